@@ -1,0 +1,7 @@
+// corvane-demodata: creates the suite's database with its tables and demo data.
+#include "DemoData.h"
+
+int main(int argc, char **argv)
+{
+    return DemoData::runCommandLine(argc, argv);
+}

@@ -1,0 +1,197 @@
+#include "data/Connection.h"
+
+#include "data/Errors.h"
+#include "data/Firebird.h"
+#include "data/Statement.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace Firebird {
+
+QString statusText(const ISC_STATUS *status)
+{
+    QStringList lines;
+    const ISC_STATUS *vector = status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        lines << QString::fromUtf8(buffer);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void check(const ISC_STATUS *status)
+{
+    if (status[0] == 1 && status[1] != 0)
+        throw DataError(statusText(status));
+}
+
+short charsetId(const QString &name)
+{
+    if (name == QLatin1String("UTF8"))
+        return 4;
+    if (name == QLatin1String("BIG_5"))
+        return 56;
+    throw DataError(QStringLiteral("不支援的連線字元集 %1").arg(name));
+}
+
+isc_tr_handle startTransaction(FbHandles &handles, TransactionKind kind)
+{
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    if (kind == TransactionKind::SnapshotReadOnly) {
+        tpb.append(char(isc_tpb_concurrency));
+        tpb.append(char(isc_tpb_read));
+        tpb.append(char(isc_tpb_nowait));
+    } else {
+        tpb.append(char(isc_tpb_write));
+        if (handles.settings->isolation == Isolation::Snapshot) {
+            tpb.append(char(isc_tpb_concurrency));
+        } else {
+            tpb.append(char(isc_tpb_read_committed));
+            tpb.append(char(isc_tpb_rec_version));
+        }
+        tpb.append(char(handles.settings->waitOnLocks ? isc_tpb_wait : isc_tpb_nowait));
+    }
+    ISC_STATUS_ARRAY status;
+    isc_tr_handle transaction = 0;
+    isc_start_transaction(status, &transaction, 1, &handles.db, short(tpb.size()), tpb.constData());
+    check(status);
+    return transaction;
+}
+
+void commit(isc_tr_handle &transaction)
+{
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, &transaction);
+    check(status);
+    transaction = 0;
+}
+
+void rollback(isc_tr_handle &transaction) noexcept
+{
+    if (!transaction)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &transaction);
+    transaction = 0;
+}
+
+} // namespace Firebird
+
+namespace {
+
+void addDpbText(QByteArray &dpb, char tag, const QByteArray &value)
+{
+    dpb.append(tag);
+    dpb.append(char(value.size()));
+    dpb.append(value);
+}
+
+} // namespace
+
+Connection::Connection(QString name) : m_name(std::move(name)), m_handles(std::make_unique<FbHandles>())
+{
+    m_handles->settings = &m_settings;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setSettings(const ConnectionSettings &settings)
+{
+    m_settings = settings;
+    m_haveSettings = true;
+}
+
+void Connection::open()
+{
+    if (connected())
+        return;
+    if (!m_haveSettings)
+        m_settings = ConnectionSettings::load(m_name);
+    m_handles->charsetId = Firebird::charsetId(m_settings.characterSet);
+
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    addDpbText(dpb, isc_dpb_user_name, m_settings.userName.toUtf8());
+    if (!m_settings.password.isEmpty())
+        addDpbText(dpb, isc_dpb_password, m_settings.password.toUtf8());
+    addDpbText(dpb, isc_dpb_lc_ctype, m_settings.characterSet.toUtf8());
+    dpb.append(char(isc_dpb_sql_dialect));
+    dpb.append(char(1));
+    dpb.append(char(m_settings.dialect));
+    dpb.append(char(isc_dpb_utf8_filename));
+    dpb.append(char(0));
+    if (dpb.size() > 255 * 4)
+        throw DataError(QStringLiteral("連線參數過長"));
+
+    const QByteArray path = m_settings.database.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_attach_database(status, short(path.size()), path.constData(), &m_handles->db,
+                        short(dpb.size()), dpb.constData());
+    if (status[0] == 1 && status[1] != 0) {
+        m_handles->db = 0;
+        throw DataError(Firebird::statusText(status));
+    }
+}
+
+void Connection::close()
+{
+    if (!m_handles->db)
+        return;
+    for (Statement *statement : m_handles->live)
+        statement->release();
+    Firebird::rollback(m_handles->explicitTransaction);
+    ISC_STATUS_ARRAY status;
+    isc_detach_database(status, &m_handles->db);
+    m_handles->db = 0;
+}
+
+bool Connection::connected() const
+{
+    return m_handles->db != 0;
+}
+
+bool Connection::inTransaction() const
+{
+    return m_handles->explicitTransaction != 0;
+}
+
+void Connection::startTransaction()
+{
+    open();
+    if (inTransaction())
+        throw DataError(QStringLiteral("Transaction already active"));
+    m_handles->explicitTransaction = Firebird::startTransaction(*m_handles, Firebird::TransactionKind::Settings);
+}
+
+void Connection::commit()
+{
+    if (!inTransaction())
+        throw DataError(QStringLiteral("No transaction active"));
+    Firebird::commit(m_handles->explicitTransaction);
+}
+
+void Connection::rollback()
+{
+    Firebird::rollback(m_handles->explicitTransaction);
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_connection.startTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_connection.rollback();
+}
+
+void Transaction::commit()
+{
+    m_connection.commit();
+    m_done = true;
+}

@@ -1,0 +1,75 @@
+#include "data/DataSource.h"
+
+#include "data/RecordSet.h"
+
+#include <algorithm>
+
+DataSource::DataSource(RecordSet *dataSet, QObject *parent) : QObject(parent)
+{
+    setDataSet(dataSet);
+}
+
+DataSource::~DataSource()
+{
+    setDataSet(nullptr);
+}
+
+void DataSource::setDataSet(RecordSet *dataSet)
+{
+    if (m_dataSet == dataSet)
+        return;
+    if (m_dataSet) {
+        auto &sources = m_dataSet->m_sources;
+        sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+    }
+    m_dataSet = dataSet;
+    if (m_dataSet)
+        m_dataSet->m_sources.push_back(this);
+    layoutChangedNotice();
+    stateChangedNotice();
+}
+
+bool DataSource::edit()
+{
+    if (!m_dataSet || !m_dataSet->active())
+        return false;
+    const DataSetState state = m_dataSet->state();
+    if (state == DataSetState::Edit || state == DataSetState::Insert)
+        return true;
+    if (!m_autoEdit)
+        return false;
+    if (BeforeAutoEdit)
+        BeforeAutoEdit(*this);
+    m_dataSet->edit();
+    return true;
+}
+
+void DataSource::stateChangedNotice()
+{
+    if (OnStateChange)
+        OnStateChange(*this);
+    Q_EMIT stateChanged();
+}
+
+void DataSource::dataChangedNotice(Field *field)
+{
+    if (OnDataChange)
+        OnDataChange(*this, field);
+    Q_EMIT dataChanged(field);
+}
+
+void DataSource::layoutChangedNotice()
+{
+    Q_EMIT layoutChanged();
+    dataChangedNotice(nullptr);
+}
+
+void DataSource::rowsAppendedNotice(int first, int count)
+{
+    Q_EMIT rowsAppended(first, count);
+}
+
+void DataSource::updateRecordNotice()
+{
+    Q_EMIT updateRecord();
+}

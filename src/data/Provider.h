@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/FieldDef.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class Connection;
+
+// Feeds a record set from a query on a connection and applies its logged changes to a table.
+class Provider
+{
+public:
+    enum class ChangeKind { Insert, Modify, Delete };
+
+    Provider(Connection &connection, QString commandText, bool allowCommandText);
+
+    Connection &connection() const { return m_connection; }
+    const QString &commandText() const { return m_commandText; }
+    bool allowCommandText() const { return m_allowCommandText; }
+
+    // Where changes go: the table and the fields that find a row. Without key fields a row
+    // is found by all its original values.
+    void setUpdateTable(const QString &table, const QStringList &keyFields = {});
+    const QString &updateTable() const { return m_updateTable; }
+
+    // One logged change, written as an insert, update or delete that must touch one row.
+    void applyChange(ChangeKind kind, const FieldDefs &fields, const QVariantList &original,
+                     const QVariantList &current);
+
+private:
+    Connection &m_connection;
+    QString m_commandText;
+    bool m_allowCommandText;
+    QString m_updateTable;
+    QStringList m_keyFields;
+};

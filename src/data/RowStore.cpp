@@ -1,0 +1,194 @@
+#include "data/RowStore.h"
+
+#include <cstring>
+
+namespace {
+constexpr size_t BlockSize = 256 * 1024;
+
+bool isTextual(FieldType type)
+{
+    return type == FieldType::Text || type == FieldType::Memo;
+}
+} // namespace
+
+RowStore::RowStore(std::vector<FieldType> types)
+{
+    setTypes(std::move(types));
+}
+
+void RowStore::setTypes(std::vector<FieldType> types)
+{
+    clear();
+    m_types = std::move(types);
+    m_nullBytes = (int(m_types.size()) + 7) / 8;
+}
+
+void RowStore::start()
+{
+    m_scratch.assign(size_t(m_nullBytes), 0);
+    m_put = 0;
+}
+
+void RowStore::putNull()
+{
+    if (isTextual(m_types[size_t(m_put)]))
+        putText({});
+    else
+        putInteger(0);
+    m_scratch[size_t((m_put - 1) / 8)] |= char(1 << ((m_put - 1) % 8));
+}
+
+void RowStore::putText(std::string_view utf8)
+{
+    const quint32 length = quint32(utf8.size());
+    const size_t at = m_scratch.size();
+    m_scratch.resize(at + sizeof length + utf8.size());
+    std::memcpy(m_scratch.data() + at, &length, sizeof length);
+    if (!utf8.empty())
+        std::memcpy(m_scratch.data() + at + sizeof length, utf8.data(), utf8.size());
+    ++m_put;
+}
+
+void RowStore::putDouble(double value)
+{
+    const size_t at = m_scratch.size();
+    m_scratch.resize(at + sizeof value);
+    std::memcpy(m_scratch.data() + at, &value, sizeof value);
+    ++m_put;
+}
+
+void RowStore::putInteger(qint64 value)
+{
+    const size_t at = m_scratch.size();
+    m_scratch.resize(at + sizeof value);
+    std::memcpy(m_scratch.data() + at, &value, sizeof value);
+    ++m_put;
+}
+
+RowStore::Row RowStore::finish()
+{
+    char *row = allocate(m_scratch.size());
+    std::memcpy(row, m_scratch.data(), m_scratch.size());
+    return row;
+}
+
+RowStore::Row RowStore::build(const std::vector<QVariant> &values)
+{
+    start();
+    for (int i = 0; i < fieldCount(); ++i) {
+        const QVariant &v = values[size_t(i)];
+        if (v.isNull()) {
+            putNull();
+            continue;
+        }
+        switch (m_types[size_t(i)]) {
+        case FieldType::Text:
+        case FieldType::Memo: {
+            const QByteArray bytes = v.toString().toUtf8();
+            putText({bytes.constData(), size_t(bytes.size())});
+            break;
+        }
+        case FieldType::Double:
+            putDouble(v.toDouble());
+            break;
+        case FieldType::Integer:
+            putInteger(v.toLongLong());
+            break;
+        }
+    }
+    return finish();
+}
+
+char *RowStore::allocate(size_t size)
+{
+    m_used += size;
+    if (size > BlockSize / 4) {
+        // A large row gets a block of its own; the block being filled stays as it is.
+        m_blocks.emplace_back(new char[size]);
+        return m_blocks.back().get();
+    }
+    if (size > m_blockFree) {
+        m_blocks.emplace_back(new char[BlockSize]);
+        m_blockNext = m_blocks.back().get();
+        m_blockFree = BlockSize;
+    }
+    char *at = m_blockNext;
+    m_blockNext += size;
+    m_blockFree -= size;
+    return at;
+}
+
+void RowStore::clear()
+{
+    m_blocks.clear();
+    m_blockFree = 0;
+    m_blockNext = nullptr;
+    m_used = 0;
+}
+
+bool RowStore::isNull(Row row, int field) const
+{
+    return (row[field / 8] >> (field % 8)) & 1;
+}
+
+const char *RowStore::locate(Row row, int field) const
+{
+    const char *p = row + m_nullBytes;
+    for (int i = 0; i < field; ++i) {
+        if (isTextual(m_types[size_t(i)])) {
+            quint32 length;
+            std::memcpy(&length, p, sizeof length);
+            p += sizeof length + length;
+        } else {
+            p += 8;
+        }
+    }
+    return p;
+}
+
+std::string_view RowStore::text(Row row, int field) const
+{
+    const char *p = locate(row, field);
+    quint32 length;
+    std::memcpy(&length, p, sizeof length);
+    return {p + sizeof length, length};
+}
+
+double RowStore::number(Row row, int field) const
+{
+    const char *p = locate(row, field);
+    if (m_types[size_t(field)] == FieldType::Integer) {
+        qint64 n;
+        std::memcpy(&n, p, sizeof n);
+        return double(n);
+    }
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
+}
+
+qint64 RowStore::integer(Row row, int field) const
+{
+    const char *p = locate(row, field);
+    qint64 n;
+    std::memcpy(&n, p, sizeof n);
+    return n;
+}
+
+QVariant RowStore::value(Row row, int field) const
+{
+    if (isNull(row, field))
+        return {};
+    switch (m_types[size_t(field)]) {
+    case FieldType::Text:
+    case FieldType::Memo: {
+        const auto t = text(row, field);
+        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+    case FieldType::Double:
+        return number(row, field);
+    case FieldType::Integer:
+        return integer(row, field);
+    }
+    return {};
+}

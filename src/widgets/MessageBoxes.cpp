@@ -1,0 +1,81 @@
+#include "widgets/MessageBoxes.h"
+
+#include "data/Errors.h"
+
+#include <QMessageBox>
+
+namespace MessageBoxes {
+
+namespace {
+
+Responder &responder()
+{
+    static Responder instance;
+    return instance;
+}
+
+Answer ask(Display display, Kind kind, const QString &text, QWidget *parent)
+{
+    if (responder())
+        return responder()({display, kind, text});
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(display == Display::ErrorBox ? QStringLiteral("錯誤") : QStringLiteral("訊息"));
+    switch (kind) {
+    case Kind::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Kind::Error:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Kind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Kind::Information:
+        box.setIcon(display == Display::Plain ? QMessageBox::NoIcon : QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return Answer::Ok;
+    }
+}
+
+} // namespace
+
+Answer skinned(Kind kind, const QString &text, QWidget *parent)
+{
+    return ask(Display::Skinned, kind, text, parent);
+}
+
+Answer standardDialog(Kind kind, const QString &text, QWidget *parent)
+{
+    return ask(Display::StandardDialog, kind, text, parent);
+}
+
+void plain(const QString &text, QWidget *parent)
+{
+    ask(Display::Plain, Kind::Information, text, parent);
+}
+
+void errorBox(const QString &text, QWidget *parent)
+{
+    ask(Display::ErrorBox, Kind::Error, errorBoxText(text), parent);
+}
+
+void setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+} // namespace MessageBoxes

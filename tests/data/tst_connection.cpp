@@ -1,0 +1,195 @@
+#include "data/Connection.h"
+#include "data/Errors.h"
+#include "data/Provider.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "support/FirebirdServer.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+#define VERIFY_THROWS_TEXT(expression, expected)                                                   \
+    do {                                                                                           \
+        QString caught;                                                                            \
+        try {                                                                                      \
+            expression;                                                                            \
+        } catch (const DataError &e) {                                                             \
+            caught = e.text();                                                                     \
+        }                                                                                          \
+        QVERIFY2(caught.contains(expected), qPrintable(QStringLiteral("error was: ") + caught)); \
+    } while (0)
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripsValues_data();
+    void roundTripsValues();
+    void recordSetReadsTypedRows();
+    void transactionRollsBackUnlessCommitted();
+    void readCommittedSeesOtherCommits();
+    void refusesBadInput();
+    void secondWorkstationThroughServer();
+};
+
+void TestConnection::roundTripsValues_data()
+{
+    QTest::addColumn<QVariant>("name");
+    QTest::addColumn<QVariant>("amount");
+    QTest::newRow("chinese") << QVariant(QStringLiteral("電子三聯")) << QVariant(1234.5);
+    QTest::newRow("emptyText") << QVariant(QString("")) << QVariant(-0.1);
+    QTest::newRow("nullText") << QVariant() << QVariant();
+    QTest::newRow("quotesAreData") << QVariant(QStringLiteral("a'; drop table CUSTOMER; --")) << QVariant(1e300);
+}
+
+void TestConnection::roundTripsValues()
+{
+    QFETCH(QVariant, name);
+    QFETCH(QVariant, amount);
+    TestDatabase db;
+    auto connection = db.connect();
+    Statement insert(*connection);
+    insert.setSql(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, ACC_UPPER) values (:CUST_ID, :CUST_NAME, :ACC_UPPER)"));
+    insert.setParam(QStringLiteral("CUST_ID"), QStringLiteral("C1"));
+    insert.setParam(QStringLiteral("CUST_NAME"), name);
+    insert.setParam(QStringLiteral("ACC_UPPER"), amount);
+    QCOMPARE(insert.execute(), 1);
+
+    Statement select(*connection);
+    select.setSql(QStringLiteral("select CUST_NAME, ACC_UPPER from CUSTOMER where CUST_ID = :ID"));
+    select.setParam(QStringLiteral("id"), QStringLiteral("C1"));
+    select.open();
+    QVERIFY(select.next());
+    QCOMPARE(select.isNull(0), name.isNull());
+    QCOMPARE(select.value(0), name.isNull() ? QVariant() : name);
+    QCOMPARE(select.value(QStringLiteral("acc_upper")), amount);
+    QVERIFY(!select.next());
+}
+
+void TestConnection::recordSetReadsTypedRows()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('B', '乙項目')"));
+    db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A', NULL)"));
+    auto connection = db.connect();
+    Provider provider(*connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"), false);
+    RecordSet items;
+    items.setProvider(&provider);
+    items.open();
+    QCOMPARE(items.recordCount(), 2);
+    QCOMPARE(items.fieldByName(QStringLiteral("PROD_ID")).asString(), QStringLiteral("A"));
+    QVERIFY(items.fieldByName(QStringLiteral("PROD_NAME")).isNull());
+    items.next();
+    QCOMPARE(items.fieldByName(QStringLiteral("PROD_NAME")).asString(), QStringLiteral("乙項目"));
+}
+
+void TestConnection::transactionRollsBackUnlessCommitted()
+{
+    TestDatabase db;
+    auto connection = db.connect();
+    auto count = [&] {
+        Statement s(*connection);
+        s.setSql(QStringLiteral("select count(*) from INVOICE_ITEM"));
+        s.open();
+        s.next();
+        return s.value(0).toInt();
+    };
+    {
+        Transaction transaction(*connection);
+        Statement s(*connection);
+        s.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID) values ('X')"));
+        s.execute();
+        QVERIFY(connection->inTransaction());
+    }
+    QVERIFY(!connection->inTransaction());
+    QCOMPARE(count(), 0);
+    {
+        Transaction transaction(*connection);
+        Statement s(*connection);
+        s.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID) values ('X')"));
+        s.execute();
+        transaction.commit();
+    }
+    QCOMPARE(count(), 1);
+}
+
+void TestConnection::readCommittedSeesOtherCommits()
+{
+    TestDatabase db;
+    auto first = db.connect();
+    auto second = db.connect();
+    Transaction transaction(*first);
+    auto count = [&] {
+        Statement s(*first);
+        s.setSql(QStringLiteral("select count(*) from INVOICE_ITEM"));
+        s.open();
+        s.next();
+        return s.value(0).toInt();
+    };
+    QCOMPARE(count(), 0);
+    Statement insert(*second);
+    insert.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID) values ('X')"));
+    insert.execute();
+    QCOMPARE(count(), 1);
+}
+
+void TestConnection::refusesBadInput()
+{
+    TestDatabase db;
+    {
+        Connection missing;
+        ConnectionSettings s = db.settings();
+        s.database = db.path() + QStringLiteral(".missing");
+        missing.setSettings(s);
+        VERIFY_THROWS_TEXT(missing.open(), QStringLiteral("No such file"));
+        QVERIFY(!missing.connected());
+    }
+    auto connection = db.connect();
+    Provider provider(*connection, QStringLiteral("select PROD_ID from INVOICE_ITEM"), false);
+    RecordSet items;
+    items.setFieldDefs({FieldDef::text(QStringLiteral("PROD_ID"), 20), FieldDef::text(QStringLiteral("PROD_NAME"), 50)});
+    items.setProvider(&provider);
+    VERIFY_THROWS_TEXT(items.open(), QStringLiteral("Field 'PROD_NAME' not found"));
+    QVERIFY(!items.active());
+    Statement s(*connection);
+    s.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
+    VERIFY_THROWS_TEXT(s.open(), QStringLiteral("NO_SUCH_TABLE"));
+    s.setSql(QStringLiteral("select * from INVOICE_ITEM where PROD_ID = :ID"));
+    VERIFY_THROWS_TEXT(s.open(), QStringLiteral("Parameter 'ID' not found"));
+}
+
+void TestConnection::secondWorkstationThroughServer()
+{
+    if (!FirebirdServer::available())
+        QSKIP("the Firebird server is not installed");
+    TestDatabase db;
+    FirebirdServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+    ConnectionSettings remote;
+    remote.database = server.address(db.path());
+    remote.userName = server.user();
+    remote.password = server.password();
+    Connection first, second;
+    first.setSettings(remote);
+    second.setSettings(remote);
+    Statement insert(first);
+    insert.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
+    insert.setParam(QStringLiteral("ID"), QStringLiteral("P1"));
+    insert.setParam(QStringLiteral("NAME"), QStringLiteral("勞務收入"));
+    insert.execute();
+    Statement select(second);
+    select.setSql(QStringLiteral("select PROD_NAME from INVOICE_ITEM"));
+    select.open();
+    QVERIFY(select.next());
+    QCOMPARE(select.value(0).toString(), QStringLiteral("勞務收入"));
+    select.close();
+
+    Connection wrong;
+    remote.password += QStringLiteral("x");
+    wrong.setSettings(remote);
+    VERIFY_THROWS_TEXT(wrong.open(), QStringLiteral("password"));
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

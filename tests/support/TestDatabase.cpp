@@ -1,0 +1,61 @@
+#include "TestDatabase.h"
+
+#include "data/Statement.h"
+#include "demodata/Schema.h"
+
+#include <QFile>
+
+namespace {
+
+ConnectionSettings embedded(const QString &path)
+{
+    ConnectionSettings s;
+    s.database = path;
+    s.userName = QStringLiteral("SYSDBA");
+    return s;
+}
+
+QString templatePath()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("template.fdb"));
+        const ConnectionSettings s = embedded(file);
+        Schema::createDatabase(s);
+        Connection connection;
+        connection.setSettings(s);
+        Schema::load(connection, Schema::defaultDdlPath());
+        return file;
+    }();
+    return path;
+}
+
+} // namespace
+
+TestDatabase::TestDatabase()
+{
+    m_path = m_dir.filePath(QStringLiteral("suite.fdb"));
+    QFile::copy(templatePath(), m_path);
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+ConnectionSettings TestDatabase::settings() const
+{
+    return embedded(m_path);
+}
+
+std::unique_ptr<Connection> TestDatabase::connect() const
+{
+    auto connection = std::make_unique<Connection>();
+    connection->setSettings(settings());
+    connection->open();
+    return connection;
+}
+
+void TestDatabase::exec(const QString &sql) const
+{
+    auto connection = connect();
+    Statement s(*connection);
+    s.setSql(sql);
+    s.execute();
+}
