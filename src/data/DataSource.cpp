@@ -11,17 +11,24 @@ DataSource::DataSource(RecordSet *dataSet, QObject *parent) : QObject(parent)
 
 DataSource::~DataSource()
 {
-    setDataSet(nullptr);
+    // Quietly: the handlers may belong to a window that is half destroyed by now.
+    detach();
+}
+
+void DataSource::detach()
+{
+    if (!m_dataSet)
+        return;
+    auto &sources = m_dataSet->m_sources;
+    sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
+    m_dataSet = nullptr;
 }
 
 void DataSource::setDataSet(RecordSet *dataSet)
 {
     if (m_dataSet == dataSet)
         return;
-    if (m_dataSet) {
-        auto &sources = m_dataSet->m_sources;
-        sources.erase(std::remove(sources.begin(), sources.end(), this), sources.end());
-    }
+    detach();
     m_dataSet = dataSet;
     if (m_dataSet)
         m_dataSet->m_sources.push_back(this);

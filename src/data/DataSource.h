@@ -38,6 +38,7 @@ Q_SIGNALS:
 
 private:
     friend class RecordSet;
+    void detach();
     void stateChangedNotice();
     void dataChangedNotice(Field *field);
     void layoutChangedNotice();

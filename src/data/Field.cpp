@@ -79,8 +79,10 @@ QVariant Field::convert(const QVariant &value) const
         return {};
     const bool textual = value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
     switch (m_def.type) {
-    case FieldType::Text:
-        return Big5::truncate(textual ? value.toString() : textOf(value, value.typeId() == QMetaType::Double ? FieldType::Double : FieldType::Integer), m_def.size);
+    case FieldType::Text: {
+        const bool real = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+        return Big5::truncate(real ? floatToText(value.toDouble()) : value.toString(), m_def.size);
+    }
     case FieldType::Memo:
         return value.toString();
     case FieldType::Double: {
@@ -115,7 +117,11 @@ QVariant Field::convert(const QVariant &value) const
             // The platform rounds a double stored in an integer field half to even.
             return qint64(std::nearbyint(value.toDouble()));
         }
-        return value.toLongLong();
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        if (!ok)
+            throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+        return n;
     }
     }
     return value;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 struct RecordSet::Change
 {
@@ -397,9 +398,25 @@ void RecordSet::refresh()
 
 void RecordSet::loadFromFile(const QString &path)
 {
+    // Everything that can fail (reading, matching the fields, converting the values) is done
+    // before the set lets go of what it holds, so a bad file leaves it as it was.
     const DataPacket packet = readDataPacket(path);
+    const bool takeFields = m_defs.isEmpty();
+    if (takeFields)
+        setFieldDefs(packet.fields);
+    std::vector<std::vector<QVariant>> rows;
+    try {
+        rows = packetRows(packet);
+    } catch (...) {
+        if (takeFields)
+            setFieldDefs({});
+        throw;
+    }
     close();
-    fillFromPacket(packet);
+    m_store.clear();
+    m_rows.clear();
+    for (const auto &values : rows)
+        m_rows.push_back(m_store.build(values));
     m_state = DataSetState::Browse;
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
@@ -411,10 +428,8 @@ void RecordSet::loadFromFile(const QString &path)
         doEvent(AfterScroll);
 }
 
-void RecordSet::fillFromPacket(const DataPacket &packet)
+std::vector<std::vector<QVariant>> RecordSet::packetRows(const DataPacket &packet) const
 {
-    if (m_defs.isEmpty())
-        setFieldDefs(packet.fields);
     std::vector<int> columns;
     for (int fieldIndex : m_dataFields) {
         int column = -1;
@@ -425,14 +440,14 @@ void RecordSet::fillFromPacket(const DataPacket &packet)
             throwDataError(DataErrors::FieldNotFound, m_defs.at(fieldIndex).name);
         columns.push_back(column);
     }
-    m_store.clear();
-    m_rows.clear();
-    std::vector<QVariant> values(m_dataFields.size());
+    std::vector<std::vector<QVariant>> rows;
+    rows.reserve(size_t(packet.rows.size()));
     for (const QVariantList &row : packet.rows) {
+        std::vector<QVariant> &values = rows.emplace_back(m_dataFields.size());
         for (size_t s = 0; s < columns.size(); ++s)
             values[s] = m_fields[size_t(m_dataFields[s])]->convert(row.value(columns[s]));
-        m_rows.push_back(m_store.build(values));
     }
+    return rows;
 }
 
 void RecordSet::saveToFile(const QString &path)
@@ -733,22 +748,29 @@ void RecordSet::setFieldValue(Field &field, const QVariant &value)
     checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
         throwDataError(DataErrors::NotEditing);
+    if (m_calcRow >= 0)
+        throwDataError(DataErrors::NotEditing); // OnCalcFields sets calculated fields only
     const QVariant converted = field.convert(value);
-    QVariant &slot = m_buffer[size_t(field.m_dataSlot)];
-    const QVariant old = slot;
-    slot = converted;
-    if (field.OnValidate) {
-        try {
+    // A refusal anywhere in what this assignment sets off (its OnValidate, or an assignment
+    // its OnChange makes) rejects the lot: the row is put back as it was before it.
+    const std::vector<QVariant> before = m_buffer;
+    const bool wasModified = m_modified;
+    m_buffer[size_t(field.m_dataSlot)] = converted;
+    try {
+        if (field.OnValidate)
             field.OnValidate(field);
-        } catch (...) {
-            m_buffer[size_t(field.m_dataSlot)] = old;
-            throw;
+        if (!m_settingDefaults)
+            m_modified = true;
+        if (field.OnChange)
+            field.OnChange(field);
+    } catch (...) {
+        // A handler that posted or cancelled has settled the row itself.
+        if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer.size() == before.size()) {
+            m_buffer = before;
+            m_modified = wasModified;
         }
+        throw;
     }
-    if (!m_settingDefaults)
-        m_modified = true;
-    if (field.OnChange)
-        field.OnChange(field);
     notifyData(&field);
 }
 
@@ -792,7 +814,10 @@ void RecordSet::post()
         if (v.isNull() || (isTextual(f.dataType()) && v.toString().isEmpty()))
             throwDataError(DataErrors::FieldRequired, f.displayName());
     }
-    storeBuffer();
+    // An edited row nobody changed is not written: it would log a change to apply and
+    // block a refresh for nothing. A new row is stored even when left as OnNewRecord made it.
+    if (m_inserting || m_modified)
+        storeBuffer();
     m_buffer.clear();
     m_inserting = false;
     m_modified = false;
@@ -929,7 +954,7 @@ QVariant RecordSet::fieldValue(const Field &field) const
     case FieldKind::Data:
         break;
     }
-    if (m_calcRow >= 0)
+    if (m_calcRow >= 0 && !m_calcFromBuffer)
         return m_store.value(m_rows[size_t(m_calcRow)], field.m_dataSlot);
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_buffer[size_t(field.m_dataSlot)];
@@ -944,24 +969,35 @@ QVariant RecordSet::calculatedValue(const Field &field) const
         return m_calcValues[size_t(field.index())];
     if (!active() || !OnCalcFields)
         return {};
-    if (m_state == DataSetState::Insert || m_current < 0 || m_current >= int(m_rows.size()))
+    // The row being edited or inserted is calculated from the values it has so far.
+    const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
+    if (!editing && (m_current < 0 || m_current >= int(m_rows.size())))
         return {};
-    const_cast<RecordSet *>(this)->computeCalcFields(m_current);
-    const QVariant v = m_calcValues[size_t(field.index())];
-    return v;
+    return computeCalcFields(m_current, editing)[size_t(field.index())];
 }
 
-void RecordSet::computeCalcFields(int row) const
+std::vector<QVariant> RecordSet::computeCalcFields(int row, bool fromBuffer) const
 {
+    // OnCalcFields may read another row through valueAt; the outer calculation resumes after.
+    struct Restore
+    {
+        const RecordSet &set;
+        int row;
+        bool fromBuffer;
+        std::vector<QVariant> values;
+        ~Restore()
+        {
+            set.m_calcRow = row;
+            set.m_calcFromBuffer = fromBuffer;
+            set.m_calcValues = std::move(values);
+        }
+    };
+    Restore restore{*this, m_calcRow, m_calcFromBuffer, std::move(m_calcValues)};
     m_calcValues.assign(m_fields.size(), QVariant());
     m_calcRow = row;
-    try {
-        OnCalcFields(const_cast<RecordSet &>(*this));
-    } catch (...) {
-        m_calcRow = -1;
-        throw;
-    }
-    m_calcRow = -1;
+    m_calcFromBuffer = fromBuffer;
+    OnCalcFields(const_cast<RecordSet &>(*this));
+    return std::exchange(m_calcValues, {});
 }
 
 QVariant RecordSet::aggregateValue(const Field &field) const
@@ -1027,8 +1063,7 @@ QVariant RecordSet::valueAt(int row, int fieldIndex)
     case FieldKind::Calculated:
         if (!OnCalcFields)
             return {};
-        computeCalcFields(row);
-        return m_calcValues[size_t(fieldIndex)];
+        return computeCalcFields(row)[size_t(fieldIndex)];
     }
     return {};
 }

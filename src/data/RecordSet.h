@@ -144,8 +144,8 @@ private:
     void scheduleIdleFetch();
     bool fetchMore(int rows);
     void ensureRow(int index);
-    void fillFromPacket(const struct DataPacket &packet);
-    void computeCalcFields(int row) const;
+    std::vector<std::vector<QVariant>> packetRows(const struct DataPacket &packet) const;
+    std::vector<QVariant> computeCalcFields(int row, bool fromBuffer = false) const;
     void doEvent(const Event &event) { if (event) event(*this); }
 
     void notifyState();
@@ -183,7 +183,8 @@ private:
 
     std::vector<Change> m_changes;
     mutable std::unique_ptr<LocateIndex> m_locateIndex;
-    mutable int m_calcRow = -1;
+    mutable int m_calcRow = -1; // the row OnCalcFields is calculating
+    mutable bool m_calcFromBuffer = false; // ... and whether its values are the edit buffer
     mutable std::vector<QVariant> m_calcValues;
     mutable std::vector<QVariant> m_aggregates;
     mutable bool m_aggregatesValid = false;
