@@ -1,8 +1,38 @@
-#include <cstdint>
+#include "invoice/FrmCorvane.h"
+#include "widgets/UserEntry.h"
 
-// The module's one export. The invoice window is built on top of this entry; until then
-// the entry opens nothing and reports that the window was not confirmed.
+#include <QApplication>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// A host without a QApplication of its own gets one for as long as the library is loaded.
+void ensureApplication()
+{
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "corvane";
+    static char *argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+} // namespace
+
+// The module's one export: opens the invoice window modally and returns -1 only when it
+// ended with the OK result, 0 otherwise. Nothing escapes to the host.
 extern "C" __attribute__((visibility("default"))) int32_t ShowForm()
 {
-    return 0;
+    try {
+        ensureApplication();
+        std::unique_ptr<TFormCorvane> form;
+        runUserEntry([&] { form = std::make_unique<TFormCorvane>(); });
+        if (!form)
+            return 0;
+        form->create();
+        return form->exec() == QDialog::Accepted ? -1 : 0;
+    } catch (...) {
+        return 0;
+    }
 }

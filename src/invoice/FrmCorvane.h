@@ -1,0 +1,56 @@
+#pragma once
+
+#include "frame/FrmBaseData.h"
+
+#include <memory>
+
+class Connection;
+class DBEdit;
+class Provider;
+class QDateTimeEdit;
+class QFrame;
+class QLineEdit;
+class Statement;
+
+// The invoice window "銷項發票登錄維護": the header list with its linked documents and item
+// lines on the maintenance frame. It owns every connection, record set, statement and data
+// source it uses.
+class TFormCorvane : public TFormBaseData
+{
+    Q_OBJECT
+public:
+    // Builds the window: lays out the controls, connects SQLConnection1 and opens the item
+    // master list. Throws when the database cannot be reached.
+    explicit TFormCorvane(QWidget *parent = nullptr);
+    ~TFormCorvane() override;
+
+    // --- connections, providers, record sets, statements (owned, in this order of life)
+    std::unique_ptr<Connection> SQLConnection1, SQLConnection2;
+    std::unique_ptr<Provider> DSP_InvoiceMaster, DSPInvoiceSub, DSPItemSub, DSP_InvoiceItem, DSP_Query,
+        dsp_searchcust, DSP_Fac;
+    std::unique_ptr<RecordSet> CDS_InvoiceMaster, CDS_InvoiceSub, CDS_ItemSub, CDS_InvoiceItem, CDS_Query,
+        CDS_Query2, CDS_SearchCust, CDS_Fac, aCDS, ClientDataSet1;
+    std::unique_ptr<Statement> SQLQuery1, SQLQuery3;
+    DataSource *DataSource2, *DS_ITEMSUB, *DataSource3, *DS_ITEM, *DS_Search;
+
+    // --- header controls
+    QFrame *HeaderPanel;
+    QLineEdit *MaskEdit1;
+    QDateTimeEdit *DateTimePicker1;
+    DBEdit *bsSkinDBEdit1;
+
+protected:
+    void FormCreate() override;
+    void DataSource1StateChange() override;
+    void DataSource1DataChange();
+    void CDS_InvoiceMasterNewRecord();
+    void CDS_InvoiceMasterDetailReload();
+
+    void done(int result) override;
+
+private:
+    void buildRecordSets();
+    void buildHeader();
+    void wireEvents();
+    void showFetchProgress();
+};

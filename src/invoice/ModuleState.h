@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Values that live as long as the library stays loaded, shared by every window it opens.
+namespace ModuleState {
+inline double TaxRate = 0;            // a fraction: 0.05 for 5 %
+inline int32_t NextENumber = 0;       // the next electronic invoice number drawn
+inline QString ENumberText;           // NextENumber as 8 zero-padded digits
+inline QString ELockState;            // "E" while this module holds the range lock, "B" once released
+} // namespace ModuleState

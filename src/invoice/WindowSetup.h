@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class Connection;
+class RecordSet;
+
+// The steps of the invoice window's set-up that need no window.
+namespace WindowSetup {
+
+inline const QString FormName = QStringLiteral("FormCorvane");
+inline const QString Caption = QStringLiteral("銷項發票登錄維護");
+// The suite registers this window with this master table, not the invoice header table.
+inline const QString RegisteredMasterTable = QStringLiteral("INSTORAGE_MASTER");
+
+// tax_in of the first record of the settings file, as a real number. Throws with a clear
+// text when the file is missing or unreadable, the column is absent or not a number.
+double readTaxRate(RecordSet &settings, const QString &path);
+
+// Inserts the window's row into SYS_FORMDATA unless a row with exactly this Form_name exists
+// (letter case counts). Returns whether it inserted.
+bool registerForm(Connection &connection, const QString &formName, const QString &caption);
+
+// The header list's command: every header in the order of the suite's index.
+inline const QString HeaderListSql = QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+
+// Reloads the linked documents and item lines of the header's current row, selected by both
+// INVOICE_ID and BILL_FLAG, bound as parameters.
+void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &itemLines);
+
+// "YYYYMMDDHHNNSSZZZ"
+QString creationStamp(const QDateTime &moment);
+QString dateText(const QDate &date); // "YYYY/MM/DD"
+
+// The defaults of a new header, each step reading the clock anew; showDate runs right after
+// the invoice date is set (the window shows today in its date entry there).
+void setNewHeaderDefaults(RecordSet &header, const std::function<void()> &showDate = {});
+
+} // namespace WindowSetup

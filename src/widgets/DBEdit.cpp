@@ -1,0 +1,103 @@
+#include "widgets/DBEdit.h"
+
+#include "data/DataSource.h"
+#include "data/RecordSet.h"
+#include "widgets/UserEntry.h"
+
+#include <QKeyEvent>
+
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_upperCase && text != text.toUpper()) {
+            const int cursor = cursorPosition();
+            setText(text.toUpper());
+            setCursorPosition(cursor);
+        }
+    });
+}
+
+void DBEdit::setDataBinding(DataSource *source, const QString &fieldName)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    m_fieldName = fieldName;
+    if (m_source) {
+        connect(m_source, &DataSource::dataChanged, this, [this](Field *changed) {
+            if (!changed || changed == field())
+                showField();
+        });
+        connect(m_source, &DataSource::layoutChanged, this, &DBEdit::showField);
+        connect(m_source, &DataSource::stateChanged, this, &DBEdit::showField);
+        connect(m_source, &DataSource::updateRecord, this, [this] {
+            if (isModified())
+                field()->setAsString(text()); // errors go to the operation that asked
+        });
+    }
+    showField();
+}
+
+Field *DBEdit::field() const
+{
+    if (!m_source || !m_source->dataSet() || !m_source->dataSet()->active())
+        return nullptr;
+    return m_source->dataSet()->findField(m_fieldName);
+}
+
+void DBEdit::setDataReadOnly(bool on)
+{
+    m_dataReadOnly = on;
+    setReadOnly(on);
+}
+
+void DBEdit::showField()
+{
+    if (m_showing)
+        return;
+    m_showing = true;
+    Field *f = field();
+    setText(f ? f->asString() : QString());
+    setModified(false);
+    m_showing = false;
+}
+
+bool DBEdit::ensureEditing()
+{
+    if (!m_source || !field())
+        return false;
+    bool editing = false;
+    runUserEntry([&] { editing = m_source->edit(); }, this);
+    if (!editing)
+        showField();
+    return editing;
+}
+
+bool DBEdit::storeText()
+{
+    Field *f = field();
+    if (!f || !isModified())
+        return true;
+    const bool stored = runUserEntry([&] { f->setAsString(text()); }, this);
+    if (stored)
+        showField();
+    return stored;
+}
+
+void DBEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool changesText = !event->text().isEmpty() && event->text().at(0).isPrint();
+    const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+                         event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
+    if (!m_dataReadOnly && (changesText || deletes) && !ensureEditing()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DBEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    storeText();
+}

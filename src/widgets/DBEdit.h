@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include "data/DataSource.h"
+class Field;
+
+// A line edit bound to one field of a data source. Typing into it while the record set is
+// only browsed starts the data source's automatic edit, which may refuse the key; leaving it
+// (or a post) stores the text into the field.
+class DBEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+
+    void setDataBinding(DataSource *source, const QString &fieldName);
+    DataSource *dataSource() const { return m_source; }
+    Field *field() const;
+    void setUpperCase(bool on) { m_upperCase = on; }
+    void setDataReadOnly(bool on);
+
+    // Puts the control's text into its field; false when the field refused it (the error
+    // has been shown and the text stays for the user to correct).
+    bool storeText();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void showField();
+    bool ensureEditing();
+
+    QPointer<DataSource> m_source;
+    QString m_fieldName;
+    bool m_upperCase = false;
+    bool m_dataReadOnly = false;
+    bool m_showing = false;
+};
