@@ -111,6 +111,8 @@ struct StatementState
     std::vector<ISC_QUAD> blobIds;
     QStringList paramNames;
     std::vector<short> describedTypes;
+    std::vector<int> paramSlots;
+    qsizetype paramSlotsFor = -1;
     QString preparedSql;
     isc_db_handle preparedDb = 0;
     int type = 0;
@@ -145,6 +147,7 @@ void Statement::clear()
     close();
     m_lines.clear();
     m_params.clear();
+    m_state->paramSlots.clear();
 }
 
 void Statement::add(const QString &line)
@@ -198,6 +201,7 @@ void Statement::prepare()
     }
     s.preparedSql.clear();
     s.paramNames.clear();
+    s.paramSlots.clear();
     const QByteArray translated = translateParameters(text, s.paramNames);
     isc_dsql_allocate_statement(status, &h.db, &s.handle);
     Firebird::check(status);
@@ -239,14 +243,21 @@ void Statement::bindParameters()
     s.inData.assign(size_t(count), {});
     s.inNulls.assign(size_t(count), 0);
     s.blobIds.assign(size_t(count), ISC_QUAD{});
+    // Where each marker finds its value; kept while the same names are bound again.
+    if (s.paramSlots.size() != size_t(count) || s.paramSlotsFor != m_params.size()) {
+        s.paramSlots.assign(size_t(count), -1);
+        for (int i = 0; i < count; ++i)
+            for (int p = 0; p < int(m_params.size()); ++p)
+                if (m_params.at(p).first.compare(s.paramNames.value(i), Qt::CaseInsensitive) == 0)
+                    s.paramSlots[size_t(i)] = p;
+        s.paramSlotsFor = m_params.size();
+    }
     for (int i = 0; i < count; ++i) {
         const QString &name = s.paramNames.value(i);
-        const QVariant *value = nullptr;
-        for (const auto &p : m_params)
-            if (p.first.compare(name, Qt::CaseInsensitive) == 0)
-                value = &p.second;
-        if (!value)
+        const int slot = s.paramSlots[size_t(i)];
+        if (slot < 0)
             throw DataError(QStringLiteral("Parameter '%1' not found").arg(name));
+        const QVariant *value = &m_params.at(slot).second;
         XSQLVAR &v = s.in.var(i);
         std::vector<char> &data = s.inData[size_t(i)];
         v.sqlind = &s.inNulls[size_t(i)];
