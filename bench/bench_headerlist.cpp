@@ -1,0 +1,573 @@
+// The header list of the invoice window: CDS_InvoiceMaster over every invoice of the books,
+// measured beside a plain forward-only Qt SQL fetch of the same rows in the same order.
+//
+// Sizes: --sizes=N,M or CORVANE_BENCH_SIZES (default 100000,1000000). The database of each
+// size is built once into CORVANE_BENCH_DATA (default <build>/bench-data) and reused.
+
+#include "data/Big5.h"
+#include "data/Connection.h"
+#include "data/Provider.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "demodata/DemoData.h"
+#include "demodata/Schema.h"
+#include "invoice/model/Records.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString headerSql = QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+const QString headerKey = QStringLiteral("INVOICE_ID;BILL_FLAG");
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The embedded engine works in the calling thread, so this thread's CPU time covers the
+// engine too; on a shared machine it is the steadier figure beside the wall time.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+    Timing &operator+=(const Timing &other)
+    {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
+    Timing operator/(double n) const { return {wall / n, cpu / n}; }
+};
+
+class Stopwatch
+{
+public:
+    Stopwatch() : m_wall(Clock::now()), m_cpu(threadCpuSeconds()) {}
+    Timing elapsed() const { return {secondsSince(m_wall), threadCpuSeconds() - m_cpu}; }
+
+private:
+    Clock::time_point m_wall;
+    double m_cpu;
+};
+
+// Heavy figures repeat less the more rows they read, so a full run stays within minutes.
+int fullReadIterations(int invoices)
+{
+    return std::clamp(1000000 / std::max(invoices, 1), 3, 20);
+}
+
+// ---------------------------------------------------------------- the databases
+
+ConnectionSettings embedded(const QString &path)
+{
+    ConnectionSettings s;
+    s.database = path;
+    s.userName = QStringLiteral("SYSDBA");
+    return s;
+}
+
+QString dataFolder()
+{
+    const QString overridden = qEnvironmentVariable("CORVANE_BENCH_DATA");
+    return overridden.isEmpty() ? QStringLiteral(CORVANE_BENCH_DATA_DEFAULT) : overridden;
+}
+
+QString databaseFor(int invoices)
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("headerlist-%1.fdb").arg(invoices));
+}
+
+qint64 headerCount(Connection &connection)
+{
+    Statement count(connection);
+    count.setSql(QStringLiteral("select count(*) from OUTVOICE_MASTER"));
+    count.open();
+    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
+    count.close();
+    return n;
+}
+
+// Builds under a temporary name and renames at the end, so an interrupted build is never
+// taken for a finished one.
+void ensureDatabase(int invoices)
+{
+    const QString path = databaseFor(invoices);
+    if (QFile::exists(path))
+        return;
+    if (!QDir().mkpath(dataFolder()))
+        throw std::runtime_error("cannot create " + dataFolder().toStdString());
+    const QString building = QDir(dataFolder()).filePath(QStringLiteral("headerlist-%1.building.fdb").arg(invoices));
+    QFile::remove(building);
+    std::fprintf(stderr, "building %s (%d invoices) ...\n", qPrintable(path), invoices);
+    const auto start = Clock::now();
+    Schema::createDatabase(embedded(building));
+    qint64 written = 0;
+    {
+        Connection connection;
+        connection.setSettings(embedded(building));
+        Schema::load(connection, Schema::defaultDdlPath());
+        DemoData::Options options;
+        options.invoices = invoices;
+        options.today = QDate(2025, 6, 30); // the same books on every machine and day
+        DemoData::fill(connection, options);
+        written = headerCount(connection);
+    }
+    if (written == 0) {
+        QFile::remove(building);
+        throw std::runtime_error("DemoData::fill wrote no invoice headers");
+    }
+    if (!QFile::rename(building, path))
+        throw std::runtime_error("cannot rename " + building.toStdString());
+    std::fprintf(stderr, "built %s: %lld headers in %.1f s\n", qPrintable(path), written, secondsSince(start));
+}
+
+// Reads the file once, so no figure pays for the disk when the system's cache has dropped it.
+void warmFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    std::vector<char> buffer(1 << 20);
+    while (file.read(buffer.data(), qint64(buffer.size())) > 0) {
+    }
+}
+
+// ---------------------------------------------------------------- the baseline
+
+// A Qt SQL connection of its own name, removed again when it goes.
+class QtConnection
+{
+public:
+    explicit QtConnection(const QString &path)
+        : m_name(QStringLiteral("bench-%1").arg(++s_serial))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+        db.setDatabaseName(path);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open())
+            throw std::runtime_error("QIBASE: " + db.lastError().text().toStdString());
+    }
+    ~QtConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QtConnection(const QtConnection &) = delete;
+    QtConnection &operator=(const QtConnection &) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    static inline int s_serial = 0;
+    QString m_name;
+};
+
+void execOrThrow(QSqlQuery &query)
+{
+    query.setForwardOnly(true);
+    if (!query.exec(headerSql))
+        throw std::runtime_error("QIBASE: " + query.lastError().text().toStdString());
+}
+
+qint64 rawFetchAll(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    execOrThrow(query);
+    const int columns = query.record().count();
+    qint64 rows = 0;
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = query.value(c);
+            benchmark::DoNotOptimize(v);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+// One raw full fetch per size, the mean of the raw benchmark, or measured once here when a
+// filter left that out.
+std::map<int, Timing> g_rawFull;
+
+Timing rawFull(int invoices)
+{
+    auto it = g_rawFull.find(invoices);
+    if (it != g_rawFull.end())
+        return it->second;
+    QtConnection qt(databaseFor(invoices));
+    const Stopwatch watch;
+    rawFetchAll(qt.db());
+    return g_rawFull[invoices] = watch.elapsed();
+}
+
+// A figure beside the raw full fetch, in wall and in CPU time.
+void compareWithRaw(benchmark::State &state, const char *name, const Timing &mean, int invoices)
+{
+    const Timing raw = rawFull(invoices);
+    state.counters[name] = mean.wall / raw.wall;
+    state.counters[std::string(name) + "_cpu"] = mean.cpu / raw.cpu;
+}
+
+// ---------------------------------------------------------------- the header list
+
+struct HeaderList
+{
+    explicit HeaderList(const QString &path)
+    {
+        connection.setSettings(embedded(path));
+        connection.open();
+        provider = std::make_unique<Provider>(connection, headerSql, false);
+        set.setFieldDefs(Records::invoiceMaster());
+        set.setProvider(provider.get());
+    }
+
+    Connection connection;
+    std::unique_ptr<Provider> provider;
+    RecordSet set{QStringLiteral("CDS_InvoiceMaster")};
+};
+
+void readCurrentRow(RecordSet &set)
+{
+    for (int f = 0; f < set.fieldCount(); ++f) {
+        QVariant v = set.field(f).value();
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+// Texts as Big5 bytes, numbers as 8 bytes: what the rows hold, without any layout.
+qint64 payloadBytes(RecordSet &set)
+{
+    const int rows = set.fetchedCount();
+    std::vector<bool> textual;
+    for (int f = 0; f < set.fieldCount(); ++f)
+        textual.push_back(set.field(f).dataType() == FieldType::Text || set.field(f).dataType() == FieldType::Memo);
+    qint64 bytes = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int f = 0; f < set.fieldCount(); ++f) {
+            const QVariant v = set.valueAt(r, f);
+            if (v.isNull())
+                continue;
+            bytes += textual[size_t(f)] ? Big5::byteLength(v.toString()) : 8;
+        }
+    return bytes;
+}
+
+qint64 residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// One loaded list at a time, shared by the figures that need every row in memory. The
+// benchmark library calls a figure more than once, so what happens once is kept here.
+struct LoadedList
+{
+    std::unique_ptr<HeaderList> list;
+    int invoices = 0;
+    double firstLocateSeconds = 0; // the locate that builds the index on the key fields
+};
+
+LoadedList g_loaded; // released before the application object goes
+
+LoadedList &loadedList(int invoices)
+{
+    LoadedList &loaded = g_loaded;
+    if (!loaded.list || loaded.invoices != invoices) {
+        loaded.list.reset();
+        loaded.list = std::make_unique<HeaderList>(databaseFor(invoices));
+        RecordSet &set = loaded.list->set;
+        set.open();
+        set.fetchAll();
+        loaded.invoices = invoices;
+        const QVariantList key{set.valueAt(set.fetchedCount() / 2, set.fieldByName(QStringLiteral("INVOICE_ID")).index()),
+                               set.valueAt(set.fetchedCount() / 2, set.fieldByName(QStringLiteral("BILL_FLAG")).index())};
+        const auto start = Clock::now();
+        set.locate(headerKey, key);
+        loaded.firstLocateSeconds = secondsSince(start);
+    }
+    return loaded;
+}
+
+// ---------------------------------------------------------------- figures
+
+void rawFullFetch(benchmark::State &state, int invoices)
+{
+    QtConnection qt(databaseFor(invoices));
+    qint64 rows = 0;
+    Timing total;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        rows = rawFetchAll(qt.db());
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+    }
+    const Timing mean = total / double(state.iterations());
+    g_rawFull[invoices] = mean;
+    state.counters["rows"] = double(rows);
+    state.counters["rows_per_s"] = double(rows) / mean.wall;
+}
+
+void rawFirstRow(benchmark::State &state, int invoices)
+{
+    QtConnection qt(databaseFor(invoices));
+    Timing total;
+    for (auto _ : state) {
+        QSqlQuery query(qt.db());
+        const Stopwatch watch;
+        execOrThrow(query);
+        const int columns = query.record().count();
+        if (query.next())
+            for (int c = 0; c < columns; ++c) {
+                QVariant v = query.value(c);
+                benchmark::DoNotOptimize(v);
+            }
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+        query.finish();
+    }
+    compareWithRaw(state, "vs_raw_full", total / double(state.iterations()), invoices);
+}
+
+// What the window waits for before it shows the list: open, then the first row's fields.
+void openFirstRow(benchmark::State &state, int invoices)
+{
+    HeaderList list(databaseFor(invoices));
+    Timing total;
+    double closing = 0;
+    int atOpen = 0;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        list.set.open();
+        readCurrentRow(list.set);
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+        atOpen = list.set.fetchedCount();
+        const auto closeStart = Clock::now();
+        list.set.close();
+        closing += secondsSince(closeStart);
+    }
+    const double n = double(state.iterations());
+    state.counters["rows_at_open"] = atOpen;
+    state.counters["close_s"] = closing / n;
+    compareWithRaw(state, "vs_raw_full", total / n, invoices); // aim <= 0.02
+}
+
+// Each load follows a raw fetch of its own, so the ratio compares runs under the same load
+// of the machine.
+void loadAll(benchmark::State &state, int invoices)
+{
+    HeaderList list(databaseFor(invoices));
+    QtConnection qt(databaseFor(invoices));
+    Timing total, raw;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Stopwatch rawWatch;
+        rawFetchAll(qt.db());
+        raw += rawWatch.elapsed();
+        state.ResumeTiming();
+        const Stopwatch watch;
+        list.set.open();
+        list.set.fetchAll();
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+        rows = list.set.fetchedCount();
+        list.set.close();
+    }
+    state.counters["rows"] = rows;
+    state.counters["rows_per_s"] = rows / (total.wall / double(state.iterations()));
+    state.counters["vs_raw"] = total.wall / raw.wall; // aim <= 1.3
+    state.counters["vs_raw_cpu"] = total.cpu / raw.cpu;
+}
+
+void memory(benchmark::State &state, int invoices)
+{
+    HeaderList list(databaseFor(invoices));
+    // Attach, prepare and warm the engine's caches before the figure starts.
+    list.set.open();
+    list.set.close();
+    // The growth also holds the pages the engine caches while reading (its page buffers are
+    // touched as they fill: 2048 pages of 8 KB by default).
+    qint64 growth = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const qint64 before = residentBytes();
+        list.set.open();
+        list.set.fetchAll();
+        growth = residentBytes() - before;
+    }
+    const double used = double(list.set.memoryUsed());
+    const double payload = double(payloadBytes(list.set));
+    state.counters["rows"] = list.set.fetchedCount();
+    state.counters["memory_bytes"] = used;
+    state.counters["payload_bytes"] = payload;
+    state.counters["memory_ratio"] = used / payload; // aim <= 2
+    state.counters["rss_growth_bytes"] = double(growth);
+    state.counters["rss_ratio"] = double(growth) / payload;
+    list.set.close();
+}
+
+void locate(benchmark::State &state, int invoices)
+{
+    const LoadedList &loaded = loadedList(invoices);
+    RecordSet &set = loaded.list->set;
+    const int rows = set.fetchedCount();
+    const int id = set.fieldByName(QStringLiteral("INVOICE_ID")).index();
+    const int flag = set.fieldByName(QStringLiteral("BILL_FLAG")).index();
+    std::mt19937 random(20061);
+    std::uniform_int_distribution<int> pick(0, rows - 1);
+    std::vector<QVariantList> keys;
+    for (int i = 0; i < 1024; ++i) {
+        const int r = pick(random);
+        keys.push_back({set.valueAt(r, id), set.valueAt(r, flag)});
+    }
+    state.counters["first_locate_s"] = loaded.firstLocateSeconds;
+
+    size_t next = 0;
+    for (auto _ : state) {
+        const QVariantList &key = keys[next++ % keys.size()];
+        if (!set.locate(headerKey, key)) {
+            state.SkipWithError("an existing key was not found");
+            break;
+        }
+    }
+    if (set.field(id).value() != keys[(next - 1) % keys.size()].at(0))
+        state.SkipWithError("locate stopped on another row");
+}
+
+void move(benchmark::State &state, int invoices)
+{
+    RecordSet &set = loadedList(invoices).list->set;
+    std::mt19937 random(20061);
+    std::uniform_int_distribution<int> pick(1, set.fetchedCount());
+    std::vector<int> targets;
+    for (int i = 0; i < 4096; ++i)
+        targets.push_back(pick(random));
+    size_t next = 0;
+    for (auto _ : state) {
+        set.setRecNo(targets[next++ % targets.size()]);
+        set.next();
+    }
+}
+
+// ---------------------------------------------------------------- sizes and registration
+
+std::vector<int> parseSizes(const QString &text)
+{
+    std::vector<int> sizes;
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n <= 0)
+            throw std::runtime_error("not a size: " + part.toStdString());
+        sizes.push_back(n);
+    }
+    return sizes;
+}
+
+void registerFigures(int n)
+{
+    const int heavy = fullReadIterations(n);
+    const std::string suffix = "/" + std::to_string(n);
+    auto add = [&](const char *name, void (*figure)(benchmark::State &, int)) {
+        return benchmark::RegisterBenchmark((name + suffix).c_str(), figure, n)->Unit(benchmark::kMillisecond);
+    };
+    add("Raw_FullFetch", rawFullFetch)->UseManualTime()->Iterations(heavy);
+    add("Raw_FirstRow", rawFirstRow)->UseManualTime()->MinTime(0.2);
+    add("HeaderList_OpenFirstRow", openFirstRow)->UseManualTime()->MinTime(0.2);
+    add("HeaderList_LoadAll", loadAll)->UseManualTime()->Iterations(heavy);
+    add("HeaderList_Memory", memory)->Iterations(1);
+    add("HeaderList_Locate", locate)->Unit(benchmark::kMicrosecond);
+    add("HeaderList_Move", move)->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    QString sizesText = qEnvironmentVariable("CORVANE_BENCH_SIZES", QStringLiteral("100000,1000000"));
+    bool prepareOnly = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizesText = QString::fromLocal8Bit(argv[i] + 8);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--prepare") == 0) {
+            prepareOnly = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0)
+            std::printf("bench_headerlist [--sizes=N,M] [--prepare] [benchmark options]\n"
+                        "  sizes also from CORVANE_BENCH_SIZES (default 100000,1000000);\n"
+                        "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
+                        "  --prepare builds the missing databases and stops\n\n",
+                        CORVANE_BENCH_DATA_DEFAULT);
+        args.push_back(argv[i]);
+    }
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
+        return 1;
+
+    try {
+        const std::vector<int> sizes = parseSizes(sizesText);
+        for (int n : sizes)
+            ensureDatabase(n);
+        if (prepareOnly)
+            return 0;
+        for (int n : sizes) {
+            warmFile(databaseFor(n));
+            registerFigures(n);
+        }
+        benchmark::AddCustomContext("bench_data", dataFolder().toStdString());
+        benchmark::RunSpecifiedBenchmarks();
+        g_loaded.list.reset();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_headerlist: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
