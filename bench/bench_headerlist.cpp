@@ -9,8 +9,7 @@
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "demodata/DemoData.h"
-#include "demodata/Schema.h"
+#include "BenchData.h"
 #include "invoice/model/Records.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +35,8 @@
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
+
+using namespace BenchData;
 
 namespace {
 
@@ -86,82 +87,6 @@ private:
 int fullReadIterations(int invoices)
 {
     return std::clamp(1000000 / std::max(invoices, 1), 3, 20);
-}
-
-// ---------------------------------------------------------------- the databases
-
-ConnectionSettings embedded(const QString &path)
-{
-    ConnectionSettings s;
-    s.database = path;
-    s.userName = QStringLiteral("SYSDBA");
-    return s;
-}
-
-QString dataFolder()
-{
-    const QString overridden = qEnvironmentVariable("CORVANE_BENCH_DATA");
-    return overridden.isEmpty() ? QStringLiteral(CORVANE_BENCH_DATA_DEFAULT) : overridden;
-}
-
-QString databaseFor(int invoices)
-{
-    return QDir(dataFolder()).filePath(QStringLiteral("headerlist-%1.fdb").arg(invoices));
-}
-
-qint64 headerCount(Connection &connection)
-{
-    Statement count(connection);
-    count.setSql(QStringLiteral("select count(*) from OUTVOICE_MASTER"));
-    count.open();
-    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
-    count.close();
-    return n;
-}
-
-// Builds under a temporary name and renames at the end, so an interrupted build is never
-// taken for a finished one.
-void ensureDatabase(int invoices)
-{
-    const QString path = databaseFor(invoices);
-    if (QFile::exists(path))
-        return;
-    if (!QDir().mkpath(dataFolder()))
-        throw std::runtime_error("cannot create " + dataFolder().toStdString());
-    const QString building = QDir(dataFolder()).filePath(QStringLiteral("headerlist-%1.building.fdb").arg(invoices));
-    QFile::remove(building);
-    std::fprintf(stderr, "building %s (%d invoices) ...\n", qPrintable(path), invoices);
-    const auto start = Clock::now();
-    Schema::createDatabase(embedded(building));
-    qint64 written = 0;
-    {
-        Connection connection;
-        connection.setSettings(embedded(building));
-        Schema::load(connection, Schema::defaultDdlPath());
-        DemoData::Options options;
-        options.invoices = invoices;
-        options.today = QDate(2025, 6, 30); // the same books on every machine and day
-        DemoData::fill(connection, options);
-        written = headerCount(connection);
-    }
-    if (written == 0) {
-        QFile::remove(building);
-        throw std::runtime_error("DemoData::fill wrote no invoice headers");
-    }
-    if (!QFile::rename(building, path))
-        throw std::runtime_error("cannot rename " + building.toStdString());
-    std::fprintf(stderr, "built %s: %lld headers in %.1f s\n", qPrintable(path), written, secondsSince(start));
-}
-
-// Reads the file once, so no figure pays for the disk when the system's cache has dropped it.
-void warmFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    std::vector<char> buffer(1 << 20);
-    while (file.read(buffer.data(), qint64(buffer.size())) > 0) {
-    }
 }
 
 // ---------------------------------------------------------------- the baseline
@@ -491,19 +416,6 @@ void move(benchmark::State &state, int invoices)
 
 // ---------------------------------------------------------------- sizes and registration
 
-std::vector<int> parseSizes(const QString &text)
-{
-    std::vector<int> sizes;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int n = part.trimmed().toInt(&ok);
-        if (!ok || n <= 0)
-            throw std::runtime_error("not a size: " + part.toStdString());
-        sizes.push_back(n);
-    }
-    return sizes;
-}
-
 void registerFigures(int n)
 {
     const int heavy = fullReadIterations(n);
@@ -543,7 +455,7 @@ int main(int argc, char **argv)
                         "  sizes also from CORVANE_BENCH_SIZES (default 100000,1000000);\n"
                         "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
                         "  --prepare builds the missing databases and stops\n\n",
-                        CORVANE_BENCH_DATA_DEFAULT);
+                        qPrintable(dataFolder()));
         args.push_back(argv[i]);
     }
     int benchArgc = int(args.size());

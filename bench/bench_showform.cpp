@@ -1,0 +1,128 @@
+// The invoice window from the call to its showing, usable: the steps ShowForm takes before
+// its modal loop (build the window, run its creation event, show it), over books of
+// different sizes. The header list comes in while the thread is idle, so the time must not
+// grow with the number of stored headers.
+//
+// Sizes: --sizes=N,M or CORVANE_BENCH_SIZES (default 10000,1000000).
+
+#include "BenchData.h"
+#include "data/RecordSet.h"
+#include "invoice/FrmCorvane.h"
+#include "widgets/MessageBoxes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// A host folder with all rights, a 5 % tax rate and the named connection to the books.
+class HostFolder
+{
+public:
+    explicit HostFolder(const QString &database)
+    {
+        write(QStringLiteral("Power.dat"),
+              R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+              R"(<FIELD attrname="Form_name" fieldtype="string" WIDTH="50"/><FIELD attrname="S_INSERT" fieldtype="i4"/>)"
+              R"(<FIELD attrname="S_DELETE" fieldtype="i4"/><FIELD attrname="S_EDIT" fieldtype="i4"/>)"
+              R"(<FIELD attrname="S_POST" fieldtype="i4"/><FIELD attrname="S_BROWSE" fieldtype="i4"/>)"
+              R"(<FIELD attrname="S_PRINT" fieldtype="i4"/><FIELD attrname="S_AGREE" fieldtype="i4"/>)"
+              R"(</FIELDS><PARAMS/></METADATA><ROWDATA><ROW Form_name="FormCorvane" S_INSERT="1" S_DELETE="1" )"
+              R"(S_EDIT="1" S_POST="1" S_BROWSE="1" S_PRINT="1" S_AGREE="1"/></ROWDATA></DATAPACKET>)");
+        write(QStringLiteral("Pelmont.Dat"),
+              R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+              R"(<FIELD attrname="tax_in" fieldtype="r8"/></FIELDS><PARAMS/></METADATA><ROWDATA>)"
+              R"(<ROW tax_in="0.05"/></ROWDATA></DATAPACKET>)");
+        write(QStringLiteral("connections.ini"), "[Brisca]\nDatabase=" + database.toUtf8() + "\nUser_Name=SYSDBA\n");
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    void write(const QString &name, const QByteArray &content)
+    {
+        QFile file(m_dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    QTemporaryDir m_dir;
+};
+
+std::map<int, double> g_meanSeconds;
+
+void showForm(benchmark::State &state, int invoices)
+{
+    HostFolder host(BenchData::databaseFor(invoices));
+    qputenv("CORVANE_HOME", QFile::encodeName(host.path()));
+    double total = 0;
+    qint64 rowsAtShow = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto form = std::make_unique<TFormCorvane>();
+        form->create();
+        form->show();
+        QApplication::processEvents(); // the first turn of the loop: painted, answering keys
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        rowsAtShow = form->CDS_InvoiceMaster->fetchedCount();
+        form.reset();
+    }
+    g_meanSeconds[invoices] = total / double(state.iterations());
+    state.counters["rows_at_show"] = double(rowsAtShow);
+    if (g_meanSeconds.size() > 1 && g_meanSeconds.begin()->first != invoices)
+        state.counters["vs_smallest"] = g_meanSeconds[invoices] / g_meanSeconds.begin()->second;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // No message box may wait for a person during a measurement.
+    MessageBoxes::setResponder([](const MessageBoxes::Request &request) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return MessageBoxes::Answer::Ok;
+    });
+
+    QString sizesText = qEnvironmentVariable("CORVANE_BENCH_SIZES", QStringLiteral("10000,1000000"));
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizesText = QString::fromLocal8Bit(argv[i] + 8);
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
+        return 1;
+    try {
+        std::vector<int> sizes = BenchData::parseSizes(sizesText);
+        std::sort(sizes.begin(), sizes.end());
+        for (int n : sizes) {
+            BenchData::ensureDatabase(n);
+            BenchData::warmFile(BenchData::databaseFor(n));
+            benchmark::RegisterBenchmark(("ShowForm_UntilShown/" + std::to_string(n)).c_str(), showForm, n)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(10);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_showform: %s\n", e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
