@@ -5,16 +5,29 @@
 
 namespace Big5 {
 
+// Making a converter costs far more than converting a short text: keep one per thread.
+static QStringEncoder &encoder()
+{
+    thread_local QStringEncoder instance("Big5");
+    instance.resetState();
+    return instance;
+}
+
+static QStringDecoder &decoder()
+{
+    thread_local QStringDecoder instance("Big5");
+    instance.resetState();
+    return instance;
+}
+
 QByteArray encode(const QString &text)
 {
-    QStringEncoder encoder("Big5");
-    return encoder.encode(text);
+    return encoder().encode(text);
 }
 
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder decoder("Big5");
-    return decoder.decode(bytes);
+    return decoder().decode(bytes);
 }
 
 static bool isAscii(const QString &text)
@@ -38,12 +51,12 @@ QString truncate(const QString &text, int maxBytes)
         return text;
     if (byteLength(text) <= maxBytes)
         return text;
-    QStringEncoder encoder("Big5");
+    QStringEncoder &big5 = encoder();
     int used = 0;
     qsizetype end = 0;
     while (end < text.size()) {
         const qsizetype step = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
-        const QByteArray bytes = encoder.encode(QStringView(text).mid(end, step));
+        const QByteArray bytes = big5.encode(QStringView(text).mid(end, step));
         if (used + bytes.size() > maxBytes)
             break;
         used += int(bytes.size());

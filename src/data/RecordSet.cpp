@@ -7,6 +7,7 @@
 #include "data/Statement.h"
 
 #include <QRegularExpression>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,8 @@ struct RecordSet::LocateIndex
 };
 
 namespace {
+
+constexpr int IdleSliceMs = 15;
 
 size_t hashText(std::string_view text)
 {
@@ -208,17 +211,18 @@ void RecordSet::openCursor()
     }
     m_store.clear();
     m_rows.clear();
+    m_fetchError.clear();
     m_cursor = std::move(cursor);
-    storeRows(*m_cursor, m_packetRecords);
+    storeRows(*m_cursor, m_packetRecords, QDeadlineTimer(QDeadlineTimer::Forever));
     scheduleIdleFetch();
 }
 
-int RecordSet::storeRows(Statement &cursor, int limit)
+int RecordSet::storeRows(Statement &cursor, int limit, const QDeadlineTimer &deadline)
 {
     const bool utf8 = cursor.textIsUtf8();
     const int slots = int(m_dataFields.size());
     int stored = 0;
-    while (stored < limit && m_cursor && cursor.next()) {
+    while (stored < limit && m_cursor && !((stored & 63) == 63 && deadline.hasExpired()) && cursor.next()) {
         m_store.start();
         for (int s = 0; s < slots; ++s) {
             const int column = m_cursorColumns[size_t(s)];
@@ -266,13 +270,13 @@ bool RecordSet::fetchComplete() const
     return !m_cursor;
 }
 
-bool RecordSet::fetchMore(int rows)
+bool RecordSet::fetchMore(int rows, const QDeadlineTimer &deadline)
 {
     if (!m_cursor)
         return false;
     const int first = int(m_rows.size());
     try {
-        storeRows(*m_cursor, rows);
+        storeRows(*m_cursor, rows, deadline);
     } catch (...) {
         endCursor();
         throw;
@@ -286,8 +290,18 @@ bool RecordSet::fetchMore(int rows)
     return count > 0;
 }
 
+void RecordSet::throwFetchError()
+{
+    if (m_fetchError.isEmpty())
+        return;
+    const QString text = m_fetchError;
+    m_fetchError.clear();
+    throw DataError(text);
+}
+
 void RecordSet::fetchAll()
 {
+    throwFetchError();
     while (m_cursor)
         fetchMore(m_idlePacketRecords * 4);
 }
@@ -300,10 +314,13 @@ void RecordSet::scheduleIdleFetch()
         m_idleTimer = std::make_unique<QTimer>();
         m_idleTimer->setInterval(0);
         QObject::connect(m_idleTimer.get(), &QTimer::timeout, m_idleTimer.get(), [this] {
+            // A short slice per idle turn keeps the window answering while a long list comes in.
             try {
-                fetchMore(m_idlePacketRecords);
-            } catch (const DataError &) {
-                // The cursor is gone; the rows read so far stay, as after a failed read.
+                fetchMore(m_idlePacketRecords, QDeadlineTimer(IdleSliceMs));
+            } catch (const DataError &e) {
+                // The rows read so far stay; the next operation that needs every row says why
+                // the rest is missing.
+                m_fetchError = e.text();
             }
             if (!m_cursor)
                 m_idleTimer->stop();
@@ -314,6 +331,8 @@ void RecordSet::scheduleIdleFetch()
 
 void RecordSet::ensureRow(int index)
 {
+    if (index >= int(m_rows.size()))
+        throwFetchError();
     while (m_cursor && index >= int(m_rows.size()))
         fetchMore(m_idlePacketRecords);
 }
@@ -358,6 +377,7 @@ void RecordSet::close()
         return;
     doEvent(BeforeClose);
     endCursor();
+    m_fetchError.clear();
     // A pending row is dropped without the cancel events.
     m_buffer.clear();
     m_modified = false;

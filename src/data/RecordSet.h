@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/RowStore.h"
 
+#include <QDeadlineTimer>
 #include <QPair>
 #include <QString>
 #include <QVariant>
@@ -138,11 +139,12 @@ private:
     void loadBuffer();
     void storeBuffer();
     void afterStructuralChange();
-    int storeRows(Statement &cursor, int limit);
+    int storeRows(Statement &cursor, int limit, const QDeadlineTimer &deadline);
     void openCursor();
     void endCursor();
     void scheduleIdleFetch();
-    bool fetchMore(int rows);
+    bool fetchMore(int rows, const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    void throwFetchError();
     void ensureRow(int index);
     std::vector<std::vector<QVariant>> packetRows(const struct DataPacket &packet) const;
     std::vector<QVariant> computeCalcFields(int row, bool fromBuffer = false) const;
@@ -171,6 +173,7 @@ private:
     std::unique_ptr<Statement> m_cursor;
     std::vector<int> m_cursorColumns; // statement column of each stored slot, -1 when absent
     std::unique_ptr<QTimer> m_idleTimer;
+    QString m_fetchError; // why the rows after the loaded ones could not be read
 
     DataSetState m_state = DataSetState::Inactive;
     int m_current = -1; // index into m_rows, or the insert position while inserting

@@ -4,6 +4,18 @@
 
 namespace {
 constexpr size_t BlockSize = 256 * 1024;
+constexpr unsigned char LongText = 0xFF;
+
+// The length of a stored text and where its bytes start.
+std::string_view readText(const char *p)
+{
+    const unsigned char first = static_cast<unsigned char>(*p);
+    if (first != LongText)
+        return {p + 1, first};
+    quint32 length;
+    std::memcpy(&length, p + 1, sizeof length);
+    return {p + 5, length};
+}
 
 bool isTextual(FieldType type)
 {
@@ -40,12 +52,21 @@ void RowStore::putNull()
 
 void RowStore::putText(std::string_view utf8)
 {
-    const quint32 length = quint32(utf8.size());
+    // Most texts are short: one length byte, or 0xFF and four bytes for a long one.
     const size_t at = m_scratch.size();
-    m_scratch.resize(at + sizeof length + utf8.size());
-    std::memcpy(m_scratch.data() + at, &length, sizeof length);
+    const bool longText = utf8.size() >= LongText;
+    m_scratch.resize(at + (longText ? 5 : 1) + utf8.size());
+    char *p = m_scratch.data() + at;
+    if (longText) {
+        const quint32 length = quint32(utf8.size());
+        *p++ = char(LongText);
+        std::memcpy(p, &length, sizeof length);
+        p += sizeof length;
+    } else {
+        *p++ = char(utf8.size());
+    }
     if (!utf8.empty())
-        std::memcpy(m_scratch.data() + at + sizeof length, utf8.data(), utf8.size());
+        std::memcpy(p, utf8.data(), utf8.size());
     ++m_put;
 }
 
@@ -136,9 +157,8 @@ const char *RowStore::locate(Row row, int field) const
     const char *p = row + m_nullBytes;
     for (int i = 0; i < field; ++i) {
         if (isTextual(m_types[size_t(i)])) {
-            quint32 length;
-            std::memcpy(&length, p, sizeof length);
-            p += sizeof length + length;
+            const std::string_view t = readText(p);
+            p = t.data() + t.size();
         } else {
             p += 8;
         }
@@ -148,10 +168,7 @@ const char *RowStore::locate(Row row, int field) const
 
 std::string_view RowStore::text(Row row, int field) const
 {
-    const char *p = locate(row, field);
-    quint32 length;
-    std::memcpy(&length, p, sizeof length);
-    return {p + sizeof length, length};
+    return readText(locate(row, field));
 }
 
 double RowStore::number(Row row, int field) const
