@@ -29,6 +29,7 @@ private Q_SLOTS:
     void transactionRollsBackUnlessCommitted();
     void readCommittedSeesOtherCommits();
     void refusesBadInput();
+    void appliesChangesUntilTheFirstError();
     void secondWorkstationThroughServer();
 };
 
@@ -156,6 +157,43 @@ void TestConnection::refusesBadInput()
     VERIFY_THROWS_TEXT(s.open(), QStringLiteral("NO_SUCH_TABLE"));
     s.setSql(QStringLiteral("select * from INVOICE_ITEM where PROD_ID = :ID"));
     VERIFY_THROWS_TEXT(s.open(), QStringLiteral("Parameter 'ID' not found"));
+}
+
+void TestConnection::appliesChangesUntilTheFirstError()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('B', 'existing')"));
+    auto connection = db.connect();
+    Provider provider(*connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"), false);
+    provider.setUpdateTable(QStringLiteral("INVOICE_ITEM"), {QStringLiteral("PROD_ID")});
+    RecordSet items;
+    items.setFieldDefs({FieldDef::text(QStringLiteral("PROD_ID"), 20), FieldDef::text(QStringLiteral("PROD_NAME"), 50)});
+    items.setProvider(&provider);
+    items.open();
+    for (const char *code : {"A", "B", "C"}) {
+        items.append();
+        items.fieldByName(QStringLiteral("PROD_ID")).setAsString(QString::fromLatin1(code));
+        items.post();
+    }
+    QCOMPARE(items.changeCount(), 3);
+    VERIFY_THROWS_TEXT(items.applyUpdates(), QStringLiteral("PRIMARY or UNIQUE KEY"));
+    QCOMPARE(items.changeCount(), 2); // the failing row and the one after it wait
+    auto stored = [&] {
+        Statement s(*connection);
+        s.setSql(QStringLiteral("select list(PROD_ID, ',') from (select PROD_ID from INVOICE_ITEM order by PROD_ID)"));
+        s.open();
+        s.next();
+        return s.value(0).toString();
+    };
+    QCOMPARE(stored(), QStringLiteral("A,B"));
+
+    items.last();
+    items.prior();
+    QCOMPARE(items.fieldByName(QStringLiteral("PROD_ID")).asString(), QStringLiteral("B"));
+    items.deleteRecord(); // the clerk drops the pending duplicate; it never reached the table
+    items.applyUpdates();
+    QCOMPARE(items.changeCount(), 0);
+    QCOMPARE(stored(), QStringLiteral("A,B,C"));
 }
 
 void TestConnection::secondWorkstationThroughServer()
