@@ -1,9 +1,7 @@
-#include "invoice/FrmCorvane.h"
-#include "widgets/UserEntry.h"
+#include "entry/RunShowForm.h"
 
 #include <QApplication>
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -26,12 +24,7 @@ extern "C" __attribute__((visibility("default"))) int32_t ShowForm()
 {
     try {
         ensureApplication();
-        std::unique_ptr<TFormCorvane> form;
-        runUserEntry([&] { form = std::make_unique<TFormCorvane>(); });
-        if (!form)
-            return 0;
-        form->create();
-        return form->exec() == QDialog::Accepted ? -1 : 0;
+        return runShowForm();
     } catch (...) {
         return 0;
     }

@@ -103,6 +103,8 @@ TFormBaseData::TFormBaseData(QWidget *parent)
         runUserEntry([this] { DataSource1StateChange(); }, this);
         updateDataButtons();
     });
+    // Typing into a bound control is the edit command and takes the edit button's check.
+    DataSource1->BeforeAutoEdit = [this](DataSource &) { dbSBtnEditClick(); };
     connect(DataSource1, &DataSource::dataChanged, this, &TFormBaseData::updateDataButtons);
     connect(DataSource1, &DataSource::layoutChanged, this, &TFormBaseData::updateDataButtons);
     updateDataButtons();
@@ -310,6 +312,13 @@ void TFormBaseData::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     FormShow();
+}
+
+void TFormBaseData::keyPressEvent(QKeyEvent *event)
+{
+    // A maintenance window has no default or cancel button: Enter and Escape belong to its
+    // controls (they move the focus) and never press a button or close the window.
+    QWidget::keyPressEvent(event);
 }
 
 bool TFormBaseData::eventFilter(QObject *watched, QEvent *event)

@@ -6,7 +6,6 @@
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "frame/Rights.h"
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/Records.h"
@@ -140,8 +139,6 @@ void TFormCorvane::wireEvents()
     CDS_InvoiceMaster->AfterScroll = [this](RecordSet &) { CDS_InvoiceMasterDetailReload(); };
     CDS_InvoiceMaster->OnNewRecord = [this](RecordSet &) { CDS_InvoiceMasterNewRecord(); };
     CDS_InvoiceMaster->setPacketRecords(200);
-    // Typing into a header field starts the edit only under the edit right.
-    DataSource1->BeforeAutoEdit = [this](DataSource &) { checkRight(Rights::Edit); };
     connect(DataSource1, &DataSource::dataChanged, this, [this](Field *) { DataSource1DataChange(); });
     connect(DataSource1, &DataSource::rowsAppended, this, &TFormCorvane::showFetchProgress);
 }

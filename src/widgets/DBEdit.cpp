@@ -8,13 +8,29 @@
 
 DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (m_upperCase && text != text.toUpper()) {
-            const int cursor = cursorPosition();
-            setText(text.toUpper());
-            setCursorPosition(cursor);
-        }
-    });
+    connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
+}
+
+void DBEdit::userEdited(const QString &edited)
+{
+    const int cursor = cursorPosition();
+    const QString wanted = m_upperCase ? edited.toUpper() : edited;
+    // A paste from the context menu, a drop or an input method changes the text without a key
+    // press: the automatic edit starts here, under the same check, or the change is undone.
+    if (!m_dataReadOnly && !fieldEditing() && !ensureEditing())
+        return;
+    if (wanted == text() && isModified())
+        return;
+    // setText() clears the modified flag, and with it the store into the field.
+    setText(wanted);
+    setModified(true);
+    setCursorPosition(cursor);
+}
+
+bool DBEdit::fieldEditing() const
+{
+    const RecordSet *set = m_source ? m_source->dataSet() : nullptr;
+    return set && (set->state() == DataSetState::Edit || set->state() == DataSetState::Insert);
 }
 
 void DBEdit::setDataBinding(DataSource *source, const QString &fieldName)
@@ -57,15 +73,21 @@ void DBEdit::showField()
         return;
     m_showing = true;
     Field *f = field();
-    setText(f ? f->asString() : QString());
+    // An unchanged text is left alone, so that the cursor and the selection stay where the
+    // user put them when the first key starts the edit.
+    const QString value = f ? f->asString() : QString();
+    if (value != text())
+        setText(value);
     setModified(false);
     m_showing = false;
 }
 
 bool DBEdit::ensureEditing()
 {
-    if (!m_source || !field())
+    if (!m_source || !field()) {
+        showField();
         return false;
+    }
     bool editing = false;
     runUserEntry([&] { editing = m_source->edit(); }, this);
     if (!editing)

@@ -32,6 +32,8 @@ protected:
 private:
     void showField();
     bool ensureEditing();
+    bool fieldEditing() const;
+    void userEdited(const QString &edited);
 
     QPointer<DataSource> m_source;
     QString m_fieldName;

@@ -1,0 +1,494 @@
+#include "data/Errors.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "entry/RunShowForm.h"
+#include "frame/Rights.h"
+#include "invoice/FrmCorvane.h"
+#include "invoice/ModuleState.h"
+#include "invoice/WindowSetup.h"
+#include "support/HostFolderFixture.h"
+#include "support/WindowTesting.h"
+#include "widgets/DBEdit.h"
+#include "widgets/MessageBoxes.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTestEventList>
+#include <QTimer>
+#include <QToolButton>
+
+#include <utility>
+
+// The invoice window's set-up and its module entry: tax rate, registration, header list with
+// its details, the defaults of a new header, and how the window ends.
+namespace {
+
+// Each shown message starts with its expected beginning (paths and engine texts vary).
+bool startWith(const QStringList &shown, const QStringList &beginnings)
+{
+    if (shown.size() != beginnings.size())
+        return false;
+    for (int i = 0; i < shown.size(); ++i)
+        if (!shown.at(i).startsWith(beginnings.at(i)))
+            return false;
+    return true;
+}
+
+
+void pressKey(TFormCorvane &form, Qt::Key key)
+{
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : &form, key);
+}
+
+// Runs the statements on one connection, each committed.
+void execAll(const TestDatabase &db, const QStringList &statements)
+{
+    auto connection = db.connect();
+    for (const QString &sql : statements) {
+        Statement statement(*connection);
+        statement.setSql(sql);
+        statement.execute();
+    }
+}
+
+QStringList rowsOf(const TestDatabase &db, const QString &sql)
+{
+    auto connection = db.connect();
+    Statement select(*connection);
+    select.setSql(sql);
+    select.open();
+    QStringList rows;
+    while (select.next()) {
+        QStringList values;
+        for (int c = 0; c < select.columnCount(); ++c)
+            values << select.value(c).toString();
+        rows << values.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList registrations(const TestDatabase &db)
+{
+    return rowsOf(db, QStringLiteral("select Form_name, Form_caption, master_table from SYS_FORMDATA"));
+}
+
+QStringList column(RecordSet &set, const QString &name)
+{
+    QStringList values;
+    for (set.first(); !set.eof(); set.next())
+        values << set.fieldByName(name).asString();
+    values.sort();
+    return values;
+}
+
+const QByteArray PacketHead = R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)";
+
+} // namespace
+
+class TestFrmCorvane : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void readTaxRate_data();
+    void readTaxRate();
+    void setUpKeepsTaxRateOnBadSettings_data();
+    void setUpKeepsTaxRateOnBadSettings();
+    void registerFormMatchesExactName_data();
+    void registerFormMatchesExactName();
+    void windowRegistersOnce();
+    void emptyHeaderList();
+    void detailsFollowHeadersBillFlag();
+    void newHeaderDefaults();
+    void typedInvoiceNumberIsPosted_data();
+    void typedInvoiceNumberIsPosted();
+    void pendingHeaderCancelledOnClose_data();
+    void pendingHeaderCancelledOnClose();
+    void showFormReturnsZero_data();
+    void showFormReturnsZero();
+};
+
+void TestFrmCorvane::readTaxRate_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("error");
+    const auto settings = [](const QByteArray &field, const QByteArray &row) -> QByteArray {
+        return PacketHead + field + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + row + "</ROWDATA></DATAPACKET>";
+    };
+    QTest::newRow("real") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="0.05"/>)") << 0.05
+                          << QString();
+    QTest::newRow("text") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)", R"(<ROW tax_in=" 0.05"/>)")
+                          << 0.05 << QString();
+    QTest::newRow("firstRowCounts") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
+                                                R"(<ROW tax_in="0.1"/><ROW tax_in="0.05"/>)")
+                                    << 0.1 << QString();
+    QTest::newRow("textNotANumber") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                                                R"(<ROW tax_in="五趴"/>)")
+                                    << 0.0 << QStringLiteral("'五趴' is not a valid floating point value");
+    QTest::newRow("noColumn") << settings(R"(<FIELD attrname="tax_out" fieldtype="r8"/>)", R"(<ROW tax_out="0.05"/>)") << 0.0
+                              << QStringLiteral("Field 'tax_in' not found");
+    QTest::newRow("missing") << QByteArray() << 0.0 << QStringLiteral("Cannot open file");
+    QTest::newRow("truncated") << PacketHead.left(60) << 0.0 << QStringLiteral("Error in data packet");
+}
+
+void TestFrmCorvane::readTaxRate()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(double, rate);
+    QFETCH(QString, error);
+    HostFolderFixture host;
+    if (file.isEmpty())
+        host.remove(QStringLiteral("Pelmont.Dat"));
+    else
+        host.writeFile(QStringLiteral("Pelmont.Dat"), file);
+    RecordSet settings;
+    double read = 0;
+    QString caught;
+    try {
+        read = WindowSetup::readTaxRate(settings, host.filePath(QStringLiteral("Pelmont.Dat")));
+    } catch (const DataError &e) {
+        caught = e.text();
+    }
+    QVERIFY2(error.isEmpty() ? caught.isEmpty() : caught.startsWith(error), qPrintable(caught));
+    QCOMPARE(read, rate);
+}
+
+void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings_data()
+{
+    QTest::addColumn<QString>("taxIn"); // empty: no Pelmont.Dat
+    QTest::addColumn<QString>("fieldType");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("readsRate") << QStringLiteral("0.05") << QStringLiteral("r8") << QString();
+    QTest::newRow("missingFile") << QString() << QString() << QStringLiteral("error: Cannot open file");
+    QTest::newRow("notANumber") << QStringLiteral("abc") << QStringLiteral("string")
+                                << QStringLiteral("error: 'abc' is not a valid floating point value.");
+}
+
+void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings()
+{
+    QFETCH(QString, taxIn);
+    QFETCH(QString, fieldType);
+    QFETCH(QString, error);
+    HostFolderFixture host;
+    if (taxIn.isEmpty())
+        host.remove(QStringLiteral("Pelmont.Dat"));
+    else
+        host.writeTaxRate(taxIn, fieldType);
+    ModuleState::TaxRate = 0.07; // what an earlier window read
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+
+    const bool ok = error.isEmpty();
+    QVERIFY(startWith(log.take(), ok ? QStringList() : QStringList{error}));
+    QCOMPARE(ModuleState::TaxRate, ok ? 0.05 : 0.07);
+    // A failed step skips the rest of the set-up; the window still opens.
+    QVERIFY(form.isVisible());
+    QCOMPARE(registrations(host.database()).size(), ok ? 1 : 0);
+    QCOMPARE(form.CDS_InvoiceMaster->active(), ok);
+    QCOMPARE(form.ClientDataSet1->active(), ok);
+    QCOMPARE(form.dbSBtnNew1->isEnabled(), ok);
+}
+
+void TestFrmCorvane::registerFormMatchesExactName_data()
+{
+    QTest::addColumn<QString>("existing"); // a row already there, "" for none
+    QTest::addColumn<bool>("inserts");
+    QTest::addColumn<QStringList>("rows");
+    const QString ours = QStringLiteral("FormCorvane|銷項發票登錄維護|INSTORAGE_MASTER");
+    QTest::newRow("none") << QString() << true << QStringList{ours};
+    QTest::newRow("exactName") << QStringLiteral("FormCorvane|舊標題|OUTVOICE_MASTER") << false
+                               << QStringList{QStringLiteral("FormCorvane|舊標題|OUTVOICE_MASTER")};
+    QTest::newRow("otherCase") << QStringLiteral("formcorvane|舊標題|OUTVOICE_MASTER") << true
+                               << QStringList{ours, QStringLiteral("formcorvane|舊標題|OUTVOICE_MASTER")};
+}
+
+void TestFrmCorvane::registerFormMatchesExactName()
+{
+    QFETCH(QString, existing);
+    QFETCH(bool, inserts);
+    QFETCH(QStringList, rows);
+    TestDatabase db;
+    if (!existing.isEmpty()) {
+        const QStringList v = existing.split(u'|');
+        db.exec(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) values ('%1', '%2', '%3')")
+                    .arg(v.at(0), v.at(1), v.at(2)));
+    }
+    auto connection = db.connect();
+    QCOMPARE(WindowSetup::registerForm(*connection, WindowSetup::FormName, WindowSetup::Caption), inserts);
+    QCOMPARE(WindowSetup::registerForm(*connection, WindowSetup::FormName, WindowSetup::Caption), false);
+    QCOMPARE(registrations(db), rows);
+}
+
+void TestFrmCorvane::windowRegistersOnce()
+{
+    HostFolderFixture host;
+    MessageLog log;
+    for (int window = 0; window < 2; ++window) {
+        TFormCorvane form;
+        form.create();
+    }
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(registrations(host.database()), QStringList{QStringLiteral("FormCorvane|銷項發票登錄維護|INSTORAGE_MASTER")});
+}
+
+void TestFrmCorvane::emptyHeaderList()
+{
+    HostFolderFixture host;
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+
+    QVERIFY(form.CDS_InvoiceMaster->active());
+    QCOMPARE(form.CDS_InvoiceMaster->recordCount(), 0);
+    QCOMPARE(form.CDS_InvoiceSub->recordCount(), 0);
+    QCOMPARE(form.CDS_ItemSub->recordCount(), 0);
+    QCOMPARE(form.statusLine()->text(), QStringLiteral("資料檢視狀態..."));
+    // Only a new header can be started.
+    for (QToolButton *button : {form.dbSBtnNew1, form.dbSBtnRefresh})
+        QVERIFY(button->isEnabled());
+    for (QToolButton *button : {form.dbSBtnDelete1, form.dbSBtnEdit, form.dbSBtnSave, form.dbSBtnCancel, form.dbSBtnFirst,
+                                form.dbSBtnPrior, form.dbSBtnNext, form.dbSBtnLast})
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestFrmCorvane::detailsFollowHeadersBillFlag()
+{
+    HostFolderFixture host;
+    const TestDatabase &db = host.database();
+    // One invoice number under two voucher kinds, and a later invoice with a document only.
+    execAll(db, {
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '3,三聯式', 'AB12345678')"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/02', '3,三聯式', 'AB12345679')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-1')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-2')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S2-1')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345679', '3,三聯式', 'SX-1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '3,三聯式', 'I3-1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-2')"),
+    });
+    // Both headers of the first invoice share date and number, so their order is the database's.
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("AB12345678 3,三聯式"), QStringLiteral("S3-1,S3-2 / I3-1")},
+        {QStringLiteral("AB12345678 2,二聯式"), QStringLiteral("S2-1 / I2-1,I2-2")},
+        {QStringLiteral("AB12345679 3,三聯式"), QStringLiteral("SX-1 / ")},
+    };
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    RecordSet &header = *form.CDS_InvoiceMaster;
+
+    QSet<QString> seen;
+    for (QToolButton *move : {form.dbSBtnFirst, form.dbSBtnNext, form.dbSBtnNext, form.dbSBtnPrior, form.dbSBtnLast}) {
+        if (move->isEnabled()) // "首筆" is disabled right after opening
+            QTest::mouseClick(move, Qt::LeftButton);
+        const QString key = header.fieldByName(QStringLiteral("INVOICE_ID")).asString() + u' ' +
+                            header.fieldByName(QStringLiteral("BILL_FLAG")).asString();
+        const QString shown = column(*form.CDS_InvoiceSub, QStringLiteral("MASTERBILLID")).join(u',') + QStringLiteral(" / ") +
+                              column(*form.CDS_ItemSub, QStringLiteral("ITEM_ID")).join(u',');
+        QCOMPARE(shown, expected.value(key));
+        seen << key;
+    }
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestFrmCorvane::newHeaderDefaults()
+{
+    HostFolderFixture host;
+    execAll(host.database(), {
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I1')"),
+    });
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    QCOMPARE(form.CDS_InvoiceSub->recordCount(), 1);
+    const QDateTime before = QDateTime::currentDateTime();
+
+    pressKey(form, Qt::Key_F5);
+
+    const QDateTime after = QDateTime::currentDateTime();
+    const QStringList today = {WindowSetup::dateText(before.date()), WindowSetup::dateText(after.date())};
+    RecordSet &header = *form.CDS_InvoiceMaster;
+    auto value = [&](const char *name) { return header.fieldByName(QString::fromLatin1(name)).asString(); };
+    QCOMPARE(header.state(), DataSetState::Insert);
+    QCOMPARE(value("BILL_FLAG"), QStringLiteral("3,三聯式"));
+    QVERIFY2(today.contains(value("INVOICE_DATE")), qPrintable(value("INVOICE_DATE")));
+    QCOMPARE(form.MaskEdit1->text(), value("INVOICE_DATE"));
+    QCOMPARE(form.DateTimePicker1->date(), QDate::fromString(value("INVOICE_DATE"), QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(value("DEL_FLAG"), QStringLiteral("N"));
+    QCOMPARE(value("TAX_KIND"), QStringLiteral("0"));
+    QVERIFY(header.fieldByName(QStringLiteral("INVOICE_ID")).isNull());
+    const QString stamp = value("BILLID");
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{17}$")).match(stamp).hasMatch(), qPrintable(stamp));
+    const QDateTime stamped = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmsszzz"));
+    QVERIFY2(stamped >= before.addMSecs(-1) && stamped <= after, qPrintable(stamp));
+    QCOMPARE(QApplication::focusWidget(), form.MaskEdit1);
+    QCOMPARE(form.CDS_InvoiceSub->recordCount(), 0);
+    QCOMPARE(form.CDS_ItemSub->recordCount(), 0);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestFrmCorvane::typedInvoiceNumberIsPosted_data()
+{
+    QTest::addColumn<QTestEventList>("typing");
+    QTest::addColumn<QString>("posted");
+    QTestEventList prefix;
+    prefix.addKeyClick(Qt::Key_Home);
+    prefix.addKeyClick(Qt::Key_Right, Qt::ShiftModifier);
+    prefix.addKeyClick(Qt::Key_Right, Qt::ShiftModifier);
+    prefix.addKeyClicks(QStringLiteral("cd"));
+    QTestEventList lastDigit;
+    lastDigit.addKeyClick(Qt::Key_Backspace);
+    lastDigit.addKeyClicks(QStringLiteral("x"));
+    // The first key starts the edit where the user put the cursor; letters become capitals.
+    QTest::newRow("replaceSelectedPrefix") << prefix << QStringLiteral("CD12345678");
+    QTest::newRow("lastKeyIsLetter") << lastDigit << QStringLiteral("AB1234567X");
+}
+
+void TestFrmCorvane::typedInvoiceNumberIsPosted()
+{
+    QFETCH(QTestEventList, typing);
+    QFETCH(QString, posted);
+    HostFolderFixture host;
+    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
+                                        "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    form.bsSkinDBEdit1->setFocus();
+
+    typing.simulate(form.bsSkinDBEdit1);
+    QCOMPARE(form.bsSkinDBEdit1->text(), posted);
+    pressKey(form, Qt::Key_F8);
+
+    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Browse);
+    QCOMPARE(form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).asString(), posted);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestFrmCorvane::pendingHeaderCancelledOnClose_data()
+{
+    QTest::addColumn<int>("startKey");
+    QTest::addColumn<bool>("closeBox"); // else the "關閉" button
+    QTest::newRow("newByCloseButton") << int(Qt::Key_F5) << false;
+    QTest::newRow("newByCloseBox") << int(Qt::Key_F5) << true;
+    QTest::newRow("editByCloseButton") << int(Qt::Key_F7) << false;
+}
+
+void TestFrmCorvane::pendingHeaderCancelledOnClose()
+{
+    QFETCH(int, startKey);
+    QFETCH(bool, closeBox);
+    HostFolderFixture host;
+    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
+                                        "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    RecordSet &header = *form.CDS_InvoiceMaster;
+    int cancels = 0;
+    header.BeforeCancel = [&cancels, previous = header.BeforeCancel](RecordSet &set) {
+        ++cancels;
+        if (previous)
+            previous(set);
+    };
+    pressKey(form, Qt::Key(startKey));
+    QVERIFY(header.state() != DataSetState::Browse);
+    QSignalSpy finished(&form, &QDialog::finished);
+
+    if (closeBox)
+        QVERIFY(form.close());
+    else
+        QTest::mouseClick(form.SpeedButtonN, Qt::LeftButton);
+
+    QCOMPARE(cancels, 1);
+    QCOMPARE(header.state(), DataSetState::Browse);
+    QCOMPARE(header.recordCount(), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestFrmCorvane::showFormReturnsZero_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("closeBy"); // "button", "closeBox", or nobody
+    QTest::addColumn<QStringList>("shown"); // beginnings
+    QTest::newRow("closeButton") << QString() << QStringLiteral("button") << QStringList();
+    QTest::newRow("closeBox") << QString() << QStringLiteral("closeBox") << QStringList();
+    QTest::newRow("rightsTimer") << QStringLiteral("noBrowse") << QString() << QStringList{QStringLiteral("plain: 權限不足")};
+    QTest::newRow("rightsFileMissing") << QStringLiteral("noRightsFile") << QString()
+                                       << QStringList{QStringLiteral("error: Cannot open file"),
+                                                      QStringLiteral("error: Cannot perform this operation on a closed dataset."),
+                                                      QStringLiteral("plain: 權限不足")};
+    QTest::newRow("databaseUnreachable") << QStringLiteral("noDatabase") << QString()
+                                         << QStringList{QStringLiteral("error: I/O error")};
+}
+
+void TestFrmCorvane::showFormReturnsZero()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, closeBy);
+    QFETCH(QStringList, shown);
+    HostFolderFixture host;
+    if (setup == QLatin1String("noBrowse"))
+        host.writeRights({{QString::fromLatin1(Rights::Browse), 0}});
+    else if (setup == QLatin1String("noRightsFile"))
+        host.remove(QStringLiteral("Power.dat"));
+    else if (setup == QLatin1String("noDatabase"))
+        host.writeConnection(host.filePath(QStringLiteral("missing.fdb")));
+    MessageLog log;
+
+    // The user, once the modal window is up; and a watchdog in case it never closes.
+    bool closing = false;
+    QTimer user;
+    user.setInterval(10);
+    connect(&user, &QTimer::timeout, this, [&] {
+        auto *form = qobject_cast<TFormCorvane *>(QApplication::activeModalWidget());
+        if (closing || !form || !form->isVisible() || closeBy.isEmpty())
+            return;
+        closing = true;
+        if (closeBy == QLatin1String("button"))
+            QTest::mouseClick(form->SpeedButtonN, Qt::LeftButton);
+        else
+            form->close();
+    });
+    user.start();
+    bool timedOut = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [&] {
+        if (auto *form = qobject_cast<TFormCorvane *>(QApplication::activeModalWidget())) {
+            timedOut = true;
+            form->reject();
+        }
+    });
+    watchdog.start(5000);
+
+    const int32_t result = runShowForm();
+
+    QVERIFY(!timedOut);
+    QCOMPARE(result, 0);
+    const QStringList messages = log.take();
+    QVERIFY2(startWith(messages, shown), qPrintable(messages.join(u'\n')));
+    // The window is gone once the call returns.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TFormCorvane *>(w));
+}
+
+QTEST_MAIN(TestFrmCorvane)
+#include "tst_frmcorvane.moc"
