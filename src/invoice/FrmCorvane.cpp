@@ -31,14 +31,6 @@ std::unique_ptr<RecordSet> makeSet(const QString &name, const FieldDefs &defs, P
     return set;
 }
 
-QLabel *addLabel(QWidget *parent, const QString &caption, int left, int top)
-{
-    auto *label = new QLabel(caption, parent);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
 } // namespace
 
 TFormCorvane::TFormCorvane(QWidget *parent) : TFormBaseData(parent)
@@ -46,7 +38,7 @@ TFormCorvane::TFormCorvane(QWidget *parent) : TFormBaseData(parent)
     setObjectName(WindowSetup::FormName);
     setWindowTitle(WindowSetup::Caption);
     buildRecordSets();
-    buildHeader();
+    buildLayout();
     wireEvents();
     // The last step of building: the main connection and the item master list.
     SQLConnection1->open();
@@ -101,36 +93,6 @@ void TFormCorvane::buildRecordSets()
     DataSource3 = new DataSource(ClientDataSet1.get(), this);
     DS_ITEM = new DataSource(CDS_InvoiceItem.get(), this);
     DS_Search = new DataSource(CDS_InvoiceMaster.get(), this);
-}
-
-void TFormCorvane::buildHeader()
-{
-    HeaderPanel = new QFrame(clientArea());
-    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
-    HeaderPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    HeaderPanel->setGeometry(1, 1, 768, 224);
-
-    addLabel(HeaderPanel, QStringLiteral("發票日期"), 16, 8);
-    MaskEdit1 = new QLineEdit(HeaderPanel);
-    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    // Four required year digits, optional month and day digits, "/" kept, "_" for blanks.
-    MaskEdit1->setInputMask(QStringLiteral("9999/00/00;_"));
-    MaskEdit1->setGeometry(79, 4, 83, 21);
-
-    DateTimePicker1 = new QDateTimeEdit(HeaderPanel);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setFocusPolicy(Qt::NoFocus);
-    DateTimePicker1->setGeometry(163, 4, 22, 21);
-
-    addLabel(HeaderPanel, QStringLiteral("發票號碼"), 400, 8);
-    bsSkinDBEdit1 = new DBEdit(HeaderPanel);
-    bsSkinDBEdit1->setObjectName(QStringLiteral("bsSkinDBEdit1"));
-    bsSkinDBEdit1->setUpperCase(true);
-    bsSkinDBEdit1->setGeometry(459, 5, 129, 20);
-    bsSkinDBEdit1->setDataBinding(DataSource1, QStringLiteral("INVOICE_ID"));
-
-    setTabOrder(MaskEdit1, bsSkinDBEdit1);
 }
 
 void TFormCorvane::wireEvents()

@@ -9,7 +9,11 @@ class DBEdit;
 class Provider;
 class QDateTimeEdit;
 class QFrame;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
 class Statement;
 
 // The invoice window "銷項發票登錄維護": the header list with its linked documents and item
@@ -33,11 +37,22 @@ public:
     std::unique_ptr<Statement> SQLQuery1, SQLQuery3;
     DataSource *DataSource2, *DS_ITEMSUB, *DataSource3, *DS_ITEM, *DS_Search;
 
-    // --- header controls
+    // --- toolbar band additions
+    QLabel *Label4;
+    DBEdit *DBEdit7;
+    // --- header panel
     QFrame *HeaderPanel;
     QLineEdit *MaskEdit1;
     QDateTimeEdit *DateTimePicker1;
-    DBEdit *bsSkinDBEdit1;
+    DBEdit *bsSkinDBEdit1, *DBEdit6, *bsSkinDBEdit8, *bsSkinDBEdit3, *DBEdit5, *DBEdit1, *DBEdit2, *DBEdit3;
+    QToolButton *SpeedButton4, *SpeedButton3, *PartyButton;
+    QFrame *Panel1;
+    QPushButton *bsSkinButton1;
+    // --- linked documents and note
+    QFrame *LinkedPanel, *NotePanel;
+    DBEdit *DBEdit4;
+    // --- pop-up menus
+    QMenu *PopupMenu1, *bsSkinPopupMenu1;
 
 protected:
     void FormCreate() override;
@@ -50,7 +65,12 @@ protected:
 
 private:
     void buildRecordSets();
+    void buildLayout();
+    void buildToolbarAdditions();
     void buildHeader();
+    void buildLowerPanels();
+    void buildMenus();
+    void setTabOrder();
     void wireEvents();
     void showFetchProgress();
 };
