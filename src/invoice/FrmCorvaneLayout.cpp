@@ -5,6 +5,7 @@
 #include "data/DataSource.h"
 #include "invoice/model/Records.h"
 #include "widgets/DBEdit.h"
+#include "widgets/FocusKeys.h"
 #include "widgets/StyleSheet.h"
 
 #include <QDateTimeEdit>
@@ -72,6 +73,8 @@ void TFormCorvane::buildLayout()
     buildLowerPanels();
     buildMenus();
     setTabOrder();
+    for (QWidget *control : std::initializer_list<QWidget *>{MaskEdit1, bsSkinDBEdit1, bsSkinDBEdit3, DBEdit1, DBEdit2, DBEdit3})
+        FocusKeys::installEnterEscapeNavigation(control);
 }
 
 void TFormCorvane::buildToolbarAdditions()

@@ -1,0 +1,81 @@
+#include "widgets/FocusKeys.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace FocusKeys {
+
+namespace {
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool takesTabFocus(const QWidget *w)
+{
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+class EnterEscapeFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = isEnter(key);
+        if (!enter && key->key() != Qt::Key_Escape)
+            return false;
+        auto *control = static_cast<QWidget *>(watched);
+        // The control sees the key first, then the focus moves on.
+        QMetaObject::invokeMethod(
+            control,
+            [control, enter] {
+                if (QWidget *next = neighbourInTabOrder(control, enter))
+                    next->setFocus(enter ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
+class EnterAsTabFilter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event)))
+            QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+        return false;
+    }
+};
+
+} // namespace
+
+QWidget *neighbourInTabOrder(QWidget *from, bool forward)
+{
+    QWidget *w = from;
+    do {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w != from && w->window() == from->window() && takesTabFocus(w))
+            return w;
+    } while (w != from);
+    return nullptr;
+}
+
+void installEnterEscapeNavigation(QWidget *control)
+{
+    control->installEventFilter(new EnterEscapeFilter(control));
+}
+
+void installEnterAsTab(QWidget *grid)
+{
+    grid->installEventFilter(new EnterAsTabFilter(grid));
+}
+
+} // namespace FocusKeys
