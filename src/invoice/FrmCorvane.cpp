@@ -8,8 +8,10 @@
 #include "data/Statement.h"
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
+#include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
 #include "widgets/DBEdit.h"
+#include "widgets/FocusKeys.h"
 #include "widgets/UserEntry.h"
 
 #include <QDateTimeEdit>
@@ -103,6 +105,32 @@ void TFormCorvane::wireEvents()
     CDS_InvoiceMaster->setPacketRecords(200);
     connect(DataSource1, &DataSource::dataChanged, this, [this](Field *) { DataSource1DataChange(); });
     connect(DataSource1, &DataSource::rowsAppended, this, &TFormCorvane::showFetchProgress);
+    wireDateEntry();
+    wireAmounts();
+}
+
+void TFormCorvane::wireDateEntry()
+{
+    FocusKeys::onFocusOut(MaskEdit1, [this] { runUserEntry([this] { MaskEdit1Exit(); }, this); });
+    connect(DateTimePicker1, &QDateTimeEdit::dateChanged, this,
+            [this] { runUserEntry([this] { DateTimePicker1Change(); }, this); });
+}
+
+void TFormCorvane::MaskEdit1Exit()
+{
+    const QString text = DateEntry::entryText(MaskEdit1->displayText());
+    const QDate date = DateEntry::requireEntryDate(text);
+    {
+        const QSignalBlocker quiet(DateTimePicker1);
+        DateTimePicker1->setDateTime(QDateTime(date, DateTimePicker1->time()));
+    }
+    DateEntry::storeDate(*DataSource1, text);
+}
+
+void TFormCorvane::DateTimePicker1Change()
+{
+    MaskEdit1->setText(DateEntry::formatDate(DateTimePicker1->date()));
+    DateEntry::storeDate(*DataSource1, DateEntry::entryText(MaskEdit1->displayText()));
 }
 
 void TFormCorvane::FormCreate()
@@ -127,6 +155,7 @@ void TFormCorvane::CDS_InvoiceMasterNewRecord()
     WindowSetup::setNewHeaderDefaults(*CDS_InvoiceMaster, [this] {
         const QDateTime now = QDateTime::currentDateTime();
         MaskEdit1->setText(WindowSetup::dateText(now.date()));
+        const QSignalBlocker quiet(DateTimePicker1);
         DateTimePicker1->setDateTime(now);
     });
 }
@@ -147,6 +176,8 @@ void TFormCorvane::DataSource1DataChange()
         MaskEdit1->setText(CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_DATE")).asString());
     } catch (const std::exception &) {
     }
+    if (CDS_InvoiceMaster->state() == DataSetState::Browse)
+        m_taxKindShown = CDS_InvoiceMaster->fieldByName(QStringLiteral("TAX_KIND")).asString();
 }
 
 void TFormCorvane::showFetchProgress()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "frame/FrmBaseData.h"
+#include "invoice/model/Amounts.h"
 
 #include <memory>
 
 class Connection;
+class DBComboBox;
 class DBEdit;
+class DBRadioGroup;
 class Provider;
 class QDateTimeEdit;
 class QFrame;
@@ -44,6 +47,8 @@ public:
     QFrame *HeaderPanel;
     QLineEdit *MaskEdit1;
     QDateTimeEdit *DateTimePicker1;
+    DBComboBox *DBComboBox1;
+    DBRadioGroup *bsSkinDBRadioGroup1;
     DBEdit *bsSkinDBEdit1, *DBEdit6, *bsSkinDBEdit8, *bsSkinDBEdit3, *DBEdit5, *DBEdit1, *DBEdit2, *DBEdit3;
     QToolButton *SpeedButton4, *SpeedButton3, *PartyButton;
     QFrame *Panel1;
@@ -60,6 +65,13 @@ protected:
     void DataSource1DataChange();
     void CDS_InvoiceMasterNewRecord();
     void CDS_InvoiceMasterDetailReload();
+    void MaskEdit1Exit();
+    void DateTimePicker1Change();
+    void bsSkinDBRadioGroup1Click(int index);
+    void DBEdit2Exit();
+    // Puts the header into edit (under the edit right) when it is only browsed.
+    void ensureHeaderEditing();
+    TaxSelection taxKindInForce() const;
 
     void done(int result) override;
 
@@ -72,5 +84,9 @@ private:
     void buildMenus();
     void setTabOrder();
     void wireEvents();
+    void wireAmounts();
+    void wireDateEntry();
     void showFetchProgress();
+
+    QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
 };

@@ -3,8 +3,11 @@
 #include "invoice/FrmCorvane.h"
 
 #include "data/DataSource.h"
+#include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
+#include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBRadioGroup.h"
 #include "widgets/FocusKeys.h"
 #include "widgets/StyleSheet.h"
 
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
 
@@ -73,7 +77,7 @@ void TFormCorvane::buildLayout()
     buildLowerPanels();
     buildMenus();
     setTabOrder();
-    for (QWidget *control : std::initializer_list<QWidget *>{MaskEdit1, bsSkinDBEdit1, bsSkinDBEdit3, DBEdit1, DBEdit2, DBEdit3})
+    for (QWidget *control : std::initializer_list<QWidget *>{MaskEdit1, DBComboBox1, bsSkinDBEdit1, bsSkinDBEdit3, DBEdit1, DBEdit2, DBEdit3})
         FocusKeys::installEnterEscapeNavigation(control);
 }
 
@@ -95,7 +99,7 @@ void TFormCorvane::buildHeader()
     MaskEdit1 = new QLineEdit(panel);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     // Four required year digits, optional month and day digits, "/" kept, "_" for blanks.
-    MaskEdit1->setInputMask(QStringLiteral("9999/00/00;_"));
+    MaskEdit1->setInputMask(DateEntry::entryInputMask);
     MaskEdit1->setGeometry(79, 4, 83, 21);
     DateTimePicker1 = new QDateTimeEdit(panel);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
@@ -104,6 +108,11 @@ void TFormCorvane::buildHeader()
     DateTimePicker1->setGeometry(163, 4, 22, 21);
 
     addLabel(panel, QStringLiteral("發票類別"), 194, 8);
+    DBComboBox1 = new DBComboBox(panel);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->addItems(Records::voucherKinds());
+    DBComboBox1->setGeometry(250, 5, 145, 21);
+    DBComboBox1->setDataBinding(DataSource1, QStringLiteral("BILL_FLAG"));
 
     addLabel(panel, QStringLiteral("發票號碼"), 400, 8);
     bsSkinDBEdit1 = addEdit(panel, QStringLiteral("bsSkinDBEdit1"), DataSource1, QStringLiteral("INVOICE_ID"), {459, 5, 129, 20});
@@ -112,7 +121,7 @@ void TFormCorvane::buildHeader()
 
     addLabel(panel, QStringLiteral("帳款日期"), 616, 7);
     DBEdit6 = addEdit(panel, QStringLiteral("DBEdit6"), DataSource1, QStringLiteral("ACC_DATE"), {676, 3, 87, 21});
-    DBEdit6->setInputMask(QStringLiteral("9999/00/00;_"));
+    DBEdit6->setInputMask(DateEntry::entryInputMask);
 
     addLabel(panel, QStringLiteral("客戶代號"), 16, 32);
     bsSkinDBEdit8 = addEdit(panel, QStringLiteral("bsSkinDBEdit8"), DataSource1, QStringLiteral("CUST_ID"), {80, 28, 121, 20});
@@ -137,6 +146,12 @@ void TFormCorvane::buildHeader()
 
     SpeedButton3 = addSpeedButton(panel, QStringLiteral("SpeedButton3"), QString(), {610, 50, 29, 41});
     SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+
+    bsSkinDBRadioGroup1 = new DBRadioGroup(QStringLiteral("稅別"), panel);
+    bsSkinDBRadioGroup1->setObjectName(QStringLiteral("bsSkinDBRadioGroup1"));
+    bsSkinDBRadioGroup1->setChoices(Records::taxKindCaptions(), Records::taxKindValues());
+    bsSkinDBRadioGroup1->setGeometry(672, 48, 86, 73);
+    bsSkinDBRadioGroup1->setDataBinding(DataSource1, QStringLiteral("TAX_KIND"));
 
     addLabel(panel, QStringLiteral("發票金額"), 611, 127);
     DBEdit1 = addEdit(panel, QStringLiteral("DBEdit1"), DataSource1, QStringLiteral("INVOICE_AMT"), {672, 123, 91, 21});
@@ -177,8 +192,9 @@ void TFormCorvane::buildMenus()
 
 void TFormCorvane::setTabOrder()
 {
-    const QList<QWidget *> order = {MaskEdit1, bsSkinDBEdit1, bsSkinDBEdit3, bsSkinButton1, DBEdit5,
-                                    DBEdit6,   bsSkinDBEdit8, DBEdit4};
+    // The radio group takes the focus on its marked choice, through its first button.
+    const QList<QWidget *> order = {MaskEdit1, DBComboBox1, bsSkinDBEdit1, bsSkinDBEdit3, bsSkinButton1, DBEdit5,
+                                    DBEdit6,   bsSkinDBEdit8, bsSkinDBRadioGroup1->button(0), DBEdit4};
     for (int i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
     QWidget::setTabOrder(order.last(), order.first());

@@ -121,5 +121,6 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    storeText();
+    if (storeText())
+        Q_EMIT exited();
 }

@@ -25,6 +25,10 @@ public:
     // has been shown and the text stays for the user to correct).
     bool storeText();
 
+Q_SIGNALS:
+    // The focus left the control and its text is in the field.
+    void exited();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -55,7 +55,27 @@ public:
     }
 };
 
+class FocusOutFilter : public QObject
+{
+public:
+    FocusOutFilter(QObject *parent, std::function<void()> leave) : QObject(parent), m_leave(std::move(leave)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            QMetaObject::invokeMethod(this, m_leave, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> m_leave;
+};
+
 } // namespace
+
+void onFocusOut(QWidget *control, std::function<void()> leave)
+{
+    control->installEventFilter(new FocusOutFilter(control, std::move(leave)));
+}
 
 QWidget *neighbourInTabOrder(QWidget *from, bool forward)
 {

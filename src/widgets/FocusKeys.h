@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // Keyboard conventions of the suite's windows.
@@ -12,6 +14,9 @@ void installEnterEscapeNavigation(QWidget *control);
 // Enter in a grid is followed by a Tab, so the grid goes on to its next cell; the Enter
 // itself still reaches the grid.
 void installEnterAsTab(QWidget *grid);
+
+// Runs `leave` each time the control loses the focus, after the control's own handling.
+void onFocusOut(QWidget *control, std::function<void()> leave);
 
 // The control that Tab (forward) or Shift+Tab would give the focus to after `from`.
 QWidget *neighbourInTabOrder(QWidget *from, bool forward);
