@@ -103,6 +103,8 @@ void TFormCorvane::wireEvents()
     CDS_InvoiceMaster->AfterScroll = [this](RecordSet &) { CDS_InvoiceMasterDetailReload(); };
     CDS_InvoiceMaster->OnNewRecord = [this](RecordSet &) { CDS_InvoiceMasterNewRecord(); };
     CDS_InvoiceMaster->setPacketRecords(200);
+    // The linked documents are numbered by their place in the set; the number is never stored.
+    CDS_InvoiceSub->OnCalcFields = [](RecordSet &set) { set.fieldByName(QStringLiteral("REC_ID")).setAsInteger(set.recNo()); };
     connect(DataSource1, &DataSource::dataChanged, this, [this](Field *) { DataSource1DataChange(); });
     connect(DataSource1, &DataSource::rowsAppended, this, &TFormCorvane::showFetchProgress);
     wireDateEntry();

@@ -7,6 +7,7 @@
 
 class Connection;
 class DBComboBox;
+class DBGrid;
 class DBEdit;
 class DBRadioGroup;
 class Provider;
@@ -52,9 +53,11 @@ public:
     DBEdit *bsSkinDBEdit1, *DBEdit6, *bsSkinDBEdit8, *bsSkinDBEdit3, *DBEdit5, *DBEdit1, *DBEdit2, *DBEdit3;
     QToolButton *SpeedButton4, *SpeedButton3, *PartyButton;
     QFrame *Panel1;
+    DBGrid *DBGrid2; // item lines
     QPushButton *bsSkinButton1;
     // --- linked documents and note
     QFrame *LinkedPanel, *NotePanel;
+    DBGrid *DBGrid1; // linked sales documents
     DBEdit *DBEdit4;
     // --- pop-up menus
     QMenu *PopupMenu1, *bsSkinPopupMenu1;

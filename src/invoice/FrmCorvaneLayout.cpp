@@ -6,6 +6,7 @@
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
 #include "widgets/DBComboBox.h"
+#include "widgets/DBGrid.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBRadioGroup.h"
 #include "widgets/FocusKeys.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTimeEdit>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,6 +81,8 @@ void TFormCorvane::buildLayout()
     setTabOrder();
     for (QWidget *control : std::initializer_list<QWidget *>{MaskEdit1, DBComboBox1, bsSkinDBEdit1, bsSkinDBEdit3, DBEdit1, DBEdit2, DBEdit3})
         FocusKeys::installEnterEscapeNavigation(control);
+    for (DBGrid *grid : {DBGrid1, DBGrid2})
+        connect(grid, &DBGrid::enterPressed, grid, [grid] { FocusKeys::sendTab(grid); });
 }
 
 void TFormCorvane::buildToolbarAdditions()
@@ -143,6 +147,15 @@ void TFormCorvane::buildHeader()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Panel1->setGeometry(14, 50, 595, 143);
+    DBGrid2 = new DBGrid(Panel1);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setGeometry(Panel1->contentsRect());
+    DBGrid2->setDataBinding(DS_ITEMSUB, {GridColumn(QStringLiteral("ITEM_ID"), QString(), 74).withEllipsis(),
+                                         GridColumn(QStringLiteral("ITEM_NAME"), QString(), 203),
+                                         GridColumn(QStringLiteral("ITEM_QTY"), QString(), 59),
+                                         GridColumn(QStringLiteral("ITEM_PRICE"), QString(), 70),
+                                         GridColumn(QStringLiteral("ITEM_AMT"), QString(), 90).withReadOnly(),
+                                         GridColumn(QStringLiteral("ITEM_TAX"), QString(), 53).withReadOnly()});
 
     SpeedButton3 = addSpeedButton(panel, QStringLiteral("SpeedButton3"), QString(), {610, 50, 29, 41});
     SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
@@ -173,6 +186,19 @@ void TFormCorvane::buildHeader()
 void TFormCorvane::buildLowerPanels()
 {
     LinkedPanel = addPanel(clientArea(), QStringLiteral("LinkedPanel"), {1, 225, 768, 146});
+    DBGrid1 = new DBGrid(LinkedPanel);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setGeometry(LinkedPanel->contentsRect());
+    QFont gridFont(QStringLiteral("細明體"));
+    gridFont.setPixelSize(13);
+    DBGrid1->setFont(gridFont);
+    DBGrid1->horizontalHeader()->setFont(gridFont);
+    DBGrid1->setDataBinding(DataSource2, {GridColumn(QStringLiteral("REC_ID"), QString(), 26).withReadOnly(),
+                                          GridColumn(QStringLiteral("FLAG")).withReadOnly(),
+                                          GridColumn(QStringLiteral("BILL_DATE")).withReadOnly(),
+                                          GridColumn(QStringLiteral("MASTERBILLID")),
+                                          GridColumn(QStringLiteral("TOTAL_MONEY")).withReadOnly(),
+                                          GridColumn(QStringLiteral("REMARK"))});
     NotePanel = addPanel(clientArea(), QStringLiteral("NotePanel"), {1, 371, 768, 41});
     addLabel(NotePanel, QStringLiteral("備註"), 8, 8);
     DBEdit4 = addEdit(NotePanel, QStringLiteral("DBEdit4"), DataSource1, QStringLiteral("NOTE"), {37, 6, 716, 21});
@@ -184,6 +210,9 @@ void TFormCorvane::buildMenus()
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(QStringLiteral("刪除明細"))->setObjectName(QStringLiteral("DeleteLine"));
     PopupMenu1->addAction(QStringLiteral("取消編輯"))->setObjectName(QStringLiteral("CancelLine"));
+    DBGrid2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(DBGrid2->viewport()->mapToGlobal(at)); });
     bsSkinPopupMenu1 = new QMenu(this);
     bsSkinPopupMenu1->setObjectName(QStringLiteral("bsSkinPopupMenu1"));
     bsSkinPopupMenu1->addAction(QStringLiteral("客戶"))->setObjectName(QStringLiteral("PickCustomer"));
@@ -193,8 +222,9 @@ void TFormCorvane::buildMenus()
 void TFormCorvane::setTabOrder()
 {
     // The radio group takes the focus on its marked choice, through its first button.
-    const QList<QWidget *> order = {MaskEdit1, DBComboBox1, bsSkinDBEdit1, bsSkinDBEdit3, bsSkinButton1, DBEdit5,
-                                    DBEdit6,   bsSkinDBEdit8, bsSkinDBRadioGroup1->button(0), DBEdit4};
+    const QList<QWidget *> order = {MaskEdit1, DBComboBox1,   bsSkinDBEdit1, bsSkinDBEdit3,
+                                    DBGrid2,   bsSkinButton1, DBEdit5,       DBEdit6,
+                                    bsSkinDBEdit8, bsSkinDBRadioGroup1->button(0), DBGrid1, DBEdit4};
     for (int i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
     QWidget::setTabOrder(order.last(), order.first());

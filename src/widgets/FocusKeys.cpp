@@ -43,18 +43,6 @@ public:
     }
 };
 
-class EnterAsTabFilter : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event)))
-            QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
-        return false;
-    }
-};
-
 class FocusOutFilter : public QObject
 {
 public:
@@ -93,9 +81,9 @@ void installEnterEscapeNavigation(QWidget *control)
     control->installEventFilter(new EnterEscapeFilter(control));
 }
 
-void installEnterAsTab(QWidget *grid)
+void sendTab(QWidget *control)
 {
-    grid->installEventFilter(new EnterAsTabFilter(grid));
+    QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
 }
 
 } // namespace FocusKeys

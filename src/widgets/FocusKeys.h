@@ -11,9 +11,9 @@ namespace FocusKeys {
 // previous one, continuing at the other end; the key itself still reaches the control.
 void installEnterEscapeNavigation(QWidget *control);
 
-// Enter in a grid is followed by a Tab, so the grid goes on to its next cell; the Enter
-// itself still reaches the grid.
-void installEnterAsTab(QWidget *grid);
+// Queues one key-down of Tab for the control, as if the user had pressed it next: Enter in a
+// grid goes on to the next cell this way, after the grid has handled the Enter itself.
+void sendTab(QWidget *control);
 
 // Runs `leave` each time the control loses the focus, after the control's own handling.
 void onFocusOut(QWidget *control, std::function<void()> leave);

@@ -14,7 +14,7 @@ Responder &responder()
     return instance;
 }
 
-Answer ask(Display display, Kind kind, const QString &text, QWidget *parent)
+Answer ask(Display display, Kind kind, const QString &text, QWidget *parent, bool withOkCancel = false)
 {
     if (responder())
         return responder()({display, kind, text});
@@ -24,7 +24,7 @@ Answer ask(Display display, Kind kind, const QString &text, QWidget *parent)
     switch (kind) {
     case Kind::Confirmation:
         box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setStandardButtons(withOkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
         break;
     case Kind::Error:
         box.setIcon(QMessageBox::Critical);
@@ -61,6 +61,12 @@ Answer skinned(Kind kind, const QString &text, QWidget *parent)
 Answer standardDialog(Kind kind, const QString &text, QWidget *parent)
 {
     return ask(Display::StandardDialog, kind, text, parent);
+}
+
+Answer okCancel(const QString &text, QWidget *parent)
+{
+    const Answer answer = ask(Display::StandardDialog, Kind::Confirmation, text, parent, true);
+    return answer == Answer::Ok || answer == Answer::Yes ? Answer::Ok : Answer::Cancel;
 }
 
 void plain(const QString &text, QWidget *parent)

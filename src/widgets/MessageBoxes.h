@@ -24,6 +24,9 @@ struct Request
 Answer skinned(Kind kind, const QString &text, QWidget *parent = nullptr);
 // The platform's standard message dialog, same kinds and buttons.
 Answer standardDialog(Kind kind, const QString &text, QWidget *parent = nullptr);
+// The platform's standard dialog asking with OK and Cancel (a confirmation to the responder,
+// which may answer Ok or Yes for OK); returns Ok or Cancel.
+Answer okCancel(const QString &text, QWidget *parent = nullptr);
 // The plain message box: the text and an OK button.
 void plain(const QString &text, QWidget *parent = nullptr);
 // The standard error box: error icon, OK, the error's own text with the full-stop rule.
