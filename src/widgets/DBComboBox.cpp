@@ -7,8 +7,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(new FieldLink(this))
 {
+    connect(m_link, &FieldLink::showRequested, this, &DBComboBox::showField);
+    connect(m_link, &FieldLink::storeRequested, this, [this] {
+        if (typedPending())
+            field()->setAsString(currentText()); // errors go to the operation that asked
+    });
     setEditable(true);
     // Enter must not add the typed text to the list: the list is fixed, the text goes to the field.
     setInsertPolicy(QComboBox::NoInsert);
@@ -18,36 +23,7 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent)
 
 void DBComboBox::setDataBinding(DataSource *source, const QString &fieldName)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_fieldName = fieldName;
-    if (m_source) {
-        connect(m_source, &DataSource::dataChanged, this, [this](Field *changed) {
-            if (!changed || changed == field())
-                showField();
-        });
-        connect(m_source, &DataSource::layoutChanged, this, &DBComboBox::showField);
-        connect(m_source, &DataSource::stateChanged, this, &DBComboBox::showField);
-        connect(m_source, &DataSource::updateRecord, this, [this] {
-            if (typedPending())
-                field()->setAsString(currentText()); // errors go to the operation that asked
-        });
-    }
-    showField();
-}
-
-Field *DBComboBox::field() const
-{
-    if (!m_source || !m_source->dataSet() || !m_source->dataSet()->active())
-        return nullptr;
-    return m_source->dataSet()->findField(m_fieldName);
-}
-
-bool DBComboBox::fieldEditing() const
-{
-    const RecordSet *set = m_source ? m_source->dataSet() : nullptr;
-    return set && (set->state() == DataSetState::Edit || set->state() == DataSetState::Insert);
+    m_link->bind(source, fieldName);
 }
 
 bool DBComboBox::typedPending() const
@@ -76,12 +52,11 @@ void DBComboBox::showField()
 
 bool DBComboBox::ensureEditing()
 {
-    if (!m_source || !field()) {
+    if (!field()) {
         showField();
         return false;
     }
-    bool editing = false;
-    runUserEntry([&] { editing = m_source->edit(); }, this);
+    const bool editing = m_link->startEdit();
     if (!editing)
         showField();
     return editing;
@@ -93,7 +68,7 @@ void DBComboBox::itemPicked(int index)
         return;
     // Starting the edit shows the field again, which would undo the pick: keep it first.
     const QString picked = itemText(index);
-    if (!fieldEditing()) {
+    if (!m_link->editing()) {
         // Picking the text the field already holds opens nothing for editing.
         const Field *f = field();
         if ((f && f->asString() == picked) || !ensureEditing()) {
@@ -116,7 +91,7 @@ void DBComboBox::userEdited()
     m_typed = true;
     // A text changed without a key press (an input method, a drop) starts the edit here, under
     // the same check, or is undone.
-    if (fieldEditing())
+    if (m_link->editing())
         return;
     const QString typed = currentText();
     const int cursor = lineEdit()->cursorPosition();
@@ -145,7 +120,7 @@ void DBComboBox::keyPressEvent(QKeyEvent *event)
     const bool changesText = !event->text().isEmpty() && event->text().at(0).isPrint();
     const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
                          event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
-    if ((changesText || deletes) && !fieldEditing() && !ensureEditing()) {
+    if ((changesText || deletes) && !m_link->editing() && !ensureEditing()) {
         event->accept();
         return;
     }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QComboBox>
-#include <QPointer>
 
-#include "data/DataSource.h"
+#include "widgets/FieldLink.h"
 class Field;
 
 // An editable combo box bound to one text field. It shows the field's text as it stands, also
@@ -17,8 +16,8 @@ public:
     explicit DBComboBox(QWidget *parent = nullptr);
 
     void setDataBinding(DataSource *source, const QString &fieldName);
-    DataSource *dataSource() const { return m_source; }
-    Field *field() const;
+    DataSource *dataSource() const { return m_link->source(); }
+    Field *field() const { return m_link->field(); }
 
     // Puts a typed text into the field; false when the field refused it (the error has been
     // shown and the text stays for the user to correct).
@@ -30,14 +29,12 @@ protected:
 
 private:
     void showField();
-    bool fieldEditing() const;
     bool ensureEditing();
     void itemPicked(int index);
     void userEdited();
     bool typedPending() const;
 
-    QPointer<DataSource> m_source;
-    QString m_fieldName;
+    FieldLink *m_link;
     bool m_showing = false;
     bool m_typed = false; // the text was typed and is not in the field yet
 };

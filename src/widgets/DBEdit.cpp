@@ -6,8 +6,13 @@
 
 #include <QKeyEvent>
 
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent)
+DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(new FieldLink(this))
 {
+    connect(m_link, &FieldLink::showRequested, this, &DBEdit::showField);
+    connect(m_link, &FieldLink::storeRequested, this, [this] {
+        if (isModified())
+            field()->setAsString(text()); // errors go to the operation that asked
+    });
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
 }
 
@@ -17,7 +22,7 @@ void DBEdit::userEdited(const QString &edited)
     const QString wanted = m_upperCase ? edited.toUpper() : edited;
     // A paste from the context menu, a drop or an input method changes the text without a key
     // press: the automatic edit starts here, under the same check, or the change is undone.
-    if (!m_dataReadOnly && !fieldEditing() && !ensureEditing())
+    if (!m_dataReadOnly && !m_link->editing() && !ensureEditing())
         return;
     if (wanted == text() && isModified())
         return;
@@ -27,38 +32,9 @@ void DBEdit::userEdited(const QString &edited)
     setCursorPosition(cursor);
 }
 
-bool DBEdit::fieldEditing() const
-{
-    const RecordSet *set = m_source ? m_source->dataSet() : nullptr;
-    return set && (set->state() == DataSetState::Edit || set->state() == DataSetState::Insert);
-}
-
 void DBEdit::setDataBinding(DataSource *source, const QString &fieldName)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_fieldName = fieldName;
-    if (m_source) {
-        connect(m_source, &DataSource::dataChanged, this, [this](Field *changed) {
-            if (!changed || changed == field())
-                showField();
-        });
-        connect(m_source, &DataSource::layoutChanged, this, &DBEdit::showField);
-        connect(m_source, &DataSource::stateChanged, this, &DBEdit::showField);
-        connect(m_source, &DataSource::updateRecord, this, [this] {
-            if (isModified())
-                field()->setAsString(text()); // errors go to the operation that asked
-        });
-    }
-    showField();
-}
-
-Field *DBEdit::field() const
-{
-    if (!m_source || !m_source->dataSet() || !m_source->dataSet()->active())
-        return nullptr;
-    return m_source->dataSet()->findField(m_fieldName);
+    m_link->bind(source, fieldName);
 }
 
 void DBEdit::setDataReadOnly(bool on)
@@ -84,12 +60,11 @@ void DBEdit::showField()
 
 bool DBEdit::ensureEditing()
 {
-    if (!m_source || !field()) {
+    if (!field()) {
         showField();
         return false;
     }
-    bool editing = false;
-    runUserEntry([&] { editing = m_source->edit(); }, this);
+    const bool editing = m_link->startEdit();
     if (!editing)
         showField();
     return editing;

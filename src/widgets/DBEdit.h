@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QLineEdit>
-#include <QPointer>
 
-#include "data/DataSource.h"
+#include "widgets/FieldLink.h"
 class Field;
 
 // A line edit bound to one field of a data source. Typing into it while the record set is
@@ -16,8 +15,8 @@ public:
     explicit DBEdit(QWidget *parent = nullptr);
 
     void setDataBinding(DataSource *source, const QString &fieldName);
-    DataSource *dataSource() const { return m_source; }
-    Field *field() const;
+    DataSource *dataSource() const { return m_link->source(); }
+    Field *field() const { return m_link->field(); }
     void setUpperCase(bool on) { m_upperCase = on; }
     void setDataReadOnly(bool on);
 
@@ -36,11 +35,9 @@ protected:
 private:
     void showField();
     bool ensureEditing();
-    bool fieldEditing() const;
     void userEdited(const QString &edited);
 
-    QPointer<DataSource> m_source;
-    QString m_fieldName;
+    FieldLink *m_link;
     bool m_upperCase = false;
     bool m_dataReadOnly = false;
     bool m_showing = false;

@@ -9,8 +9,9 @@
 #include <QVBoxLayout>
 
 DBRadioGroup::DBRadioGroup(const QString &caption, QWidget *parent)
-    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
+    : QGroupBox(caption, parent), m_group(new QButtonGroup(this)), m_link(new FieldLink(this))
 {
+    connect(m_link, &FieldLink::showRequested, this, &DBRadioGroup::showField);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 2, 2, 2);
     layout->setSpacing(0);
@@ -42,26 +43,7 @@ QRadioButton *DBRadioGroup::button(int index) const
 
 void DBRadioGroup::setDataBinding(DataSource *source, const QString &fieldName)
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_fieldName = fieldName;
-    if (m_source) {
-        connect(m_source, &DataSource::dataChanged, this, [this](Field *changed) {
-            if (!changed || changed == field())
-                showField();
-        });
-        connect(m_source, &DataSource::layoutChanged, this, &DBRadioGroup::showField);
-        connect(m_source, &DataSource::stateChanged, this, &DBRadioGroup::showField);
-    }
-    showField();
-}
-
-Field *DBRadioGroup::field() const
-{
-    if (!m_source || !m_source->dataSet() || !m_source->dataSet()->active())
-        return nullptr;
-    return m_source->dataSet()->findField(m_fieldName);
+    m_link->bind(source, fieldName);
 }
 
 int DBRadioGroup::selectedIndex() const
@@ -98,18 +80,11 @@ void DBRadioGroup::mark(int index)
     }
 }
 
-bool DBRadioGroup::fieldEditing() const
-{
-    const RecordSet *set = m_source ? m_source->dataSet() : nullptr;
-    return set && (set->state() == DataSetState::Edit || set->state() == DataSetState::Insert);
-}
-
 bool DBRadioGroup::ensureEditing()
 {
-    if (!m_source || !field())
+    if (!field())
         return false;
-    bool editing = false;
-    runUserEntry([&] { editing = m_source->edit(); }, this);
+    const bool editing = m_link->startEdit();
     return editing;
 }
 
@@ -119,7 +94,7 @@ void DBRadioGroup::choiceClicked(int index)
     if (index == m_shownIndex)
         return;
     bool stored = false;
-    if (fieldEditing() || ensureEditing()) {
+    if (m_link->editing() || ensureEditing()) {
         if (Field *f = field())
             stored = runUserEntry([&] { f->setAsString(m_choices[index].value); }, this);
     }

@@ -3,9 +3,8 @@
 #include <QGroupBox>
 #include <QList>
 #include <QStringList>
-#include <QPointer>
 
-#include "data/DataSource.h"
+#include "widgets/FieldLink.h"
 class Field;
 class QButtonGroup;
 class QRadioButton;
@@ -27,8 +26,8 @@ public:
     QString valueAt(int index) const { return m_choices.value(index).value; }
 
     void setDataBinding(DataSource *source, const QString &fieldName);
-    DataSource *dataSource() const { return m_source; }
-    Field *field() const;
+    DataSource *dataSource() const { return m_link->source(); }
+    Field *field() const { return m_link->field(); }
 
     // The marked choice, -1 when none is.
     int selectedIndex() const;
@@ -41,7 +40,6 @@ Q_SIGNALS:
 private:
     void showField();
     void mark(int index);
-    bool fieldEditing() const;
     bool ensureEditing();
     void choiceClicked(int index);
 
@@ -52,7 +50,6 @@ private:
     };
     QList<Choice> m_choices;
     QButtonGroup *m_group;
-    QPointer<DataSource> m_source;
-    QString m_fieldName;
+    FieldLink *m_link;
     int m_shownIndex = -1; // the choice the field's value marks
 };

@@ -1,0 +1,48 @@
+#include "widgets/FieldLink.h"
+
+#include "data/RecordSet.h"
+#include "widgets/UserEntry.h"
+
+#include <QWidget>
+
+FieldLink::FieldLink(QWidget *control) : QObject(control), m_control(control) {}
+
+void FieldLink::bind(DataSource *source, const QString &fieldName)
+{
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    m_fieldName = fieldName;
+    if (m_source) {
+        connect(m_source, &DataSource::dataChanged, this, [this](Field *changed) {
+            if (!changed || changed == field())
+                Q_EMIT showRequested();
+        });
+        connect(m_source, &DataSource::layoutChanged, this, &FieldLink::showRequested);
+        connect(m_source, &DataSource::stateChanged, this, &FieldLink::showRequested);
+        connect(m_source, &DataSource::updateRecord, this, &FieldLink::storeRequested);
+    }
+    Q_EMIT showRequested();
+}
+
+Field *FieldLink::field() const
+{
+    if (!m_source || !m_source->dataSet() || !m_source->dataSet()->active())
+        return nullptr;
+    return m_source->dataSet()->findField(m_fieldName);
+}
+
+bool FieldLink::editing() const
+{
+    const RecordSet *set = m_source ? m_source->dataSet() : nullptr;
+    return set && (set->state() == DataSetState::Edit || set->state() == DataSetState::Insert);
+}
+
+bool FieldLink::startEdit()
+{
+    if (!m_source || !field())
+        return false;
+    bool editing = false;
+    runUserEntry([&] { editing = m_source->edit(); }, m_control);
+    return editing;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/DataSource.h"
+
+#include <QObject>
+#include <QPointer>
+
+class Field;
+class QWidget;
+
+// What every bound control shares: the link to one field of a data source. It follows the
+// source's notices (asking the control to show the field again, or to store a pending text
+// before a post) and starts the source's automatic edit on the control's behalf.
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FieldLink(QWidget *control);
+
+    void bind(DataSource *source, const QString &fieldName);
+    DataSource *source() const { return m_source; }
+    // The field of the set's current row, or null while unbound or closed.
+    Field *field() const;
+    // Whether the record set is in edit or insert.
+    bool editing() const;
+    // The automatic edit, through the user-entry guard: false when unbound or refused (the
+    // refusal has been shown where it shows anything).
+    bool startEdit();
+
+Q_SIGNALS:
+    void showRequested();
+    void storeRequested(); // errors go to the operation that asked for the store
+
+private:
+    QWidget *m_control;
+    QPointer<DataSource> m_source;
+    QString m_fieldName;
+};
