@@ -88,6 +88,17 @@ QByteArray translateParameters(const QString &sql, QStringList &names)
     return out.toUtf8();
 }
 
+// A number parameter in the variable's own storage, as the given type.
+template <typename Number>
+void bindNumber(XSQLVAR &v, std::vector<char> &data, Number value, short type)
+{
+    data.assign(sizeof value, 0);
+    std::memcpy(data.data(), &value, sizeof value);
+    v.sqltype = short(type | 1);
+    v.sqllen = short(sizeof value);
+    v.sqlscale = 0;
+}
+
 QString decodeText(const char *data, size_t size, bool utf8)
 {
     return utf8 ? QString::fromUtf8(data, qsizetype(size)) : Big5::decode(QByteArray(data, qsizetype(size)));
@@ -290,28 +301,16 @@ void Statement::bindParameters()
         }
         switch (value->typeId()) {
         case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = value->toDouble();
-            data.assign(sizeof d, 0);
-            std::memcpy(data.data(), &d, sizeof d);
-            v.sqltype = SQL_DOUBLE | 1;
-            v.sqllen = sizeof d;
-            v.sqlscale = 0;
+        case QMetaType::Float:
+            bindNumber(v, data, value->toDouble(), SQL_DOUBLE);
             break;
-        }
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
         case QMetaType::Long:
-        case QMetaType::Short: {
-            const qint64 n = value->toLongLong();
-            data.assign(sizeof n, 0);
-            std::memcpy(data.data(), &n, sizeof n);
-            v.sqltype = SQL_INT64 | 1;
-            v.sqllen = sizeof n;
-            v.sqlscale = 0;
+        case QMetaType::Short:
+            bindNumber(v, data, qint64(value->toLongLong()), SQL_INT64);
             break;
-        }
         default: {
             const QByteArray bytes = encodeText(value->toString(), utf8);
             if (bytes.size() > 32765)
