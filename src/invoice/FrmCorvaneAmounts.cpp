@@ -2,6 +2,7 @@
 // deleted line the header totals, a new tax kind every line, and a typed header tax the total.
 #include "invoice/FrmCorvane.h"
 
+#include "data/DataSource.h"
 #include "data/RecordSet.h"
 #include "invoice/ModuleState.h"
 #include "invoice/model/Amounts.h"
@@ -20,7 +21,10 @@ void TFormCorvane::wireAmounts()
     auto calcLine = [this](Field &) { CalcItemLine(*CDS_ItemSub, taxKindInForce(), ModuleState::TaxRate); };
     CDS_ItemSub->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate = calcLine;
     CDS_ItemSub->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate = calcLine;
-    // A line change writes the header totals, so the header must be editable first.
+    // A line change writes the header totals, so the header must be editable first. The check
+    // comes with the first key or the new line, so that a refusal leaves the line as it was.
+    DS_ITEMSUB->BeforeAutoEdit = [this](DataSource &) { ensureHeaderEditing(); };
+    CDS_ItemSub->BeforeInsert = [this](RecordSet &) { ensureHeaderEditing(); };
     CDS_ItemSub->BeforePost = [this](RecordSet &) { ensureHeaderEditing(); };
     CDS_ItemSub->BeforeDelete = [this](RecordSet &) { ensureHeaderEditing(); };
     auto totals = [this](RecordSet &) { CalcInvoiceTotals(*CDS_ItemSub, *CDS_InvoiceMaster, taxKindInForce(), ModuleState::TaxRate); };

@@ -42,12 +42,13 @@ DBEdit *addEdit(QWidget *parent, const QString &name, DataSource *source, const 
     return edit;
 }
 
-// The amount boxes: shaded light green and never reached by Tab.
+// The amount boxes: shaded light green and never reached by Tab. A click still puts the focus
+// in them, read-only or not, so that the figure can be selected and Enter or Escape go on.
 void makeAmountBox(DBEdit *edit, bool readOnly)
 {
     edit->setProperty("shaded", true);
     edit->setDataReadOnly(readOnly);
-    edit->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::ClickFocus);
+    edit->setFocusPolicy(Qt::ClickFocus);
 }
 
 QFrame *addPanel(QWidget *parent, const QString &name, const QRect &geometry)
@@ -221,11 +222,14 @@ void TFormCorvane::buildMenus()
 
 void TFormCorvane::setTabOrder()
 {
-    // The radio group takes the focus on its marked choice, through its first button.
-    const QList<QWidget *> order = {MaskEdit1, DBComboBox1,   bsSkinDBEdit1, bsSkinDBEdit3,
-                                    DBGrid2,   bsSkinButton1, DBEdit5,       DBEdit6,
-                                    bsSkinDBEdit8, bsSkinDBRadioGroup1->button(0), DBGrid1, DBEdit4};
+    // The chain starts at the date entry, the first control that takes the focus, so the
+    // window's first focus lands there and Tab from the note wraps back to it. Every choice of
+    // the tax kind sits in its place: Qt tabs to whichever of them is marked.
+    QList<QWidget *> order = {MaskEdit1, DBComboBox1, bsSkinDBEdit1, bsSkinDBEdit3,
+                              DBGrid2,   bsSkinButton1, DBEdit5, DBEdit6, bsSkinDBEdit8};
+    for (int i = 0; i < bsSkinDBRadioGroup1->count(); ++i)
+        order << bsSkinDBRadioGroup1->button(i);
+    order << DBGrid1 << DBEdit4;
     for (int i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order.at(i), order.at(i + 1));
-    QWidget::setTabOrder(order.last(), order.first());
 }

@@ -239,6 +239,9 @@ void DBGrid::applyColumnWidths()
             const QString title = m_model->headerData(c, Qt::Horizontal).toString();
             width = std::max(chars * fm.horizontalAdvance(QLatin1Char('0')) + 4, titles.horizontalAdvance(title) + 8);
         }
+        // A stated width holds even where the style's smallest section is wider.
+        if (width < horizontalHeader()->minimumSectionSize())
+            horizontalHeader()->setMinimumSectionSize(width);
         horizontalHeader()->resizeSection(c, width);
     }
     updateEllipsisButton();

@@ -1,6 +1,7 @@
 #include "widgets/FocusKeys.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -49,8 +50,13 @@ public:
     FocusOutFilter(QObject *parent, std::function<void()> leave) : QObject(parent), m_leave(std::move(leave)) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusOut)
-            QMetaObject::invokeMethod(this, m_leave, Qt::QueuedConnection);
+        // Another window or a menu taking over, or the window closing, leaves the focus where it
+        // is: the control is left only for another control.
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QMetaObject::invokeMethod(this, m_leave, Qt::QueuedConnection);
+        }
         return false;
     }
 

@@ -15,7 +15,8 @@ void installEnterEscapeNavigation(QWidget *control);
 // grid goes on to the next cell this way, after the grid has handled the Enter itself.
 void sendTab(QWidget *control);
 
-// Runs `leave` each time the control loses the focus, after the control's own handling.
+// Runs `leave` each time the focus leaves the control for another one, after the control's own
+// handling. The window losing its activation, or a pop-up taking the focus, is no leaving.
 void onFocusOut(QWidget *control, std::function<void()> leave);
 
 // The control that Tab (forward) or Shift+Tab would give the focus to after `from`.
