@@ -321,6 +321,13 @@ void TFormBaseData::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void TFormBaseData::done(int result)
+{
+    // A window closed before the first-show check ticks must not be closed again by it.
+    Timer1->stop();
+    QDialog::done(result);
+}
+
 bool TFormBaseData::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel) {

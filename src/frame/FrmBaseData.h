@@ -66,6 +66,7 @@ protected:
     void Timer1Timer();
 
     void showEvent(QShowEvent *event) override;
+    void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
