@@ -1,0 +1,49 @@
+#include "lookup/SearchQuery.h"
+
+#include "data/Errors.h"
+
+namespace SearchQuery {
+
+QString likePattern(MatchMode mode, const QString &text)
+{
+    switch (mode) {
+    case MatchMode::Exact:
+        return text;
+    case MatchMode::Prefix:
+        return text + QLatin1Char('%');
+    case MatchMode::Contains:
+        break;
+    }
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+bool isPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                            || c == QLatin1Char('_');
+        const bool later = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('$');
+        if (!letter && !(i > 0 && later))
+            return false;
+    }
+    return true;
+}
+
+QString statement(const QString &table, const QString &column, const QString &tail)
+{
+    for (const QString &name : {table, column})
+        if (!isPlainIdentifier(name))
+            throw DataError(QStringLiteral("Invalid name for a search: '%1'").arg(name));
+    // The parameter would take the column's own width, refusing a pattern longer than the
+    // column (a contains pattern adds two characters): give it the widest text instead.
+    QString sql = QStringLiteral("select * from %1 where %2 like cast(:%3 as varchar(8000) character set UTF8)")
+                      .arg(table, column, QLatin1String(PatternParam));
+    if (!tail.isEmpty())
+        sql += QStringLiteral("\r\n") + tail;
+    return sql;
+}
+
+} // namespace SearchQuery

@@ -1,0 +1,460 @@
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/Field.h"
+#include "data/Provider.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "lookup/Frmgetdata.h"
+#include "lookup/Getdata.h"
+#include "lookup/SearchQuery.h"
+#include "lookup/SearchSettings.h"
+#include "support/TestDatabase.h"
+#include "support/WindowTesting.h"
+#include "widgets/DBGrid.h"
+#include "widgets/FocusKeys.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+// The query-and-pick dialog over the customer list: what its searches find, what they never
+// do to the table, how it closes, and what it keeps in Search.ini between uses.
+class TestGetdata : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void patterns_data();
+    void patterns();
+    void search_data();
+    void search();
+    void navigationAndReset();
+    void closing_data();
+    void closing();
+    void confirmWithoutSearchPicksCallersRow();
+    void searchIniPerSection();
+    void searchIniReading_data();
+    void searchIniReading();
+    void searchIniWriteFailureKeepsPick();
+};
+
+namespace {
+
+const QString NoHit = QStringLiteral("plain: 找不到該條件資料!");
+const QString NoColumn = QStringLiteral("plain: 請選擇查詢條件!");
+
+// A host folder and a database with five customers, and the caller's side of the dialog: its
+// connection, its customer set (open, first row current) and its data source.
+struct Caller
+{
+    Caller()
+    {
+        qputenv("CORVANE_HOME", home.path().toUtf8());
+        const char *rows[][3] = {
+            {"C001", "台北商行", "北商"},
+            {"C002", "台北電子", ""},
+            {"C003", "高雄商行", nullptr},
+            {"C004", "百分之100%純", "純"},
+            {"C005", "O'Brien;--", "歐"},
+        };
+        for (const auto &r : rows)
+            db.exec(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, CUST_SNAME) values ('%1', '%2', %3)")
+                        .arg(QString::fromUtf8(r[0]), QString::fromUtf8(r[1]).replace(QLatin1Char('\''), QStringLiteral("''")),
+                             r[2] ? QStringLiteral("'%1'").arg(QString::fromUtf8(r[2])) : QStringLiteral("null")));
+        connection->open();
+        base.setFieldDefs({FieldDef::text(QStringLiteral("CUST_ID"), 10, QStringLiteral("客戶編號")),
+                           FieldDef::text(QStringLiteral("CUST_NAME"), 50, QStringLiteral("客戶名稱")),
+                           FieldDef::text(QStringLiteral("CUST_SNAME"), 20)});
+        base.setProvider(&provider);
+        base.open();
+    }
+    ~Caller() { qunsetenv("CORVANE_HOME"); }
+
+    QString iniPath() const { return home.filePath(QStringLiteral("Search.ini")); }
+
+    // A dialog for the customer pick, shown (which sets it up) but not modal.
+    std::unique_ptr<Getdata> open(const QString &section = QStringLiteral("CUSTOMER"))
+    {
+        auto dialog = std::make_unique<Getdata>(*connection);
+        dialog->setSearchSource(&source);
+        dialog->setBaseDataSet(&base);
+        dialog->setTableName(QStringLiteral("CUSTOMER"));
+        dialog->setIniSection(section);
+        dialog->form().show();
+        return dialog;
+    }
+
+    int customerCount() const
+    {
+        Statement count(*connection);
+        count.setSql(QStringLiteral("select count(*) from CUSTOMER"));
+        count.open();
+        count.next();
+        const int n = count.value(0).toInt();
+        count.close();
+        return n;
+    }
+
+    QTemporaryDir home;
+    TestDatabase db;
+    std::unique_ptr<Connection> connection = db.connect();
+    Provider provider{*connection, QStringLiteral("select CUST_ID, CUST_NAME, CUST_SNAME from CUSTOMER order by CUST_ID"), false};
+    RecordSet base{QStringLiteral("CDS_SearchCust")};
+    DataSource source;
+};
+
+// The customer numbers of the set the data source shows, in order; the current row stays.
+QStringList shownIds(DataSource &source)
+{
+    QStringList ids;
+    RecordSet *set = source.dataSet();
+    if (!set || set->isEmpty())
+        return ids;
+    const int keep = set->recNo();
+    for (set->first(); !set->eof(); set->next())
+        ids << set->fieldByName(QStringLiteral("CUST_ID")).asString();
+    set->setRecNo(keep);
+    return ids;
+}
+
+void searchFor(Frmgetdata &form, int column, MatchMode mode, const QString &text)
+{
+    form.ComboBox1->setCurrentIndex(column);
+    form.setMatchMode(mode);
+    form.Edit1->setText(text);
+    form.SpeedButton1->click();
+}
+
+QList<bool> navigationEnabled(const Frmgetdata &form)
+{
+    return {form.NavFirst->isEnabled(), form.NavPrior->isEnabled(), form.NavNext->isEnabled(), form.NavLast->isEnabled()};
+}
+
+} // namespace
+
+void TestGetdata::patterns_data()
+{
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("exactAsTyped") << MatchMode::Exact << QStringLiteral(" 台北 ") << QStringLiteral(" 台北 ");
+    QTest::newRow("prefix") << MatchMode::Prefix << QStringLiteral("Ab") << QStringLiteral("Ab%");
+    QTest::newRow("contains") << MatchMode::Contains << QStringLiteral("商") << QStringLiteral("%商%");
+    QTest::newRow("containsEmpty") << MatchMode::Contains << QString() << QStringLiteral("%%");
+    QTest::newRow("wildcardsKept") << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%%");
+}
+
+void TestGetdata::patterns()
+{
+    QFETCH(MatchMode, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QCOMPARE(SearchQuery::likePattern(mode, text), pattern);
+}
+
+void TestGetdata::search_data()
+{
+    QTest::addColumn<int>("column"); // 0 CUST_ID, 1 CUST_NAME, 2 CUST_SNAME
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found"); // empty: no hit
+
+    const auto ids = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts); };
+    QTest::newRow("exactChinese") << 1 << MatchMode::Exact << QStringLiteral("台北商行") << ids("C001");
+    QTest::newRow("exactIsWhole") << 1 << MatchMode::Exact << QStringLiteral("台北") << ids("");
+    QTest::newRow("prefixChinese") << 1 << MatchMode::Prefix << QStringLiteral("台北") << ids("C001,C002");
+    QTest::newRow("containsChinese") << 1 << MatchMode::Contains << QStringLiteral("商行") << ids("C001,C003");
+    QTest::newRow("exactNotTrimmed") << 0 << MatchMode::Exact << QStringLiteral("C001 ") << ids("");
+    QTest::newRow("exactEmptyFindsEmptyText") << 2 << MatchMode::Exact << QString() << ids("C002");
+    QTest::newRow("prefixEmptyFindsNotNull") << 2 << MatchMode::Prefix << QString() << ids("C001,C002,C004,C005");
+    QTest::newRow("containsEmptyFindsNotNull") << 2 << MatchMode::Contains << QString() << ids("C001,C002,C004,C005");
+    // LIKE in every mode: the wildcards typed stay wildcards.
+    QTest::newRow("percentExactIsWildcard") << 2 << MatchMode::Exact << QStringLiteral("%") << ids("C001,C002,C004,C005");
+    QTest::newRow("underscoreExactIsWildcard") << 1 << MatchMode::Exact << QStringLiteral("台_商行") << ids("C001");
+    QTest::newRow("percentInText") << 1 << MatchMode::Contains << QStringLiteral("100%純") << ids("C004");
+    QTest::newRow("patternLongerThanColumn") << 0 << MatchMode::Contains << QStringLiteral("C001C001C0") << ids("");
+    // Typed SQL is only text to match.
+    QTest::newRow("quoteOrTrue") << 1 << MatchMode::Exact << QStringLiteral("x' or '1'='1") << ids("");
+    QTest::newRow("statementAfterQuote") << 1 << MatchMode::Contains << QStringLiteral("'; delete from CUSTOMER; --") << ids("");
+    QTest::newRow("dropAfterQuote") << 0 << MatchMode::Prefix << QStringLiteral("x'); drop table CUSTOMER; --") << ids("");
+    QTest::newRow("commentMarkers") << 1 << MatchMode::Contains << QStringLiteral("/* */") << ids("");
+    QTest::newRow("quoteFoundLiterally") << 1 << MatchMode::Contains << QStringLiteral("'Brien;--") << ids("C005");
+}
+
+void TestGetdata::search()
+{
+    QFETCH(int, column);
+    QFETCH(MatchMode, mode);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+
+    Caller caller;
+    MessageLog messages;
+    auto dialog = caller.open();
+    Frmgetdata &form = dialog->form();
+    searchFor(form, column, mode, text);
+
+    QCOMPARE(messages.take(), found.isEmpty() ? QStringList{NoHit} : QStringList{});
+    if (found.isEmpty()) {
+        QCOMPARE(caller.source.dataSet(), &caller.base);
+        QCOMPARE(shownIds(caller.source), QStringList({"C001", "C002", "C003", "C004", "C005"}));
+    } else {
+        QCOMPARE(caller.source.dataSet(), form.resultSet());
+        QCOMPARE(shownIds(caller.source), found);
+        QCOMPARE(caller.source.dataSet()->recNo(), 1);
+    }
+    // The dialog and its choices stay for the next try; the table is as it was.
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.ComboBox1->currentIndex(), column);
+    QCOMPARE(form.matchMode(), mode);
+    QCOMPARE(form.Edit1->text(), text);
+    QCOMPARE(caller.customerCount(), 5);
+}
+
+void TestGetdata::navigationAndReset()
+{
+    Caller caller;
+    MessageLog messages;
+    auto dialog = caller.open();
+    Frmgetdata &form = dialog->form();
+    QCOMPARE(form.windowTitle(), QStringLiteral("資料查詢擷取"));
+    QCOMPARE(form.size(), QSize(683, 441));
+    QVERIFY(form.DBGrid1->isReadOnly());
+    QCOMPARE(form.DBGrid1->alternateRowColor(), QColor(255, 255, 128));
+    QCOMPARE(form.BTCMDOK1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Y));
+    QCOMPARE(form.BDCMDNOT->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    QCOMPARE(form.ComboBox1->count(), 3);
+    QCOMPARE(form.ComboBox1->itemText(2), QStringLiteral("CUST_SNAME")); // no label: the name
+    QCOMPARE(form.focusWidget(), static_cast<QWidget *>(form.ComboBox1));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(form.ComboBox1, true), static_cast<QWidget *>(form.Edit1));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(form.Edit1, true), static_cast<QWidget *>(form.RadioExact));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(form.RadioContains, true), static_cast<QWidget *>(form.DBGrid1));
+
+    // The navigation buttons move the caller's own set while no search replaced it.
+    form.NavLast->click();
+    QCOMPARE(caller.base.recNo(), 5);
+    QCOMPARE(navigationEnabled(form), QList<bool>({true, true, false, false}));
+    form.NavFirst->click();
+    QCOMPARE(caller.base.recNo(), 1);
+    QCOMPARE(navigationEnabled(form), QList<bool>({false, false, true, true}));
+
+    searchFor(form, 1, MatchMode::Prefix, QStringLiteral("台北"));
+    QCOMPARE(navigationEnabled(form), QList<bool>({false, false, true, true}));
+    const QAbstractItemModel *grid = form.DBGrid1->model();
+    QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("客戶編號"));
+    QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("客戶名稱"));
+    form.NavNext->click();
+    QCOMPARE(form.resultSet()->fieldByName(QStringLiteral("CUST_ID")).asString(), QStringLiteral("C002"));
+
+    // An empty result after a shown one: the grid shows the empty set, nothing to move.
+    searchFor(form, 0, MatchMode::Exact, QStringLiteral("none"));
+    QCOMPARE(messages.take(), QStringList{NoHit});
+    QCOMPARE(caller.source.dataSet(), form.resultSet());
+    QCOMPARE(navigationEnabled(form), QList<bool>({false, false, false, false}));
+
+    form.SpeedButton2->click();
+    QCOMPARE(form.Edit1->text(), QString());
+    QCOMPARE(form.ComboBox1->currentIndex(), 0);
+    QCOMPARE(form.matchMode(), MatchMode::Exact);
+    QCOMPARE(caller.source.dataSet(), &caller.base);
+    QCOMPARE(grid->rowCount(), 5);
+
+    // Enter in an empty search box searches nothing.
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QCOMPARE(messages.take(), QStringList());
+    QCOMPARE(caller.source.dataSet(), &caller.base);
+}
+
+void TestGetdata::closing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("okButton") << QStringLiteral("ok") << true;
+    QTest::newRow("enterInGrid") << QStringLiteral("gridEnter") << true;
+    QTest::newRow("cancelButton") << QStringLiteral("cancel") << false;
+    QTest::newRow("escapeInChooser") << QStringLiteral("chooserEscape") << false;
+    QTest::newRow("closeBox") << QStringLiteral("close") << false;
+}
+
+void TestGetdata::closing()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, confirmed);
+    Caller caller;
+    MessageLog messages;
+    Getdata dialog(*caller.connection);
+    dialog.setSearchSource(&caller.source);
+    dialog.setBaseDataSet(&caller.base);
+    dialog.setTableName(QStringLiteral("CUSTOMER"));
+    dialog.setIniSection(QStringLiteral("CUSTOMER"));
+    Frmgetdata &form = dialog.form();
+
+    QTimer::singleShot(0, &form, [&] {
+        searchFor(form, 1, MatchMode::Contains, QStringLiteral("高雄"));
+        if (how == QLatin1String("ok"))
+            form.BTCMDOK1->click();
+        else if (how == QLatin1String("gridEnter"))
+            QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+        else if (how == QLatin1String("cancel"))
+            form.BDCMDNOT->click();
+        else if (how == QLatin1String("chooserEscape"))
+            QTest::keyClick(form.ComboBox1, Qt::Key_Escape);
+        else
+            form.close();
+        // Whatever the key did, the test must not hang in the modal loop.
+        if (form.isVisible())
+            form.done(-1);
+    });
+    QCOMPARE(dialog.Execute(), confirmed);
+    QCOMPARE(messages.take(), QStringList());
+
+    QVariant name = QStringLiteral("untouched");
+    dialog.GetValue(QStringLiteral("cust_name"), name);
+    QCOMPARE(name.toString(), QStringLiteral("高雄商行"));
+    dialog.GetValue(QStringLiteral("NO_SUCH_FIELD"), name);
+    QCOMPARE(name.toString(), QStringLiteral("高雄商行"));
+    QVERIFY(QFile::exists(caller.iniPath()));
+}
+
+void TestGetdata::confirmWithoutSearchPicksCallersRow()
+{
+    Caller caller;
+    caller.base.setRecNo(3);
+    {
+        auto dialog = caller.open();
+        dialog->form().NavNext->click();
+        dialog->form().BTCMDOK1->click();
+        QCOMPARE(dialog->form().result(), int(QDialog::Accepted));
+        QVariant id;
+        dialog->GetValue(QStringLiteral("CUST_ID"), id);
+        QCOMPARE(id.toString(), QStringLiteral("C004"));
+        QCOMPARE(caller.source.dataSet(), &caller.base);
+    }
+    // The base set stays the caller's; only a result set would be let go.
+    QCOMPARE(caller.source.dataSet(), &caller.base);
+    QCOMPARE(caller.base.recNo(), 4);
+
+    MessageLog messages;
+    {
+        auto dialog = caller.open();
+        searchFor(dialog->form(), 0, MatchMode::Exact, QStringLiteral("C002"));
+        dialog->form().BTCMDOK1->click();
+    }
+    QCOMPARE(caller.source.dataSet(), static_cast<RecordSet *>(nullptr));
+}
+
+void TestGetdata::searchIniPerSection()
+{
+    Caller caller;
+    QVERIFY(!QFile::exists(caller.iniPath()));
+    {
+        auto dialog = caller.open();
+        Frmgetdata &form = dialog->form();
+        // First use: first column, "contains", empty text.
+        QCOMPARE(form.ComboBox1->currentIndex(), 0);
+        QCOMPARE(form.matchMode(), MatchMode::Contains);
+        QCOMPARE(form.Edit1->text(), QString());
+        form.ComboBox1->setCurrentIndex(1);
+        form.setMatchMode(MatchMode::Prefix);
+        form.Edit1->setText(QStringLiteral("台北 '商行'"));
+        form.BDCMDNOT->click();
+    }
+    QCOMPARE(SearchSettings::read(caller.iniPath(), QStringLiteral("CUSTOMER")),
+             std::optional(SearchChoices{1, 1, QStringLiteral("台北 '商行'")}));
+    {
+        auto dialog = caller.open(QStringLiteral("OUTVOICE_MASTER"));
+        Frmgetdata &form = dialog->form();
+        QCOMPARE(form.ComboBox1->currentIndex(), 0); // missing keys read 0
+        QCOMPARE(form.matchMode(), MatchMode::Exact);
+        QCOMPARE(form.Edit1->text(), QString());
+        form.Edit1->setText(QStringLiteral("A001,B"));
+        form.close();
+    }
+    {
+        auto dialog = caller.open();
+        Frmgetdata &form = dialog->form();
+        QCOMPARE(form.ComboBox1->currentIndex(), 1);
+        QCOMPARE(form.matchMode(), MatchMode::Prefix);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("台北 '商行'"));
+        form.close();
+    }
+    QCOMPARE(SearchSettings::read(caller.iniPath(), QStringLiteral("OUTVOICE_MASTER")),
+             std::optional(SearchChoices{0, 0, QStringLiteral("A001,B")}));
+}
+
+void TestGetdata::searchIniReading_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("combo");
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("messages"); // on pressing search
+
+    QTest::newRow("allKeys") << QByteArray("[CUSTOMER]\nCombo=1\nRadio=1\nEdit=台北\n") << 1 << MatchMode::Prefix
+                             << QStringLiteral("台北") << QStringList();
+    QTest::newRow("notNumbers") << QByteArray("[CUSTOMER]\nCombo=x\nRadio=\nEdit=C001\n") << 0 << MatchMode::Exact
+                                << QStringLiteral("C001") << QStringList();
+    QTest::newRow("otherSectionOnly") << QByteArray("[PROVIDER]\nCombo=2\nRadio=2\nEdit=z\n") << 0 << MatchMode::Exact
+                                      << QString() << QStringList{NoHit};
+    QTest::newRow("comboOutsideList") << QByteArray("[CUSTOMER]\nCombo=7\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
+                                      << QStringLiteral("C") << QStringList{NoColumn};
+    QTest::newRow("comboNone") << QByteArray("[CUSTOMER]\nCombo=-1\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
+                               << QStringLiteral("C") << QStringList{NoColumn};
+}
+
+void TestGetdata::searchIniReading()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, combo);
+    QFETCH(MatchMode, mode);
+    QFETCH(QString, text);
+    QFETCH(QStringList, messages);
+
+    Caller caller;
+    QFile file(caller.iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+    file.close();
+
+    MessageLog log;
+    auto dialog = caller.open();
+    Frmgetdata &form = dialog->form();
+    QCOMPARE(form.ComboBox1->currentIndex(), combo);
+    QCOMPARE(form.matchMode(), mode);
+    QCOMPARE(form.Edit1->text(), text);
+    form.SpeedButton1->click();
+    QCOMPARE(log.take(), messages);
+    form.BDCMDNOT->click();
+
+    // Writing keeps the sections of other callers.
+    QSettings written(caller.iniPath(), QSettings::IniFormat);
+    QCOMPARE(written.childGroups().contains(QStringLiteral("PROVIDER")), ini.contains("PROVIDER"));
+    QCOMPARE(written.value(QStringLiteral("CUSTOMER/Combo")).toInt(), combo);
+}
+
+void TestGetdata::searchIniWriteFailureKeepsPick()
+{
+    Caller caller;
+    QVERIFY(QDir().mkpath(caller.iniPath())); // a folder where the file should go
+    MessageLog messages;
+    auto dialog = caller.open();
+    searchFor(dialog->form(), 0, MatchMode::Exact, QStringLiteral("C003"));
+    dialog->form().BTCMDOK1->click();
+    const QStringList shown = messages.take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first().startsWith(QLatin1String("error: ")));
+    QCOMPARE(dialog->form().result(), int(QDialog::Accepted));
+    QVariant id;
+    dialog->GetValue(QStringLiteral("CUST_ID"), id);
+    QCOMPARE(id.toString(), QStringLiteral("C003"));
+}
+
+QTEST_MAIN(TestGetdata)
+#include "tst_getdata.moc"
