@@ -50,18 +50,6 @@ void DBComboBox::showField()
     m_showing = false;
 }
 
-bool DBComboBox::ensureEditing()
-{
-    if (!field()) {
-        showField();
-        return false;
-    }
-    const bool editing = m_link->startEdit();
-    if (!editing)
-        showField();
-    return editing;
-}
-
 void DBComboBox::itemPicked(int index)
 {
     if (m_showing || index < 0)
@@ -71,7 +59,7 @@ void DBComboBox::itemPicked(int index)
     if (!m_link->editing()) {
         // Picking the text the field already holds opens nothing for editing.
         const Field *f = field();
-        if ((f && f->asString() == picked) || !ensureEditing()) {
+        if ((f && f->asString() == picked) || !m_link->startEdit()) {
             showField();
             return;
         }
@@ -95,7 +83,7 @@ void DBComboBox::userEdited()
         return;
     const QString typed = currentText();
     const int cursor = lineEdit()->cursorPosition();
-    if (!ensureEditing())
+    if (!m_link->startEdit())
         return;
     if (currentText() != typed) {
         setEditText(typed);
@@ -120,7 +108,7 @@ void DBComboBox::keyPressEvent(QKeyEvent *event)
     const bool changesText = !event->text().isEmpty() && event->text().at(0).isPrint();
     const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
                          event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
-    if ((changesText || deletes) && !m_link->editing() && !ensureEditing()) {
+    if ((changesText || deletes) && !m_link->editing() && !m_link->startEdit()) {
         event->accept();
         return;
     }

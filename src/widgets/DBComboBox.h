@@ -29,7 +29,6 @@ protected:
 
 private:
     void showField();
-    bool ensureEditing();
     void itemPicked(int index);
     void userEdited();
     bool typedPending() const;

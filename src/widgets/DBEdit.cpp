@@ -22,7 +22,7 @@ void DBEdit::userEdited(const QString &edited)
     const QString wanted = m_upperCase ? edited.toUpper() : edited;
     // A paste from the context menu, a drop or an input method changes the text without a key
     // press: the automatic edit starts here, under the same check, or the change is undone.
-    if (!m_dataReadOnly && !m_link->editing() && !ensureEditing())
+    if (!m_dataReadOnly && !m_link->editing() && !m_link->startEdit())
         return;
     if (wanted == text() && isModified())
         return;
@@ -58,18 +58,6 @@ void DBEdit::showField()
     m_showing = false;
 }
 
-bool DBEdit::ensureEditing()
-{
-    if (!field()) {
-        showField();
-        return false;
-    }
-    const bool editing = m_link->startEdit();
-    if (!editing)
-        showField();
-    return editing;
-}
-
 bool DBEdit::storeText()
 {
     Field *f = field();
@@ -86,7 +74,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
     const bool changesText = !event->text().isEmpty() && event->text().at(0).isPrint();
     const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
                          event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
-    if (!m_dataReadOnly && (changesText || deletes) && !ensureEditing()) {
+    if (!m_dataReadOnly && (changesText || deletes) && !m_link->startEdit()) {
         event->accept();
         return;
     }

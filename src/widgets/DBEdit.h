@@ -34,7 +34,6 @@ protected:
 
 private:
     void showField();
-    bool ensureEditing();
     void userEdited(const QString &edited);
 
     FieldLink *m_link;

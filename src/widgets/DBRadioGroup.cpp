@@ -80,21 +80,13 @@ void DBRadioGroup::mark(int index)
     }
 }
 
-bool DBRadioGroup::ensureEditing()
-{
-    if (!field())
-        return false;
-    const bool editing = m_link->startEdit();
-    return editing;
-}
-
 void DBRadioGroup::choiceClicked(int index)
 {
     // Clicking the marked choice changes nothing.
     if (index == m_shownIndex)
         return;
     bool stored = false;
-    if (m_link->editing() || ensureEditing()) {
+    if (m_link->editing() || m_link->startEdit()) {
         if (Field *f = field())
             stored = runUserEntry([&] { f->setAsString(m_choices[index].value); }, this);
     }

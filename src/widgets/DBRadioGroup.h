@@ -40,7 +40,6 @@ Q_SIGNALS:
 private:
     void showField();
     void mark(int index);
-    bool ensureEditing();
     void choiceClicked(int index);
 
     struct Choice

@@ -40,9 +40,11 @@ bool FieldLink::editing() const
 
 bool FieldLink::startEdit()
 {
-    if (!m_source || !field())
-        return false;
     bool editing = false;
-    runUserEntry([&] { editing = m_source->edit(); }, m_control);
+    if (m_source && field())
+        runUserEntry([&] { editing = m_source->edit(); }, m_control);
+    // A refused edit leaves the control showing the field's value again.
+    if (!editing)
+        Q_EMIT showRequested();
     return editing;
 }

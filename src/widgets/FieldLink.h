@@ -24,7 +24,7 @@ public:
     // Whether the record set is in edit or insert.
     bool editing() const;
     // The automatic edit, through the user-entry guard: false when unbound or refused (the
-    // refusal has been shown where it shows anything).
+    // refusal has been shown where it shows anything, and the control shows the field again).
     bool startEdit();
 
 Q_SIGNALS:
