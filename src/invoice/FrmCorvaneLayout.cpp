@@ -10,6 +10,7 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DBRadioGroup.h"
 #include "widgets/FocusKeys.h"
+#include "widgets/Placement.h"
 #include "widgets/StyleSheet.h"
 
 #include <QDateTimeEdit>
@@ -24,14 +25,6 @@
 #include <QToolButton>
 
 namespace {
-
-QLabel *addLabel(QWidget *parent, const QString &caption, int left, int top)
-{
-    auto *label = new QLabel(caption, parent);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
 
 DBEdit *addEdit(QWidget *parent, const QString &name, DataSource *source, const QString &field, const QRect &geometry)
 {
@@ -60,16 +53,6 @@ QFrame *addPanel(QWidget *parent, const QString &name, const QRect &geometry)
     return panel;
 }
 
-QToolButton *addSpeedButton(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setGeometry(geometry);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 } // namespace
 
 void TFormCorvane::buildLayout()
@@ -88,7 +71,7 @@ void TFormCorvane::buildLayout()
 
 void TFormCorvane::buildToolbarAdditions()
 {
-    Label4 = addLabel(toolbarBand(), QStringLiteral("作廢"), 666, 8);
+    Label4 = Placement::label(toolbarBand(), QStringLiteral("作廢"), 666, 8);
     Label4->setObjectName(QStringLiteral("Label4"));
     DBEdit7 = addEdit(toolbarBand(), QStringLiteral("DBEdit7"), DataSource1, QStringLiteral("DEL_FLAG"), {696, 5, 17, 21});
     DBEdit7->setDataReadOnly(true);
@@ -100,7 +83,7 @@ void TFormCorvane::buildHeader()
     HeaderPanel = addPanel(clientArea(), QStringLiteral("HeaderPanel"), {1, 1, 768, 224});
     QWidget *panel = HeaderPanel;
 
-    addLabel(panel, QStringLiteral("發票日期"), 16, 8);
+    Placement::label(panel, QStringLiteral("發票日期"), 16, 8);
     MaskEdit1 = new QLineEdit(panel);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     // Four required year digits, optional month and day digits, "/" kept, "_" for blanks.
@@ -112,23 +95,23 @@ void TFormCorvane::buildHeader()
     DateTimePicker1->setFocusPolicy(Qt::NoFocus);
     DateTimePicker1->setGeometry(163, 4, 22, 21);
 
-    addLabel(panel, QStringLiteral("發票類別"), 194, 8);
+    Placement::label(panel, QStringLiteral("發票類別"), 194, 8);
     DBComboBox1 = new DBComboBox(panel);
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
     DBComboBox1->addItems(Records::voucherKinds());
     DBComboBox1->setGeometry(250, 5, 145, 21);
     DBComboBox1->setDataBinding(DataSource1, QStringLiteral("BILL_FLAG"));
 
-    addLabel(panel, QStringLiteral("發票號碼"), 400, 8);
+    Placement::label(panel, QStringLiteral("發票號碼"), 400, 8);
     bsSkinDBEdit1 = addEdit(panel, QStringLiteral("bsSkinDBEdit1"), DataSource1, QStringLiteral("INVOICE_ID"), {459, 5, 129, 20});
     bsSkinDBEdit1->setUpperCase(true);
-    SpeedButton4 = addSpeedButton(panel, QStringLiteral("SpeedButton4"), QStringLiteral("G"), {588, 4, 23, 21});
+    SpeedButton4 = Placement::speedButton(panel, QStringLiteral("SpeedButton4"), QStringLiteral("G"), {588, 4, 23, 21});
 
-    addLabel(panel, QStringLiteral("帳款日期"), 616, 7);
+    Placement::label(panel, QStringLiteral("帳款日期"), 616, 7);
     DBEdit6 = addEdit(panel, QStringLiteral("DBEdit6"), DataSource1, QStringLiteral("ACC_DATE"), {676, 3, 87, 21});
     DBEdit6->setInputMask(DateEntry::entryInputMask);
 
-    addLabel(panel, QStringLiteral("客戶代號"), 16, 32);
+    Placement::label(panel, QStringLiteral("客戶代號"), 16, 32);
     bsSkinDBEdit8 = addEdit(panel, QStringLiteral("bsSkinDBEdit8"), DataSource1, QStringLiteral("CUST_ID"), {80, 28, 121, 20});
     // The button at the edit's right end opens the party menu.
     PartyButton = new QToolButton(bsSkinDBEdit8);
@@ -140,7 +123,7 @@ void TFormCorvane::buildHeader()
     bsSkinDBEdit8->setTextMargins(0, 0, 18, 0);
     bsSkinDBEdit3 = addEdit(panel, QStringLiteral("bsSkinDBEdit3"), DataSource1, QStringLiteral("CUST_NAME"), {201, 28, 296, 20});
 
-    addLabel(panel, QStringLiteral("統一編號"), 504, 30);
+    Placement::label(panel, QStringLiteral("統一編號"), 504, 30);
     DBEdit5 = addEdit(panel, QStringLiteral("DBEdit5"), DataSource1, QStringLiteral("BUSINESS_NUM"), {563, 27, 100, 21});
     DBEdit5->setMaxLength(8);
 
@@ -158,7 +141,7 @@ void TFormCorvane::buildHeader()
                                          GridColumn(QStringLiteral("ITEM_AMT"), QString(), 90).withReadOnly(),
                                          GridColumn(QStringLiteral("ITEM_TAX"), QString(), 53).withReadOnly()});
 
-    SpeedButton3 = addSpeedButton(panel, QStringLiteral("SpeedButton3"), QString(), {610, 50, 29, 41});
+    SpeedButton3 = Placement::speedButton(panel, QStringLiteral("SpeedButton3"), QString(), {610, 50, 29, 41});
     SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
 
     bsSkinDBRadioGroup1 = new DBRadioGroup(QStringLiteral("稅別"), panel);
@@ -167,14 +150,14 @@ void TFormCorvane::buildHeader()
     bsSkinDBRadioGroup1->setGeometry(672, 48, 86, 73);
     bsSkinDBRadioGroup1->setDataBinding(DataSource1, QStringLiteral("TAX_KIND"));
 
-    addLabel(panel, QStringLiteral("發票金額"), 611, 127);
+    Placement::label(panel, QStringLiteral("發票金額"), 611, 127);
     DBEdit1 = addEdit(panel, QStringLiteral("DBEdit1"), DataSource1, QStringLiteral("INVOICE_AMT"), {672, 123, 91, 21});
     makeAmountBox(DBEdit1, true);
-    addLabel(panel, QStringLiteral("發票稅額"), 611, 151);
+    Placement::label(panel, QStringLiteral("發票稅額"), 611, 151);
     DBEdit2 = addEdit(panel, QStringLiteral("DBEdit2"), DataSource1, QStringLiteral("INVOICE_TAX"), {672, 147, 91, 21});
     makeAmountBox(DBEdit2, false);
     // The field is labelled 發票總額; the window's label has always read 發票摠額.
-    addLabel(panel, QStringLiteral("發票摠額"), 611, 175);
+    Placement::label(panel, QStringLiteral("發票摠額"), 611, 175);
     DBEdit3 = addEdit(panel, QStringLiteral("DBEdit3"), DataSource1, QStringLiteral("INVOICE_MONEY"), {672, 171, 91, 21});
     makeAmountBox(DBEdit3, true);
 
@@ -201,7 +184,7 @@ void TFormCorvane::buildLowerPanels()
                                           GridColumn(QStringLiteral("TOTAL_MONEY")).withReadOnly(),
                                           GridColumn(QStringLiteral("REMARK"))});
     NotePanel = addPanel(clientArea(), QStringLiteral("NotePanel"), {1, 371, 768, 41});
-    addLabel(NotePanel, QStringLiteral("備註"), 8, 8);
+    Placement::label(NotePanel, QStringLiteral("備註"), 8, 8);
     DBEdit4 = addEdit(NotePanel, QStringLiteral("DBEdit4"), DataSource1, QStringLiteral("NOTE"), {37, 6, 716, 21});
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/DBGrid.h"
 #include "widgets/FocusKeys.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/Placement.h"
 #include "widgets/UserEntry.h"
 
 #include <QApplication>
@@ -42,17 +43,6 @@ QWidget *whiteBand(QWidget *parent, const QRect &geometry)
     p.setColor(QPalette::Window, Qt::white);
     band->setPalette(p);
     return band;
-}
-
-QToolButton *speedButton(QWidget *parent, const QString &text, const QString &hint, const QRect &geometry)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(text);
-    b->setToolTip(hint);
-    b->setGeometry(geometry);
-    // Speed buttons never take the focus: the tab order is the four controls and the buttons.
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 } // namespace
@@ -115,14 +105,12 @@ void Frmgetdata::buildLayout()
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(394, 24, 150, 22);
 
-    SpeedButton1 = speedButton(top, QStringLiteral("開始尋找"), QString(), QRect(552, 4, 80, 22));
-    SpeedButton2 = speedButton(top, QStringLiteral("條件重設"), QStringLiteral("重設條件"), QRect(552, 28, 80, 22));
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    NavFirst = speedButton(top, QStringLiteral("首筆"), QStringLiteral("首筆記錄"), QRect(8, 56, 60, 26));
-    NavPrior = speedButton(top, QStringLiteral("前筆"), QStringLiteral("前筆記錄"), QRect(70, 56, 60, 26));
-    NavNext = speedButton(top, QStringLiteral("次筆"), QStringLiteral("次筆記錄"), QRect(132, 56, 60, 26));
-    NavLast = speedButton(top, QStringLiteral("末筆"), QStringLiteral("末筆記錄"), QRect(194, 56, 60, 26));
+    SpeedButton1 = Placement::speedButton(top, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"), QRect(552, 4, 80, 22));
+    SpeedButton2 = Placement::speedButton(top, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QRect(552, 28, 80, 22), QStringLiteral("重設條件"));
+    NavFirst = Placement::speedButton(top, QStringLiteral("NavFirst"), QStringLiteral("首筆"), QRect(8, 56, 60, 26), QStringLiteral("首筆記錄"));
+    NavPrior = Placement::speedButton(top, QStringLiteral("NavPrior"), QStringLiteral("前筆"), QRect(70, 56, 60, 26), QStringLiteral("前筆記錄"));
+    NavNext = Placement::speedButton(top, QStringLiteral("NavNext"), QStringLiteral("次筆"), QRect(132, 56, 60, 26), QStringLiteral("次筆記錄"));
+    NavLast = Placement::speedButton(top, QStringLiteral("NavLast"), QStringLiteral("末筆"), QRect(194, 56, 60, 26), QStringLiteral("末筆記錄"));
 
     DBGrid1 = new DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
