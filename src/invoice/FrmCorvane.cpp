@@ -109,6 +109,7 @@ void TFormCorvane::wireEvents()
     connect(DataSource1, &DataSource::rowsAppended, this, &TFormCorvane::showFetchProgress);
     wireDateEntry();
     wireAmounts();
+    wireItemLines(); // after the amounts: it chains onto their line events
 }
 
 void TFormCorvane::wireDateEntry()

@@ -10,6 +10,7 @@ class DBComboBox;
 class DBGrid;
 class DBEdit;
 class DBRadioGroup;
+class Field;
 class Provider;
 class QDateTimeEdit;
 class QFrame;
@@ -75,6 +76,12 @@ protected:
     // Puts the header into edit (under the edit right) when it is only browsed.
     void ensureHeaderEditing();
     TaxSelection taxKindInForce() const;
+    // --- item lines
+    void CDS_ItemSubBeforeInsert();
+    void CDS_ItemSubNewRecord();
+    void CDS_ItemSubITEM_IDValidate(Field &sender);
+    void N1Click();
+    void N2Click();
 
     void done(int result) override;
 
@@ -88,6 +95,7 @@ private:
     void setTabOrder();
     void wireEvents();
     void wireAmounts();
+    void wireItemLines();
     void wireDateEntry();
     void showFetchProgress();
 

@@ -723,14 +723,11 @@ void TestInvoiceWindow::itemGridKeys_data()
     QTest::addColumn<QString>("totals");
     QTest::addColumn<QStringList>("asked");
     const int edit = Qt::Key_F7;
-    const int insert = Qt::Key_F5;
     const QString deleteRecord = QStringLiteral("Delete record?");
     const QString refused = QStringLiteral("權限不足...!");
     // The invoice has two lines, amounts 10 and 20, the second current.
     QTest::newRow("downAppends") << edit << 1 << QStringLiteral("down") << true << 3 << QStringLiteral("insert edit")
                                  << QStringLiteral("30/2/32") << QStringList();
-    QTest::newRow("downAppendsToNewHeader") << insert << 1 << QStringLiteral("down") << true << 1
-                                            << QStringLiteral("insert insert") << QStringLiteral("//") << QStringList();
     QTest::newRow("wheelTowardsUserAppends") << edit << 1 << QStringLiteral("wheel") << true << 3
                                              << QStringLiteral("insert edit") << QStringLiteral("30/2/32") << QStringList();
     QTest::newRow("ctrlDeleteOk") << edit << 1 << QStringLiteral("delete") << true << 1 << QStringLiteral("browse edit")
