@@ -70,37 +70,6 @@ QString line(int day, const QString &itemId, double qty, double price, double am
         .arg(amount + tax);
 }
 
-// Focus moves and the leaving reactions are queued; let every one of them run.
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-
-// A key on whichever control has the focus, as the keyboard delivers it.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget *target = focused();
-    QVERIFY(target);
-    QTest::keyClick(target, key, modifiers);
-    settle();
-}
-
-void type(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *target = focused();
-        QVERIFY(target);
-        QTest::keyClick(target, c.toLatin1());
-    }
-    settle();
-}
-
 void selectAll()
 {
     press(Qt::Key_Home);

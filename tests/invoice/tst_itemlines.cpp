@@ -46,35 +46,6 @@ void execAll(const TestDatabase &db, const QStringList &statements)
         db.exec(sql);
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget *target = focused();
-    QVERIFY(target);
-    QTest::keyClick(target, key, modifiers);
-    settle();
-}
-
-void type(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *target = focused();
-        QVERIFY(target);
-        QTest::keyClick(target, c.toLatin1());
-    }
-    settle();
-}
-
 QString value(const RecordSet &set, const char *field)
 {
     return set.fieldByName(QString::fromLatin1(field)).asString();

@@ -3,6 +3,7 @@
 #include "invoice/FrmCorvane.h"
 #include "widgets/MessageBoxes.h"
 
+#include <QApplication>
 #include <QTest>
 #include <utility>
 
@@ -31,4 +32,33 @@ bool showActive(TFormCorvane &form)
     form.show();
     form.activateWindow();
     return QTest::qWaitForWindowActive(&form);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = focused();
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
+    settle();
+}
+
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *target = focused();
+        QVERIFY(target);
+        QTest::keyClick(target, c.toLatin1());
+    }
+    settle();
 }

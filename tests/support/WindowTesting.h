@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QStringList>
+#include <Qt>
+
+class QWidget;
 
 class TFormCorvane;
 
@@ -18,6 +21,14 @@ public:
 private:
     QStringList m_shown;
 };
+
+// Focus moves and the leaving reactions are queued; lets every one of them run.
+void settle();
+QWidget *focused();
+// A key, or the characters of a text, on whichever control has the focus, as the keyboard
+// delivers them; then settles.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void type(const QString &text);
 
 // Sets the window up as ShowForm does, then shows it without the modal loop and makes it
 // active, so that its shortcut keys reach it.
