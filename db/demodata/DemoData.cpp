@@ -7,6 +7,7 @@
 #include "data/ConnectionSettings.h"
 #include "data/Errors.h"
 #include "data/Statement.h"
+#include "invoice/model/Records.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -34,19 +35,6 @@ namespace {
 
 constexpr int historyDays = 3 * 365 + 1;
 constexpr double taxRate = 0.05; // the suite's usual Pelmont.Dat rate
-
-// The suite's voucher kinds as BILL_FLAG stores them, indexed by kind code.
-const std::array<QString, 9> kindText = {
-    QString(),
-    QStringLiteral("1,電子折讓"),
-    QStringLiteral("2,二聯式"),
-    QStringLiteral("3,三聯式"),
-    QStringLiteral("4,二聯折讓"),
-    QStringLiteral("5,三聯折讓"),
-    QStringLiteral("6,電子式"),
-    QStringLiteral("7,簡二聯"),
-    QStringLiteral("8,電子三聯"),
-};
 
 enum TaxKind { Exclusive = 0, Inclusive = 1, Exempt = 2 };
 
@@ -794,6 +782,7 @@ private:
         // so (INVOICE_ID, BILL_FLAG) stays unique.
         std::array<std::deque<Original>, BookCount> originals;
         std::vector<Line> lines;
+        const QStringList voucherKinds = Records::voucherKinds();
         for (int i = 0; i < count; ++i) {
             // Dates rise with i and the last invoice is dated today.
             const QDate date = m_options.today.addDays(-qint64(historyDays) * (count - 1 - i) / count);
@@ -837,7 +826,7 @@ private:
             const bool withNumber = kind == 1 || kind == 3 || kind == 5 || kind == 8;
             const bool voided = chance(3);
             const QString billId = stampText(date, between(8 * 3600, 19 * 3600), below(1000));
-            const QString kindString = kindText[size_t(kind)];
+            const QString kindString = voucherKinds.at(kind - 1); // "N,..." for kind code N
             const QString taxString = QString::number(int(inv.tax));
             master.set("INVOICE_DATE"_L1, dateString)
                 .set("BILL_FLAG"_L1, kindString)
