@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/DataActions.h"
+#include "widgets/DataActions.h"
 
 #include <QDialog>
 #include <memory>

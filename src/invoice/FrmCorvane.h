@@ -82,6 +82,9 @@ protected:
     void CDS_ItemSubITEM_IDValidate(Field &sender);
     void N1Click();
     void N2Click();
+    void DBGrid2EditButtonClick(int column);
+    void SpeedButton3Click();
+    void CDS_InvoiceItemApply(); // after every post and deletion of the item master list
 
     void done(int result) override;
 

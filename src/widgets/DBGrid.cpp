@@ -108,7 +108,7 @@ DBGrid::DBGrid(QWidget *parent)
     m_ellipsis->setCursor(Qt::ArrowCursor);
     m_ellipsis->hide();
     connect(m_ellipsis, &QToolButton::clicked, this, [this] {
-        const int column = currentIndex().column();
+        const int column = selectedColumn();
         runUserEntry([&] { Q_EMIT ellipsisClicked(column); }, this);
     });
     setItemDelegate(new DBGridDelegate(this));
@@ -249,12 +249,18 @@ void DBGrid::applyColumnWidths()
 
 void DBGrid::updateEllipsisButton()
 {
-    const QModelIndex current = currentIndex();
-    if (!current.isValid() || !m_model->column(current.column()).ellipsis) {
+    const int column = selectedColumn();
+    if (column < 0 || column >= m_model->columnCount() || !m_model->column(column).ellipsis) {
         m_ellipsis->hide();
         return;
     }
-    QRect r = visualRect(current);
+    QRect r;
+    if (const QModelIndex current = currentIndex(); current.isValid())
+        r = visualRect(current);
+    else if (m_model->rowCount() == 0 && dataSet() && dataSet()->active())
+        // An empty grid still offers the button in the place of its first row, so that a
+        // pick can start the first row.
+        r = QRect(columnViewportPosition(column), 0, columnWidth(column), verticalHeader()->defaultSectionSize());
     if (r.isEmpty() || !viewport()->rect().intersects(r)) {
         m_ellipsis->hide();
         return;
@@ -263,6 +269,12 @@ void DBGrid::updateEllipsisButton()
     m_ellipsis->setGeometry(r);
     m_ellipsis->show();
     m_ellipsis->raise();
+}
+
+int DBGrid::selectedColumn() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : m_lastColumn;
 }
 
 void DBGrid::updateGeometries()
@@ -289,7 +301,7 @@ void DBGrid::syncFromSet(int column)
     }
     const QModelIndex current = currentIndex();
     if (column < 0)
-        column = current.isValid() ? current.column() : m_lastColumn;
+        column = selectedColumn();
     const QModelIndex target = m_model->index(row, std::clamp(column, 0, columns - 1));
     if (cellEditor() && m_editIndex.row() != row)
         closeCell(); // the set moved away from it; what the user typed was stored on the way
@@ -503,7 +515,7 @@ bool DBGrid::gridKey(QKeyEvent *event, bool inEditor)
     switch (event->key()) {
     case Qt::Key_Enter:
     case Qt::Key_Return: {
-        const int column = currentIndex().column();
+        const int column = selectedColumn();
         if (modifiers == Qt::ControlModifier && m_model->column(column).ellipsis) {
             runUserEntry([&] { Q_EMIT ellipsisClicked(column); }, this);
             return true;
@@ -607,8 +619,7 @@ bool DBGrid::moveColumn(int delta)
         return true;
     const int columns = m_model->columnCount();
     const int row = m_model->currentRow();
-    const QModelIndex current = currentIndex();
-    const int column = current.isValid() ? current.column() : m_lastColumn;
+    const int column = selectedColumn();
     const int next = column + delta;
     if (row >= 0 && next >= 0 && next < columns) {
         closeCell();

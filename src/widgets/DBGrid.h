@@ -47,6 +47,9 @@ public:
     void setAlternateRowColor(const QColor &color);
     QColor alternateRowColor() const;
 
+    // The column of the current cell; in a grid without rows, the column last selected.
+    int selectedColumn() const;
+
     // The open in-place editor, or null.
     QLineEdit *cellEditor() const;
     // Stores the in-place editor's text into its field when the user changed it; false when

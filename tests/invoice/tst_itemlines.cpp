@@ -1,19 +1,29 @@
+#include "data/Connection.h"
 #include "data/RecordSet.h"
+#include "data/Statement.h"
 #include "invoice/FrmCorvane.h"
+#include "invoice/details/FrmItem.h"
+#include "lookup/Frmgetdata.h"
 #include "support/HostFolderFixture.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DBNavigator.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 // The item lines of the invoice window: what a line needs from its header, what a new line
-// starts with, the item name behind a typed code, and the grid menu's delete and cancel.
+// starts with, the item name behind a typed or picked code, the grid menu's delete and cancel,
+// and the item master list with the copy of the tax items.
 namespace {
 
 // An invoice of the given kind and totals, numbered AB00000001, with the given document number.
@@ -79,6 +89,60 @@ void trigger(TFormCorvane &form, const char *action)
     settle();
 }
 
+QString item(const QString &id, const QString &name)
+{
+    return QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('%1', '%2')").arg(id, name);
+}
+
+QString taxItem(const QString &number, const QString &name)
+{
+    return QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO, TAX_ITEM_NAME) values ('%1', '%2')").arg(number, name);
+}
+
+// "id=name" of every row of the table, in code order.
+QStringList itemTable(const TestDatabase &db)
+{
+    const auto connection = db.connect();
+    Statement query(*connection);
+    query.setSql(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"));
+    query.open();
+    QStringList rows;
+    while (query.next())
+        rows << query.value(0).toString() + u'=' + query.value(1).toString();
+    return rows;
+}
+
+// Runs `act` on the next modal window of type T once it is shown; the window is closed
+// afterwards whatever `act` did, so a test never hangs in its modal loop.
+template<typename T>
+void whenShown(std::function<void(T &)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*window);
+        if (window->isVisible())
+            window->done(QDialog::Rejected);
+    });
+    poll->start();
+}
+
+void clickEllipsis(const TFormCorvane &form)
+{
+    for (auto *button : form.DBGrid2->viewport()->findChildren<QToolButton *>())
+        if (button->text() == QLatin1String("...")) {
+            QVERIFY(button->isVisible());
+            button->click();
+            return;
+        }
+    QFAIL("no ellipsis button");
+}
+
 } // namespace
 
 class TestItemLines : public QObject
@@ -95,6 +159,10 @@ private Q_SLOTS:
     void deleteLine();
     void cancelLine_data();
     void cancelLine();
+    void pickItem_data();
+    void pickItem();
+    void copyTaxItems();
+    void itemMasterChanges();
 };
 
 void TestItemLines::lineNeedsInvoiceNumber_data()
@@ -182,6 +250,8 @@ void TestItemLines::typedItemCode_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("known") << QStringLiteral("202") << QStringLiteral("橡皮擦");
     QTest::newRow("unknown") << QStringLiteral("999") << QString();
+    QTest::newRow("quoteInjection") << QStringLiteral("' or '1'='1") << QString();
+    QTest::newRow("statementAfterQuote") << QStringLiteral("x';delete from X--") << QString();
 }
 
 void TestItemLines::typedItemCode()
@@ -211,6 +281,7 @@ void TestItemLines::typedItemCode()
     QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
     QCOMPARE(value(l, "ITEM_NAME"), name);
     QCOMPARE(log.take(), QStringList());
+    QCOMPARE(itemTable(host.database()), QStringList({QStringLiteral("101=筆"), QStringLiteral("202=橡皮擦")}));
 }
 
 void TestItemLines::deleteLine_data()
@@ -286,6 +357,156 @@ void TestItemLines::cancelLine()
     QCOMPARE(lineFigures(form), QStringLiteral("1/10/10/1/11"));
     QCOMPARE(headerTotals(form), QStringLiteral("10/1/11"));
     QCOMPARE(log.take(), QStringList());
+}
+
+void TestItemLines::pickItem_data()
+{
+    QTest::addColumn<QString>("invoiceId");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("pickStartsFirstLine") << QStringLiteral("AB12345678") << true << 1 << QStringLiteral("DBGrid2");
+    QTest::newRow("cancelledPickAddsNothing") << QStringLiteral("AB12345678") << false << 0 << QStringLiteral("DBGrid2");
+    QTest::newRow("noNumberNoLine") << QString() << true << 0 << QStringLiteral("bsSkinDBEdit1");
+}
+
+void TestItemLines::pickItem()
+{
+    QFETCH(QString, invoiceId);
+    QFETCH(bool, confirm);
+    QFETCH(int, rows);
+    QFETCH(QString, focus);
+    HostFolderFixture host;
+    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F5);
+    form.CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).setAsString(QStringLiteral("3,三聯式"));
+    form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
+    form.DBGrid2->setFocus();
+    settle();
+    QCOMPARE(form.DBGrid2->model()->rowCount(), 0);
+
+    QString shownTitle;
+    whenShown<Frmgetdata>([&](Frmgetdata &dialog) {
+        shownTitle = dialog.windowTitle();
+        // The dialog browses the item master list itself: the second row is "202".
+        QTest::keyClick(dialog.DBGrid1, Qt::Key_Down);
+        QTest::keyClick(dialog.DBGrid1, confirm ? Qt::Key_Return : Qt::Key_Escape);
+        if (!confirm)
+            dialog.BDCMDNOT->click();
+    });
+    clickEllipsis(form);
+    settle();
+
+    QCOMPARE(shownTitle, QStringLiteral("資料查詢擷取"));
+    QCOMPARE(form.DBGrid2->model()->rowCount(), rows);
+    QCOMPARE(form.CDS_InvoiceItem->recNo(), 2); // the pick moved the list itself
+    QWidget *focus_ = form.focusWidget(); // the window's own, whether or not it is active again
+    QVERIFY(focus_);
+    QCOMPARE(form.DBGrid2->isAncestorOf(focus_) ? QStringLiteral("DBGrid2") : focus_->objectName(), focus);
+    QCOMPARE(log.take(), QStringList());
+    if (rows == 0) {
+        QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
+        return;
+    }
+    const RecordSet &l = *form.CDS_ItemSub;
+    QCOMPARE(l.state(), DataSetState::Insert);
+    QCOMPARE(value(l, "ITEM_ID") + u'=' + value(l, "ITEM_NAME"), QStringLiteral("202=橡皮擦"));
+    QCOMPARE(value(l, "INVOICE_ID") + u' ' + value(l, "BILL_FLAG"), QStringLiteral("AB12345678 3,三聯式"));
+    QCOMPARE(lineFigures(form), QStringLiteral("1/0/0/0/0"));
+}
+
+void TestItemLines::copyTaxItems()
+{
+    HostFolderFixture host;
+    // "101" is already an item under another name; "T9" and "T10" are new.
+    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("鉛筆")), taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
+                              taxItem(QStringLiteral("T9"), QStringLiteral("運費")), taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
+    const QStringList copied{QStringLiteral("101=鉛筆"), QStringLiteral("T10=代收款"), QStringLiteral("T9=運費")};
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+
+    for (int time = 1; time <= 2; ++time) {
+        QList<int> rowsShown;
+        whenShown<TFormITEM>([&](TFormITEM &window) {
+            QCOMPARE(window.size(), QSize(397, 315));
+            rowsShown << window.DBGrid1->model()->rowCount();
+            window.DBNavigator1->button(DataAction::Refresh)->click();
+            rowsShown << window.DBGrid1->model()->rowCount();
+            window.SpeedButton1->click();
+        });
+        form.SpeedButton3->click();
+        settle();
+        QVERIFY2(!form.findChild<TFormITEM *>(), "the window goes when it closes");
+        QCOMPARE(itemTable(host.database()), copied);
+        // The list as loaded until the navigator's refresh reads the copied rows.
+        QCOMPARE(rowsShown, (time == 1 ? QList<int>{1, 3} : QList<int>{3, 3}));
+    }
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestItemLines::itemMasterChanges()
+{
+    HostFolderFixture host;
+    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("筆"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    QStringList steps;
+
+    whenShown<TFormITEM>([&](TFormITEM &window) {
+        DBNavigator &nav = *window.DBNavigator1;
+        auto record = [&](const QString &step) {
+            steps << step + u' ' + itemTable(host.database()).join(u',') + u' ' + log.take().join(u'|');
+        };
+        window.DBGrid1->setFocus();
+        // A row without a code is refused before anything reaches the database.
+        nav.button(DataAction::New)->click();
+        nav.button(DataAction::Save)->click();
+        record(QStringLiteral("noCode"));
+        nav.button(DataAction::Cancel)->click();
+
+        // Enter goes on to the next cell; the post is applied at once.
+        nav.button(DataAction::New)->click();
+        type(QStringLiteral("x';drop--"));
+        press(Qt::Key_Return);
+        QCOMPARE(window.DBGrid1->currentIndex().column(), 1);
+        type(QStringLiteral("引號"));
+        nav.button(DataAction::Save)->click();
+        record(QStringLiteral("added"));
+
+        // A code the table already has: the database's refusal is shown and the row stays
+        // pending until it is corrected.
+        nav.button(DataAction::New)->click();
+        press(Qt::Key_Tab, Qt::ShiftModifier); // back to the code
+        type(QStringLiteral("101"));
+        nav.button(DataAction::Save)->click();
+        record(QStringLiteral("duplicate"));
+        QCOMPARE(window.DBGrid1->model()->rowCount(), 3);
+        nav.button(DataAction::Edit)->click();
+        form.CDS_InvoiceItem->fieldByName(QStringLiteral("PROD_ID")).setAsString(QStringLiteral("102"));
+        nav.button(DataAction::Save)->click();
+        record(QStringLiteral("corrected"));
+
+        QVERIFY(form.CDS_InvoiceItem->locate(QStringLiteral("PROD_ID"), {QStringLiteral("101")}));
+        nav.button(DataAction::Delete)->click();
+        record(QStringLiteral("deleted"));
+        window.SpeedButton1->click();
+    });
+    form.SpeedButton3->click();
+    settle();
+
+    QCOMPARE(steps.size(), 5);
+    QCOMPARE(steps.at(0), QStringLiteral("noCode 101=筆 error: Field '項目代號' must have a value."));
+    QCOMPARE(steps.at(1), QStringLiteral("added 101=筆,x';drop--=引號 "));
+    QVERIFY2(steps.at(2).startsWith(QStringLiteral("duplicate 101=筆,x';drop--=引號 error: ")) &&
+                 steps.at(2).contains(QLatin1String("PK_INVOICE_ITEM")),
+             qPrintable(steps.at(2)));
+    QCOMPARE(steps.at(3), QStringLiteral("corrected 101=筆,102=,x';drop--=引號 "));
+    QCOMPARE(steps.at(4), QStringLiteral("deleted 102=,x';drop--=引號 dialog: Delete record?"));
 }
 
 QTEST_MAIN(TestItemLines)

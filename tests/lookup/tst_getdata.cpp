@@ -278,6 +278,7 @@ void TestGetdata::closing_data()
     QTest::addColumn<bool>("confirmed");
     QTest::newRow("okButton") << QStringLiteral("ok") << true;
     QTest::newRow("enterInGrid") << QStringLiteral("gridEnter") << true;
+    QTest::newRow("altY") << QStringLiteral("altY") << true;
     QTest::newRow("cancelButton") << QStringLiteral("cancel") << false;
     QTest::newRow("escapeInChooser") << QStringLiteral("chooserEscape") << false;
     QTest::newRow("closeBox") << QStringLiteral("close") << false;
@@ -302,7 +303,11 @@ void TestGetdata::closing()
             form.BTCMDOK1->click();
         else if (how == QLatin1String("gridEnter"))
             QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-        else if (how == QLatin1String("cancel"))
+        else if (how == QLatin1String("altY") && QTest::qWaitForWindowActive(&form)) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+            // A mnemonic presses its button for a moment before the click.
+            QTRY_VERIFY(!form.isVisible());
+        } else if (how == QLatin1String("cancel"))
             form.BDCMDNOT->click();
         else if (how == QLatin1String("chooserEscape"))
             QTest::keyClick(form.ComboBox1, Qt::Key_Escape);

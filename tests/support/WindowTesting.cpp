@@ -58,7 +58,10 @@ void type(const QString &text)
     for (const QChar c : text) {
         QWidget *target = focused();
         QVERIFY(target);
-        QTest::keyClick(target, c.toLatin1());
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else // a character no key carries, as an input method delivers it
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     settle();
 }

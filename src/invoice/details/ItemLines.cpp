@@ -1,7 +1,12 @@
 // The invoice window's item lines: a line needs the header's invoice number, a new line takes
-// its defaults from the header, an item code brings its name from the item master list, and
-// the grid's menu deletes or abandons the current line.
+// its defaults from the header, an item code brings its name from the item master list (typed
+// or picked), and the grid's menu deletes or abandons the current line. The item master list
+// itself is kept in its own window, every change applied to the database as it is made.
 #include "invoice/FrmCorvane.h"
+
+#include "invoice/details/FrmItem.h"
+#include "lookup/Getdata.h"
+#include "widgets/DBGrid.h"
 
 #include "data/Errors.h"
 #include "data/RecordSet.h"
@@ -12,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolButton>
 
 void TFormCorvane::wireItemLines()
 {
@@ -24,12 +30,20 @@ void TFormCorvane::wireItemLines()
             headerReady(set);
     };
     CDS_ItemSub->OnNewRecord = [this](RecordSet &) { CDS_ItemSubNewRecord(); };
-    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_ID")).OnValidate = [this](Field &sender) { CDS_ItemSubITEM_IDValidate(sender); };
+    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_ID")).OnValidate = [this](Field &sender) {
+        CDS_ItemSubITEM_IDValidate(sender);
+    };
 
-    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered, this,
-            [this] { runUserEntry([this] { N1Click(); }, this); });
-    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered, this,
-            [this] { runUserEntry([this] { N2Click(); }, this); });
+    connect(DBGrid2, &DBGrid::ellipsisClicked, this, &TFormCorvane::DBGrid2EditButtonClick);
+    connect(SpeedButton3, &QToolButton::clicked, this,
+            [this] { runUserEntry([this] { SpeedButton3Click(); }, this); });
+    CDS_InvoiceItem->AfterPost = [this](RecordSet &) { CDS_InvoiceItemApply(); };
+    CDS_InvoiceItem->AfterDelete = [this](RecordSet &) { CDS_InvoiceItemApply(); };
+
+    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered,
+            this, [this] { runUserEntry([this] { N1Click(); }, this); });
+    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered,
+            this, [this] { runUserEntry([this] { N2Click(); }, this); });
 }
 
 void TFormCorvane::CDS_ItemSubBeforeInsert()
@@ -45,7 +59,9 @@ void TFormCorvane::CDS_ItemSubNewRecord()
 {
     const RecordSet &header = *CDS_InvoiceMaster;
     RecordSet &lines = *CDS_ItemSub;
-    auto copy = [&](const QString &name) { lines.fieldByName(name).setAsString(header.fieldByName(name).asString()); };
+    auto copy = [&](const QString &name) {
+        lines.fieldByName(name).setAsString(header.fieldByName(name).asString());
+    };
     // Quantity and price each recompute the line as they are set, price still empty the first time.
     copy(QStringLiteral("INVOICE_ID"));
     copy(QStringLiteral("BILL_FLAG"));
@@ -61,22 +77,67 @@ void TFormCorvane::CDS_ItemSubITEM_IDValidate(Field &sender)
     Statement &query = *SQLQuery3;
     query.close();
     query.clear();
-    query.add(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM where PROD_ID = :PROD_ID"));
+    query.add(
+        QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM where PROD_ID = :PROD_ID"));
     query.setParam(QStringLiteral("PROD_ID"), sender.asString());
     query.open();
-    const QString name = query.next() ? query.value(QStringLiteral("PROD_NAME")).toString() : QString();
+    const QString name =
+        query.next() ? query.value(QStringLiteral("PROD_NAME")).toString() : QString();
     query.close();
     CDS_ItemSub->fieldByName(QStringLiteral("ITEM_NAME")).setAsString(name);
 }
 
 void TFormCorvane::N1Click()
 {
-    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation, QStringLiteral("確定刪除該筆資料.  Exit now?"), this) ==
-        MessageBoxes::Answer::Yes)
+    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation,
+                              QStringLiteral("確定刪除該筆資料.  Exit now?"),
+                              this) == MessageBoxes::Answer::Yes)
         CDS_ItemSub->deleteRecord();
 }
 
 void TFormCorvane::N2Click()
 {
     CDS_ItemSub->cancel();
+}
+
+void TFormCorvane::DBGrid2EditButtonClick(int column)
+{
+    if (DBGrid2->recordSetModel()->column(column).fieldName.toLower() != QStringLiteral("item_id"))
+        return;
+    Getdata pick(*SQLConnection1, this);
+    pick.setSearchSource(DS_Search);
+    pick.setTableName(QStringLiteral("INVOICE_ITEM"));
+    pick.setIniSection(QStringLiteral("INVOICE_ITEM"));
+    pick.setBaseDataSet(CDS_InvoiceItem.get());
+    if (!pick.Execute())
+        return;
+    // An empty grid starts its first line here, which needs the header's invoice number.
+    CDS_ItemSub->edit();
+    QVariant code;
+    pick.GetValue(QStringLiteral("PROD_ID"), code);
+    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_ID")).setAsString(code.toString());
+}
+
+void TFormCorvane::SpeedButton3Click()
+{
+    // The suite's tax items become item codes; codes already in the list keep their names.
+    Statement &copy = *SQLQuery1;
+    copy.close();
+    copy.clear();
+    copy.add(QStringLiteral("insert into INVOICE_ITEM(PROD_ID, PROD_NAME) "));
+    copy.add(QStringLiteral(" SELECT TAX_ITEM_NO, TAX_ITEM_NAME "));
+    copy.add(QStringLiteral("FROM NTAX_ITEM "));
+    copy.add(QStringLiteral(" WHERE TAX_ITEM_NO NOT IN (SELECT PROD_ID FROM INVOICE_ITEM) "));
+    copy.execute();
+
+    TFormITEM FormITEM(DS_ITEM, this);
+    FormITEM.exec();
+}
+
+void TFormCorvane::CDS_InvoiceItemApply()
+{
+    // Each change of the master list stands on its own. One the database refuses stays
+    // pending in the list: posting the corrected row applies it again, deleting a new row
+    // drops it.
+    CDS_InvoiceItem->applyUpdates();
 }

@@ -1,4 +1,4 @@
-#include "frame/DataActions.h"
+#include "widgets/DataActions.h"
 
 #include "data/RecordSet.h"
 
