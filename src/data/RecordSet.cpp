@@ -772,10 +772,12 @@ void RecordSet::setFieldValue(Field &field, const QVariant &value)
         throwDataError(DataErrors::NotEditing); // OnCalcFields sets calculated fields only
     const QVariant converted = field.convert(value);
     // A refusal anywhere in what this assignment sets off (its OnValidate, or an assignment
-    // its OnChange makes) rejects the lot: the row is put back as it was before it.
+    // its OnChange makes) rejects this assignment and, as it unwinds, every one that caused
+    // it. What the handlers set on the way to the refusal stays.
+    const size_t slot = size_t(field.m_dataSlot);
     const std::vector<QVariant> before = m_buffer;
     const bool wasModified = m_modified;
-    m_buffer[size_t(field.m_dataSlot)] = converted;
+    m_buffer[slot] = converted;
     try {
         if (field.OnValidate)
             field.OnValidate(field);
@@ -786,8 +788,8 @@ void RecordSet::setFieldValue(Field &field, const QVariant &value)
     } catch (...) {
         // A handler that posted or cancelled has settled the row itself.
         if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer.size() == before.size()) {
-            m_buffer = before;
-            m_modified = wasModified;
+            m_buffer[slot] = before[slot];
+            m_modified = wasModified || m_buffer != before;
         }
         throw;
     }

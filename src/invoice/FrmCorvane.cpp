@@ -110,6 +110,7 @@ void TFormCorvane::wireEvents()
     wireDateEntry();
     wireAmounts();
     wireItemLines(); // after the amounts: it chains onto their line events
+    wireValidation();
 }
 
 void TFormCorvane::wireDateEntry()

@@ -76,6 +76,14 @@ protected:
     // Puts the header into edit (under the edit right) when it is only browsed.
     void ensureHeaderEditing();
     TaxSelection taxKindInForce() const;
+    // --- header rules
+    void CDS_InvoiceMasterINVOICE_DATEValidate(Field &sender);
+    void CDS_InvoiceMasterINVOICE_IDValidate(Field &sender);
+    void CDS_InvoiceMasterCUST_IDValidate(Field &sender);
+    void CDS_InvoiceMasterBUSINESS_NUMValidate(Field &sender);
+    void bsSkinDBEdit1Enter();
+    void bsSkinDBEdit1Exit();
+    void CDS_InvoiceMasterBeforePost();
     // --- item lines
     void CDS_ItemSubBeforeInsert();
     void CDS_ItemSubNewRecord();
@@ -99,6 +107,7 @@ private:
     void wireEvents();
     void wireAmounts();
     void wireItemLines();
+    void wireValidation();
     void wireDateEntry();
     void showFetchProgress();
 

@@ -44,31 +44,41 @@ public:
     }
 };
 
-class FocusOutFilter : public QObject
+// Runs its reaction, queued, when the control gets or loses the focus to or from another
+// control of the window: another window or a menu taking over, or the window closing, leaves
+// the focus where it is.
+class FocusMoveFilter : public QObject
 {
 public:
-    FocusOutFilter(QObject *parent, std::function<void()> leave) : QObject(parent), m_leave(std::move(leave)) {}
+    FocusMoveFilter(QObject *parent, QEvent::Type type, std::function<void()> reaction)
+        : QObject(parent), m_type(type), m_reaction(std::move(reaction))
+    {
+    }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        // Another window or a menu taking over, or the window closing, leaves the focus where it
-        // is: the control is left only for another control.
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == m_type) {
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                QMetaObject::invokeMethod(this, m_leave, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, m_reaction, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    std::function<void()> m_leave;
+    QEvent::Type m_type;
+    std::function<void()> m_reaction;
 };
 
 } // namespace
 
 void onFocusOut(QWidget *control, std::function<void()> leave)
 {
-    control->installEventFilter(new FocusOutFilter(control, std::move(leave)));
+    control->installEventFilter(new FocusMoveFilter(control, QEvent::FocusOut, std::move(leave)));
+}
+
+void onFocusIn(QWidget *control, std::function<void()> enter)
+{
+    control->installEventFilter(new FocusMoveFilter(control, QEvent::FocusIn, std::move(enter)));
 }
 
 QWidget *neighbourInTabOrder(QWidget *from, bool forward)

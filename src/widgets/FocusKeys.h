@@ -18,6 +18,9 @@ void sendTab(QWidget *control);
 // Runs `leave` each time the focus leaves the control for another one, after the control's own
 // handling. The window losing its activation, or a pop-up taking the focus, is no leaving.
 void onFocusOut(QWidget *control, std::function<void()> leave);
+// Runs `enter` each time the control gets the focus from another control, after the control's
+// own handling; the window being activated again is no entering.
+void onFocusIn(QWidget *control, std::function<void()> enter);
 
 // The control that Tab (forward) or Shift+Tab would give the focus to after `from`.
 QWidget *neighbourInTabOrder(QWidget *from, bool forward);

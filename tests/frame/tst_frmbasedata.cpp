@@ -33,17 +33,24 @@ const QString Browsing = QStringLiteral("資料檢視狀態...");
 const QString Editing = QStringLiteral("資料編輯狀態...");
 const QString Inserting = QStringLiteral("資料新增狀態...");
 
-// Headers AB00000001, AB00000002 ... dated 2024/01/01, 2024/01/02 ...
+// Headers AB00000001, AB00000002 ... dated 2024/01/01, 2024/01/02 ..., each with one line, so
+// that they can be posted.
 void addHeaders(const TestDatabase &db, int count)
 {
     auto connection = db.connect();
     Statement insert(*connection);
-    insert.setSql(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND) "
-                                 "values (:INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
+    insert.setSql(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND) "
+                                 "values (:INVOICE_DATE, :INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
+    Statement line(*connection);
+    line.setSql(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
+                               "values (:INVOICE_ID, '3,三聯式', 'A1', 1, 0)"));
     for (int n = 1; n <= count; ++n) {
+        const QString id = QStringLiteral("AB%1").arg(n, 8, 10, QLatin1Char('0'));
         insert.setParam(QStringLiteral("INVOICE_DATE"), QStringLiteral("2024/01/%1").arg(n, 2, 10, QLatin1Char('0')));
-        insert.setParam(QStringLiteral("INVOICE_ID"), QStringLiteral("AB%1").arg(n, 8, 10, QLatin1Char('0')));
+        insert.setParam(QStringLiteral("INVOICE_ID"), id);
         insert.execute();
+        line.setParam(QStringLiteral("INVOICE_ID"), id);
+        line.execute();
     }
 }
 

@@ -364,8 +364,10 @@ void TestFrmCorvane::typedInvoiceNumberIsPosted()
     QFETCH(QTestEventList, typing);
     QFETCH(QString, posted);
     HostFolderFixture host;
-    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
-                                        "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
+    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID) "
+                                        "values ('2024/03/01', '2024/03/01', '3,三聯式', 'AB12345678')"));
+    host.database().exec(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
+                                        "values ('AB12345678', '3,三聯式', 'A1', 1, 5)"));
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));

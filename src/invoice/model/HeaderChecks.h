@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Connection;
+class RecordSet;
+
+// The rules that guard an invoice header while it is edited and before it is posted.
+namespace HeaderChecks {
+
+// Whether an invoice of this number and voucher kind is already stored.
+bool isRegistered(Connection &connection, const QString &invoiceId, const QString &billFlag);
+
+// The invoice title and business number a party code stands for: customers first, then
+// suppliers; none when neither has a named party of that code.
+struct Party
+{
+    QString invoiceTitle;
+    QString businessNum;
+};
+std::optional<Party> findParty(Connection &connection, const QString &code);
+
+// A business number the header may hold: blank, or one that passes the check.
+bool acceptableBusinessNum(const QString &value);
+
+// What the header's post needs from beyond the record sets.
+struct PostContext
+{
+    QString today;       // "YYYY/MM/DD"
+    QString voucherText; // the voucher-kind box's text
+    // The STATE of the number range of the date box's date; none without a range row.
+    std::function<std::optional<QString>()> rangeState;
+};
+
+// The steps before a header is posted, in order: lines present, the account date settled,
+// both dates valid, the change date, every line posted again (which brings the totals up to
+// date), the amount in capital numerals, and for an electronic invoice the range still held.
+// Returns the message of the first refusal; what the earlier steps set stays. A line that
+// cannot be posted throws its record set's error.
+std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines, const PostContext &context);
+
+} // namespace HeaderChecks
