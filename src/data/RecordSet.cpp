@@ -222,7 +222,9 @@ int RecordSet::storeRows(Statement &cursor, int limit, const QDeadlineTimer &dea
     const bool utf8 = cursor.textIsUtf8();
     const int slots = int(m_dataFields.size());
     int stored = 0;
-    while (stored < limit && m_cursor && !((stored & 63) == 63 && deadline.hasExpired()) && cursor.next()) {
+    // The time limit is looked at before every row: a search that matches rarely may take long
+    // to produce each one, and an idle slice must not hold the window for it.
+    while (stored < limit && m_cursor && !(stored > 0 && deadline.hasExpired()) && cursor.next()) {
         m_store.start();
         for (int s = 0; s < slots; ++s) {
             const int column = m_cursorColumns[size_t(s)];

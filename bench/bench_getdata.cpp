@@ -1,0 +1,504 @@
+// The query-and-pick dialog's "contains" search over the customer list: from the click on its
+// search button until the grid shows every row found, beside the same statement with the same
+// bound pattern read to its last row through the module's own Statement.
+//
+// Sizes: --sizes=N,M or CORVANE_BENCH_CUSTOMERS (default 200000). The database of each size is
+// built once into CORVANE_BENCH_DATA (default <build>/bench-data) and reused.
+
+#include "BenchData.h"
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/Provider.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "demodata/DemoData.h"
+#include "demodata/Schema.h"
+#include "invoice/model/Records.h"
+#include "lookup/Frmgetdata.h"
+#include "lookup/Getdata.h"
+#include "lookup/SearchQuery.h"
+#include "widgets/DBGrid.h"
+#include "widgets/MessageBoxes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString table = QStringLiteral("CUSTOMER");
+const QString column = QStringLiteral("CUST_NAME");
+// A trade and a name ending of the generated company names: about one customer in 140.
+const QString searchText = QStringLiteral("電子商行");
+const QString baseSql = QStringLiteral("select * from CUSTOMER\r\nORDER BY CUST_ID");
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The embedded engine works in the calling thread, so this thread's CPU time covers the
+// engine too; on a shared machine it is the steadier figure beside the wall time.
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+    Timing &operator+=(const Timing &other)
+    {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
+};
+
+class Stopwatch
+{
+public:
+    Stopwatch() : m_wall(Clock::now()), m_cpu(threadCpuSeconds()) {}
+    Timing elapsed() const { return {secondsSince(m_wall), threadCpuSeconds() - m_cpu}; }
+
+private:
+    Clock::time_point m_wall;
+    double m_cpu;
+};
+
+qint64 residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Every search scans the whole table, so the repeats shrink as it grows.
+int searchIterations(int customers)
+{
+    return std::clamp(2000000 / std::max(customers, 1), 5, 20);
+}
+
+// ---------------------------------------------------------------- the books
+
+QString databaseFor(int customers)
+{
+    return QDir(BenchData::dataFolder()).filePath(QStringLiteral("getdata-%1.fdb").arg(customers));
+}
+
+qint64 customerCount(Connection &connection)
+{
+    Statement count(connection);
+    count.setSql(QStringLiteral("select count(*) from CUSTOMER"));
+    count.open();
+    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
+    count.close();
+    return n;
+}
+
+// The demo books with this many customers and no invoices, which a customer search never
+// reads; built under a temporary name, so an interrupted build is never taken for a finished one.
+void ensureDatabase(int customers)
+{
+    const QString path = databaseFor(customers);
+    if (QFile::exists(path))
+        return;
+    const QString folder = BenchData::dataFolder();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create " + folder.toStdString());
+    const QString building =
+        QDir(folder).filePath(QStringLiteral("getdata-%1.building.fdb").arg(customers));
+    QFile::remove(building);
+    std::fprintf(stderr, "building %s (%d customers) ...\n", qPrintable(path), customers);
+    const auto start = Clock::now();
+    Schema::createDatabase(BenchData::embedded(building));
+    qint64 written = 0;
+    {
+        Connection connection;
+        connection.setSettings(BenchData::embedded(building));
+        Schema::load(connection, Schema::defaultDdlPath());
+        DemoData::Options options;
+        options.customers = customers;
+        options.invoices = 0;
+        options.today = QDate(2025, 6, 30); // the same books on every machine and day
+        DemoData::fill(connection, options);
+        written = customerCount(connection);
+    }
+    if (written != customers) {
+        QFile::remove(building);
+        throw std::runtime_error("DemoData::fill wrote " + std::to_string(written) + " customers");
+    }
+    if (!QFile::rename(building, path))
+        throw std::runtime_error("cannot rename " + building.toStdString());
+    std::fprintf(stderr, "built %s: %lld customers in %.1f s\n", qPrintable(path), written,
+                 secondsSince(start));
+}
+
+// ---------------------------------------------------------------- the baselines
+
+QString searchSql()
+{
+    return SearchQuery::statement(table, column);
+}
+
+QString searchPattern()
+{
+    return SearchQuery::likePattern(MatchMode::Contains, searchText);
+}
+
+// The dialog's statement and pattern on the same kind of connection and transaction, every
+// value of every row in hand, as the record set reads them but kept nowhere.
+qint64 rawSearch(Connection &connection)
+{
+    Statement s(connection);
+    s.setSql(searchSql());
+    s.setParam(QString::fromLatin1(SearchQuery::PatternParam), searchPattern());
+    s.open(Statement::OwnTransaction::Snapshot);
+    const bool utf8 = s.textIsUtf8();
+    std::vector<ColumnType> types;
+    for (int c = 0; c < s.columnCount(); ++c)
+        types.push_back(s.columnType(c));
+    qint64 rows = 0;
+    while (s.next()) {
+        for (int c = 0; c < int(types.size()); ++c) {
+            if (s.isNull(c))
+                continue;
+            switch (types[size_t(c)]) {
+            case ColumnType::Text:
+                if (utf8) {
+                    const std::string_view text = s.rawText(c);
+                    benchmark::DoNotOptimize(text.data());
+                    break;
+                }
+                [[fallthrough]];
+            default: {
+                QVariant v = s.value(c);
+                benchmark::DoNotOptimize(v);
+                break;
+            }
+            case ColumnType::Double:
+                benchmark::DoNotOptimize(s.doubleValue(c));
+                break;
+            case ColumnType::Integer:
+                benchmark::DoNotOptimize(s.integerValue(c));
+                break;
+            }
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+// A Qt SQL connection of its own, removed again when it goes.
+class QtConnection
+{
+public:
+    explicit QtConnection(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name());
+        db.setDatabaseName(path);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open())
+            throw std::runtime_error("QIBASE: " + db.lastError().text().toStdString());
+    }
+    ~QtConnection()
+    {
+        QSqlDatabase::database(name(), false).close();
+        QSqlDatabase::removeDatabase(name());
+    }
+    QtConnection(const QtConnection &) = delete;
+    QtConnection &operator=(const QtConnection &) = delete;
+
+    static QString name() { return QStringLiteral("bench-getdata"); }
+    QSqlDatabase db() const { return QSqlDatabase::database(name(), false); }
+};
+
+// The same through Qt SQL, for comparison with the other benchmarks' baselines.
+qint64 qtSqlSearch(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(searchSql()))
+        throw std::runtime_error("QIBASE: " + query.lastError().text().toStdString());
+    query.bindValue(QStringLiteral(":PATTERN"), searchPattern());
+    if (!query.exec())
+        throw std::runtime_error("QIBASE: " + query.lastError().text().toStdString());
+    const int columns = query.record().count();
+    qint64 rows = 0;
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = query.value(c);
+            benchmark::DoNotOptimize(v);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+// Statement baseline per size, kept for the Qt SQL figure.
+std::map<int, Timing> g_rawMean;
+
+// ---------------------------------------------------------------- the dialog
+
+// The customer pick as the invoice window sets it up: its customer list, open with every row
+// read, shown through its data source in the dialog, the name column and "其中有" chosen.
+struct CustomerPick
+{
+    explicit CustomerPick(const QString &path)
+    {
+        connection.setSettings(BenchData::embedded(path));
+        connection.open();
+        base.setFieldDefs(Records::customer());
+        base.setProvider(&provider);
+        base.open();
+        base.fetchAll(); // kept open for the window's life, so long read in by the time of a search
+        dialog = std::make_unique<Getdata>(connection);
+        dialog->setSearchSource(&source);
+        dialog->setBaseDataSet(&base);
+        dialog->setTableName(table);
+        dialog->setIniSection(table);
+        Frmgetdata &f = form();
+        f.show();
+        QApplication::processEvents();
+        f.ComboBox1->setCurrentIndex(base.fieldByName(column).index());
+        f.setMatchMode(MatchMode::Contains);
+    }
+
+    Frmgetdata &form() const { return dialog->form(); }
+
+    Connection connection;
+    Provider provider{connection, baseSql, false};
+    RecordSet base{QStringLiteral("CDS_SearchCust")};
+    DataSource source;
+    std::unique_ptr<Getdata> dialog; // goes first: it unbinds the source from its result set
+};
+
+QStringList g_messages; // what the dialog would have shown in a message box
+
+// Counts the paintings of a widget; each costs the grid a few milliseconds.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
+void rawSearchFigure(benchmark::State &state, int customers)
+{
+    Connection connection;
+    connection.setSettings(BenchData::embedded(databaseFor(customers)));
+    connection.open();
+    // The engine's caches as warm as for the dialog, whose customer list was read first.
+    rawSearch(connection);
+    qint64 rows = 0;
+    Timing total;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        rows = rawSearch(connection);
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+    }
+    const double n = double(state.iterations());
+    g_rawMean[customers] = {total.wall / n, total.cpu / n};
+    state.counters["rows"] = double(rows);
+    state.counters["customers_per_s"] = customers / (total.wall / n);
+}
+
+void qtSqlFigure(benchmark::State &state, int customers)
+{
+    const QtConnection qt(databaseFor(customers));
+    qtSqlSearch(qt.db());
+    qint64 rows = 0;
+    Timing total;
+    for (auto _ : state) {
+        const Stopwatch watch;
+        rows = qtSqlSearch(qt.db());
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+    }
+    state.counters["rows"] = double(rows);
+    const auto raw = g_rawMean.find(customers);
+    if (raw != g_rawMean.end()) {
+        const double n = double(state.iterations());
+        state.counters["vs_statement"] = total.wall / n / raw->second.wall;
+        state.counters["vs_statement_cpu"] = total.cpu / n / raw->second.cpu;
+    }
+}
+
+// Each search follows a raw run of its own, so the ratio compares runs under the same load of
+// the machine. Between searches the grid goes back to the customer list, as after "條件重設".
+void dialogSearch(benchmark::State &state, int customers)
+{
+    CustomerPick pick(databaseFor(customers));
+    Frmgetdata &form = pick.form();
+    g_messages.clear();
+    Timing total, raw, click;
+    qint64 rawRows = 0;
+    int rows = 0;
+    // The packets appended after the first and the paintings of the grid's rows, per search.
+    int packets = 0;
+    QObject::connect(&pick.source, &DataSource::rowsAppended, &pick.source,
+                     [&packets] { ++packets; });
+    for (auto _ : state) {
+        form.SpeedButton2->click();
+        form.Edit1->setText(searchText);
+        QApplication::processEvents();
+        const Stopwatch rawWatch;
+        rawRows = rawSearch(pick.connection);
+        raw += rawWatch.elapsed();
+
+        packets = 0;
+        const PaintCounter paints(form.DBGrid1->viewport());
+        const Stopwatch watch;
+        form.SpeedButton1->click();
+        click += watch.elapsed();
+        const RecordSet *result = form.resultSet();
+        // The rest comes in while the thread is idle; then the turn of the loop that paints.
+        while (!result->fetchComplete())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        const Timing t = watch.elapsed();
+        state.SetIterationTime(t.wall);
+        total += t;
+
+        rows = result->fetchedCount();
+        state.counters["packets"] = packets;
+        state.counters["grid_paints"] = paints.count();
+        if (!g_messages.isEmpty() || pick.source.dataSet() != result ||
+            form.DBGrid1->model()->rowCount() != rows || rows != rawRows) {
+            const QString why = g_messages.join(QStringLiteral("; "));
+            state.SkipWithError(("the grid does not show the rows found " + why.toStdString()).c_str());
+            break;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["rows"] = rows;
+    state.counters["vs_raw"] = total.wall / raw.wall; // aim <= 1.2
+    state.counters["vs_raw_cpu"] = total.cpu / raw.cpu;
+    state.counters["click_s"] = click.wall / n; // until the handler returns: first packet bound
+    state.counters["raw_s"] = raw.wall / n;
+    state.counters["rss_bytes"] = double(residentBytes());
+}
+
+// ---------------------------------------------------------------- sizes and registration
+
+void registerFigures(int n)
+{
+    const int iterations = searchIterations(n);
+    const std::string suffix = "/" + std::to_string(n);
+    auto add = [&](const char *name, void (*figure)(benchmark::State &, int)) {
+        return benchmark::RegisterBenchmark((name + suffix).c_str(), figure, n)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(iterations);
+    };
+    add("Raw_Search", rawSearchFigure);
+    add("Raw_QtSqlSearch", qtSqlFigure);
+    add("Getdata_Search", dialogSearch);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Search.ini goes to a folder of its own, never beside the program.
+    QTemporaryDir home;
+    qputenv("CORVANE_HOME", QFile::encodeName(home.path()));
+    // No message box may wait for a person during a measurement.
+    MessageBoxes::setResponder([](const MessageBoxes::Request &request) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        g_messages << request.text;
+        return MessageBoxes::Answer::Ok;
+    });
+
+    QString sizesText = qEnvironmentVariable("CORVANE_BENCH_CUSTOMERS", QStringLiteral("200000"));
+    bool prepareOnly = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizesText = QString::fromLocal8Bit(argv[i] + 8);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--prepare") == 0) {
+            prepareOnly = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0)
+            std::printf("bench_getdata [--sizes=N,M] [--prepare] [benchmark options]\n"
+                        "  customer counts also from CORVANE_BENCH_CUSTOMERS (default 200000);\n"
+                        "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
+                        "  --prepare builds the missing databases and stops\n\n",
+                        qPrintable(BenchData::dataFolder()));
+        args.push_back(argv[i]);
+    }
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
+        return 1;
+
+    try {
+        const std::vector<int> sizes = BenchData::parseSizes(sizesText);
+        for (int n : sizes)
+            ensureDatabase(n);
+        if (prepareOnly)
+            return 0;
+        for (int n : sizes) {
+            BenchData::warmFile(databaseFor(n));
+            registerFigures(n);
+        }
+        benchmark::AddCustomContext("bench_data", BenchData::dataFolder().toStdString());
+        benchmark::AddCustomContext(
+            "search", QString(column + QStringLiteral(" like ") + searchPattern()).toStdString());
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "bench_getdata: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
