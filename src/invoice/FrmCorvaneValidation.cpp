@@ -22,13 +22,23 @@
 void TFormCorvane::wireValidation()
 {
     RecordSet &header = *CDS_InvoiceMaster;
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate = [this](Field &f) { CDS_InvoiceMasterINVOICE_DATEValidate(f); };
-    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate = [this](Field &f) { CDS_InvoiceMasterINVOICE_IDValidate(f); };
-    header.fieldByName(QStringLiteral("CUST_ID")).OnValidate = [this](Field &f) { CDS_InvoiceMasterCUST_IDValidate(f); };
-    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate = [this](Field &f) { CDS_InvoiceMasterBUSINESS_NUMValidate(f); };
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate = [this](Field &f) {
+        CDS_InvoiceMasterINVOICE_DATEValidate(f);
+    };
+    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate = [this](Field &f) {
+        CDS_InvoiceMasterINVOICE_IDValidate(f);
+    };
+    header.fieldByName(QStringLiteral("CUST_ID")).OnValidate = [this](Field &f) {
+        CDS_InvoiceMasterCUST_IDValidate(f);
+    };
+    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate = [this](Field &f) {
+        CDS_InvoiceMasterBUSINESS_NUMValidate(f);
+    };
     header.BeforePost = [this](RecordSet &) { CDS_InvoiceMasterBeforePost(); };
-    FocusKeys::onFocusIn(bsSkinDBEdit1, [this] { runUserEntry([this] { bsSkinDBEdit1Enter(); }, this); });
-    FocusKeys::onFocusOut(bsSkinDBEdit1, [this] { runUserEntry([this] { bsSkinDBEdit1Exit(); }, this); });
+    FocusKeys::onFocusIn(bsSkinDBEdit1,
+                         [this] { runUserEntry([this] { bsSkinDBEdit1Enter(); }, this); });
+    FocusKeys::onFocusOut(bsSkinDBEdit1,
+                          [this] { runUserEntry([this] { bsSkinDBEdit1Exit(); }, this); });
 }
 
 void TFormCorvane::CDS_InvoiceMasterINVOICE_DATEValidate(Field &sender)
@@ -46,9 +56,11 @@ void TFormCorvane::CDS_InvoiceMasterINVOICE_IDValidate(Field &sender)
 
 void TFormCorvane::CDS_InvoiceMasterCUST_IDValidate(Field &sender)
 {
-    const std::optional<HeaderChecks::Party> party = HeaderChecks::findParty(*SQLConnection1, sender.asString());
+    const std::optional<HeaderChecks::Party> party =
+        HeaderChecks::findParty(*SQLConnection1, sender.asString());
     if (!party) {
-        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("客廠代號輸入錯誤..!"), this);
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("客廠代號輸入錯誤..!"),
+                              this);
         return;
     }
     // The invoice carries the party's invoice title, not its name.
@@ -60,20 +72,27 @@ void TFormCorvane::CDS_InvoiceMasterBUSINESS_NUMValidate(Field &sender)
 {
     if (HeaderChecks::acceptableBusinessNum(sender.asString()))
         return;
-    MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("統一編號錯誤.!"), this);
+    MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("統一編號錯誤.!"),
+                                 this);
     throw EAbort();
 }
 
 void TFormCorvane::bsSkinDBEdit1Enter()
 {
     // The voucher kind comes before the number.
-    if (CDS_InvoiceMaster->active() && CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+    if (CDS_InvoiceMaster->active() &&
+        CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
         DBComboBox1->setFocus();
 }
 
 void TFormCorvane::bsSkinDBEdit1Exit()
 {
-    if (!CDS_InvoiceMaster->active() || CDS_InvoiceMaster->state() == DataSetState::Browse || !bsSkinDBEdit1->text().isEmpty())
+    if (!CDS_InvoiceMaster->active() || CDS_InvoiceMaster->state() == DataSetState::Browse ||
+        !bsSkinDBEdit1->text().isEmpty())
+        return;
+    // Without a voucher kind the box sends the clerk to choose one first; asking for the
+    // number then would send the focus back and forth without end.
+    if (CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
         return;
     MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票號碼不可空白..!"), this);
     bsSkinDBEdit1->setFocus();
@@ -88,7 +107,8 @@ void TFormCorvane::CDS_InvoiceMasterBeforePost()
         const auto row = ENumberRange::readRow(*SQLConnection1, MaskEdit1->text());
         return row ? std::optional<QString>(row->state) : std::nullopt;
     };
-    if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*CDS_InvoiceMaster, *CDS_ItemSub, context)) {
+    if (const std::optional<QString> refusal =
+            HeaderChecks::prepareForPost(*CDS_InvoiceMaster, *CDS_ItemSub, context)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);
         throw EAbort();
     }

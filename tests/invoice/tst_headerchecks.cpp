@@ -1,9 +1,439 @@
+#include "data/Field.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "invoice/FrmCorvane.h"
+#include "support/HostFolderFixture.h"
+#include "support/WindowTesting.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
+
+#include <QDate>
 #include <QTest>
+
+// The rules that guard the invoice header while the clerk types into it and when it is posted,
+// by key presses on the real window over a fresh database.
+namespace {
+
+const QString ThreePart = QStringLiteral("3,三聯式");
+const QString Electronic = QStringLiteral("6,電子式");
+const QString OldTitle = QStringLiteral("舊抬頭");
+const QString OldBusinessNum = QStringLiteral("10000015");
+
+void execAll(const TestDatabase &db, const QStringList &statements)
+{
+    auto connection = db.connect();
+    for (const QString &sql : statements) {
+        Statement statement(*connection);
+        statement.setSql(sql);
+        statement.execute();
+    }
+}
+
+QString literal(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("null") : u'\'' + text + u'\'';
+}
+
+// A stored header with stale totals, account date 2024/01/15 and party "OLD".
+QString header(const QString &invoiceId, const QString &billFlag = ThreePart,
+               const QString &date = QStringLiteral("2024/01/10"))
+{
+    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
+                          "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID, CUST_NAME, BUSINESS_NUM, CHG_DATE) values "
+                          "(%1, '2024/01/15', %2, %3, 'N', '0', 0, 0, 0, 'OLD', %4, %5, '2020/01/01')")
+        .arg(literal(date), literal(billFlag), literal(invoiceId), literal(OldTitle), literal(OldBusinessNum));
+}
+
+// One taxed-exclusive line of 105: with the fixture's rate 0.05 the invoice comes to 110.
+QString line(const QString &invoiceId, const QString &billFlag = ThreePart)
+{
+    return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
+                          "ITEM_TAX, ITEM_MONEY) values (%1, %2, 'A1', 1, 105, 105, 5, 110)")
+        .arg(literal(invoiceId), literal(billFlag));
+}
+
+QString customer(const QString &id, const QString &name, const QString &title, const QString &businessNum)
+{
+    return QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %3, %4)")
+        .arg(literal(id), literal(name), literal(title), literal(businessNum));
+}
+
+QString supplier(const QString &id, const QString &name, const QString &title, const QString &businessNum)
+{
+    return QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %3, %4)")
+        .arg(literal(id), literal(name), literal(title), literal(businessNum));
+}
+
+QString value(const RecordSet &set, const char *field)
+{
+    return set.fieldByName(QString::fromLatin1(field)).asString();
+}
+
+QString stateName(const RecordSet &set)
+{
+    static const char *const names[] = {"inactive", "browse", "edit", "insert"};
+    return QString::fromLatin1(names[int(set.state())]);
+}
+
+QString focusName()
+{
+    return focused() ? focused()->objectName() : QStringLiteral("(none)");
+}
+
+void selectAll()
+{
+    press(Qt::Key_Home);
+    press(Qt::Key_End, Qt::ShiftModifier);
+}
+
+// Replaces the text of the focused box by `text` (emptied when it is empty).
+void retype(const QString &text)
+{
+    selectAll();
+    press(Qt::Key_Delete);
+    type(text);
+}
+
+} // namespace
 
 class TestHeaderChecks : public QObject
 {
     Q_OBJECT
+private Q_SLOTS:
+    void partyCode_data();
+    void partyCode();
+    void typedBusinessNum_data();
+    void typedBusinessNum();
+    void registeredNumber_data();
+    void registeredNumber();
+    void numberBoxWantsVoucherKind_data();
+    void numberBoxWantsVoucherKind();
+    void emptyNumberBox_data();
+    void emptyNumberBox();
+    void beforePost_data();
+    void beforePost();
+    void passingPost_data();
+    void passingPost();
 };
+
+void TestHeaderChecks::partyCode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("custId");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("businessNum");
+    QTest::addColumn<QStringList>("shown");
+    const QString wrongCode = QStringLiteral("skinned: 客廠代號輸入錯誤..!");
+    const QString wrongNumber = QStringLiteral("dialog: 統一編號錯誤.!");
+    QTest::newRow("customerBeforeSupplier") << "C1" << "C1" << "甲客抬頭" << "10000079" << QStringList();
+    QTest::newRow("supplierOnly") << "S1" << "S1" << "乙廠抬頭" << "10000078" << QStringList();
+    QTest::newRow("unnamedCustomerFallsToSupplier") << "S2" << "S2" << "丙廠抬頭" << "12345675" << QStringList();
+    QTest::newRow("partyWithoutNumber") << "C3" << "C3" << "丁客抬頭" << "" << QStringList();
+    QTest::newRow("unknownCodeKept") << "ZZ9" << "ZZ9" << OldTitle << OldBusinessNum << QStringList{wrongCode};
+    // The title is copied before the party's number is refused, and stays.
+    QTest::newRow("partyWithBadNumberRefused") << "BAD" << "OLD" << "戊客抬頭" << OldBusinessNum << QStringList{wrongNumber};
+}
+
+void TestHeaderChecks::partyCode()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, custId);
+    QFETCH(QString, title);
+    QFETCH(QString, businessNum);
+    QFETCH(QStringList, shown);
+    HostFolderFixture host;
+    execAll(host.database(),
+            {header(QStringLiteral("AB00000001")),
+             customer(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
+             supplier(QStringLiteral("C1"), QStringLiteral("甲廠"), QStringLiteral("甲廠抬頭"), QStringLiteral("10000004")),
+             supplier(QStringLiteral("S1"), QStringLiteral("乙廠"), QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
+             customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"), QStringLiteral("10000015")),
+             supplier(QStringLiteral("S2"), QStringLiteral("丙廠"), QStringLiteral("丙廠抬頭"), QStringLiteral("12345675")),
+             customer(QStringLiteral("C3"), QStringLiteral("丁公司"), QStringLiteral("丁客抬頭"), QString()),
+             customer(QStringLiteral("BAD"), QStringLiteral("戊公司"), QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    form.bsSkinDBEdit8->setFocus();
+    settle();
+
+    retype(code);
+    press(Qt::Key_Tab);
+
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(value(h, "CUST_ID"), custId);
+    QCOMPARE(value(h, "CUST_NAME"), title);
+    QCOMPARE(value(h, "BUSINESS_NUM"), businessNum);
+    QCOMPARE(form.bsSkinDBEdit3->text(), title);
+    QCOMPARE(stateName(h), QStringLiteral("edit"));
+}
+
+void TestHeaderChecks::typedBusinessNum_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("failsCheckRefused") << "10000016" << OldBusinessNum << QStringList{QStringLiteral("dialog: 統一編號錯誤.!")};
+    QTest::newRow("emptyAccepted") << "" << "" << QStringList();
+    QTest::newRow("blanksAccepted") << "   " << "   " << QStringList();
+    // Z = 5: divisible by 5 only.
+    QTest::newRow("widenedRuleOnly") << "10000004" << "10000004" << QStringList();
+}
+
+void TestHeaderChecks::typedBusinessNum()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QStringList, shown);
+    HostFolderFixture host;
+    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    form.DBEdit5->setFocus();
+    settle();
+
+    retype(typed);
+    press(Qt::Key_Tab);
+
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(value(*form.CDS_InvoiceMaster, "BUSINESS_NUM"), stored);
+    QCOMPARE(stateName(*form.CDS_InvoiceMaster), QStringLiteral("edit"));
+}
+
+void TestHeaderChecks::registeredNumber_data()
+{
+    QTest::addColumn<QString>("kindKey");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("storedUnderSameKind") << "3" << "AB00000001" << QStringList{QStringLiteral("skinned: 發票已登錄..!")};
+    QTest::newRow("storedUnderOtherKind") << "2" << "AB00000001" << QStringList();
+    QTest::newRow("newNumber") << "3" << "AB00000002" << QStringList();
+}
+
+void TestHeaderChecks::registeredNumber()
+{
+    QFETCH(QString, kindKey);
+    QFETCH(QString, number);
+    QFETCH(QStringList, shown);
+    HostFolderFixture host;
+    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F5);
+    form.DBComboBox1->setFocus();
+    settle();
+
+    retype(kindKey);
+    press(Qt::Key_Return);
+    QCOMPARE(focusName(), QStringLiteral("bsSkinDBEdit1"));
+    type(number);
+    press(Qt::Key_Return);
+
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(value(h, "INVOICE_ID"), number);
+    QCOMPARE(value(h, "BILL_FLAG").left(1), kindKey);
+    QCOMPARE(stateName(h), QStringLiteral("insert"));
+    QCOMPARE(focusName(), QStringLiteral("bsSkinDBEdit3"));
+}
+
+void TestHeaderChecks::numberBoxWantsVoucherKind_data()
+{
+    QTest::addColumn<int>("startKey");
+    QTest::addColumn<bool>("clearKind");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("kindChosen") << int(Qt::Key_F7) << false << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("noKindBackToKind") << int(Qt::Key_F7) << true << QStringLiteral("DBComboBox1");
+    // Sent back from an empty number box, the clerk is not asked for the number first.
+    QTest::newRow("newHeaderNoKindNoNumber") << int(Qt::Key_F5) << true << QStringLiteral("DBComboBox1");
+}
+
+void TestHeaderChecks::numberBoxWantsVoucherKind()
+{
+    QFETCH(int, startKey);
+    QFETCH(bool, clearKind);
+    QFETCH(QString, focus);
+    HostFolderFixture host;
+    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key(startKey));
+    form.DBComboBox1->setFocus();
+    settle();
+
+    if (clearKind) {
+        selectAll();
+        press(Qt::Key_Delete);
+    }
+    press(Qt::Key_Tab);
+
+    settle();
+    QCOMPARE(focusName(), focus);
+    QCOMPARE(value(*form.CDS_InvoiceMaster, "BILL_FLAG"), clearKind ? QString() : ThreePart);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestHeaderChecks::emptyNumberBox_data()
+{
+    QTest::addColumn<int>("startKey"); // 0: the header is only browsed
+    QTest::addColumn<bool>("clear");   // the box emptied before leaving it
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList blank{QStringLiteral("skinned: 發票號碼不可空白..!")};
+    const int insert = Qt::Key_F5;
+    const int edit = Qt::Key_F7;
+    QTest::newRow("newHeader") << insert << false << QStringLiteral("bsSkinDBEdit1") << blank;
+    QTest::newRow("editedAndEmptied") << edit << true << QStringLiteral("bsSkinDBEdit1") << blank;
+    QTest::newRow("editedWithNumber") << edit << false << QStringLiteral("bsSkinDBEdit3") << QStringList();
+    // A stored header without a number, only looked at.
+    QTest::newRow("browsing") << 0 << false << QStringLiteral("bsSkinDBEdit3") << QStringList();
+}
+
+void TestHeaderChecks::emptyNumberBox()
+{
+    QFETCH(int, startKey);
+    QFETCH(bool, clear);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, shown);
+    HostFolderFixture host;
+    execAll(host.database(), {header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    if (startKey)
+        press(Qt::Key(startKey));
+    const QString state = stateName(*form.CDS_InvoiceMaster);
+    form.bsSkinDBEdit1->setFocus();
+    settle();
+    QCOMPARE(focusName(), QStringLiteral("bsSkinDBEdit1"));
+
+    if (clear) {
+        selectAll();
+        press(Qt::Key_Delete);
+    }
+    press(Qt::Key_Tab);
+
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(focusName(), focus);
+    QCOMPARE(stateName(*form.CDS_InvoiceMaster), state);
+}
+
+void TestHeaderChecks::beforePost_data()
+{
+    QTest::addColumn<int>("startKey");
+    QTest::addColumn<QString>("billFlag");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<bool>("withLine");
+    QTest::addColumn<QString>("range"); // "MCH_NO STATE INI_DATE END_DATE" of the one range row
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("cmoney"); // set by the steps before the refusal, and kept
+    const int insert = Qt::Key_F5;
+    const int edit = Qt::Key_F7;
+    const QString noLines = QStringLiteral("dialog: 項目沒有資料..!");
+    const QString badDate = QStringLiteral("dialog: 發票日期格式錯誤..!");
+    const QString notHeld = QStringLiteral("dialog: 鎖定已被解除,請確認網路無他人登錄....!");
+    const QString money = QStringLiteral("壹佰壹拾");
+    const QString jan10 = QStringLiteral("2024/01/10");
+    const QString feb30 = QStringLiteral("2006/02/30");
+    QTest::newRow("newHeaderWithoutLines") << insert << ThreePart << jan10 << false << "" << noLines << "insert" << "";
+    QTest::newRow("noLinesBeforeDateTest") << edit << ThreePart << feb30 << false << "" << noLines << "edit" << "";
+    QTest::newRow("invoiceDateFeb30") << edit << ThreePart << feb30 << true << "" << badDate << "edit" << "";
+    QTest::newRow("electronicWithoutRange") << edit << Electronic << jan10 << true << "" << notHeld << "edit" << money;
+    QTest::newRow("electronicRangeFree") << edit << Electronic << jan10 << true << "ZZZZ B 2024/01/01 2024/01/31" << notHeld
+                                         << "edit" << money;
+    QTest::newRow("electronicOtherRowHeld") << edit << Electronic << jan10 << true << "M01 E 2024/01/01 2024/01/31"
+                                            << notHeld << "edit" << money;
+    QTest::newRow("electronicOtherPeriodHeld") << edit << Electronic << jan10 << true << "ZZZZ E 2024/02/01 2024/02/29"
+                                               << notHeld << "edit" << money;
+    // The period includes both of its ends.
+    QTest::newRow("electronicRangeHeld") << edit << Electronic << jan10 << true << "ZZZZ E 2024/01/10 2024/01/10" << ""
+                                         << "browse" << money;
+}
+
+void TestHeaderChecks::beforePost()
+{
+    QFETCH(int, startKey);
+    QFETCH(QString, billFlag);
+    QFETCH(QString, date);
+    QFETCH(bool, withLine);
+    QFETCH(QString, range);
+    QFETCH(QString, shown);
+    QFETCH(QString, state);
+    QFETCH(QString, cmoney);
+    HostFolderFixture host;
+    const QString number = QStringLiteral("AB00000001");
+    QStringList rows{header(number, billFlag, date)};
+    if (withLine)
+        rows << line(number, billFlag);
+    if (!range.isEmpty()) {
+        const QStringList r = range.split(u' ');
+        rows << QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
+                               "values ('%1', 'AB', '00000002', '%2', '%3', '%4')")
+                    .arg(r[0], r[1], r[2], r[3]);
+    }
+    execAll(host.database(), rows);
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key(startKey));
+    QCOMPARE(form.DBComboBox1->currentText(), billFlag);
+
+    press(Qt::Key_F8);
+
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(stateName(h), state);
+    QCOMPARE(value(h, "CMONEY"), cmoney);
+}
+
+void TestHeaderChecks::passingPost_data()
+{
+    QTest::addColumn<QString>("accKeys"); // null: the account box is not touched
+    QTest::addColumn<QString>("accDate");
+    QTest::newRow("storedAccountDateKept") << QString() << QStringLiteral("2024/01/15");
+    QTest::newRow("typedAccountDateKept") << QStringLiteral("20240120") << QStringLiteral("2024/01/20");
+    QTest::newRow("noDateTakesInvoiceDate") << QStringLiteral("20241345") << QStringLiteral("2024/01/10");
+    QTest::newRow("emptiedTakesInvoiceDate") << QStringLiteral("") << QStringLiteral("2024/01/10");
+}
+
+void TestHeaderChecks::passingPost()
+{
+    QFETCH(QString, accKeys);
+    QFETCH(QString, accDate);
+    HostFolderFixture host;
+    const QString number = QStringLiteral("AB00000001");
+    execAll(host.database(), {header(number), line(number)});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    if (!accKeys.isNull()) {
+        form.DBEdit6->setFocus();
+        settle();
+        retype(accKeys);
+        press(Qt::Key_Tab);
+    }
+
+    press(Qt::Key_F8);
+
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(stateName(h), QStringLiteral("browse"));
+    QCOMPARE(value(h, "ACC_DATE"), accDate);
+    QCOMPARE(value(h, "INVOICE_DATE"), QStringLiteral("2024/01/10"));
+    QCOMPARE(value(h, "CHG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    // The stored totals were stale: the post brought them up to the line's.
+    QCOMPARE(value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY"),
+             QStringLiteral("105/5/110"));
+    QCOMPARE(value(h, "CMONEY"), QStringLiteral("壹佰壹拾"));
+}
 
 QTEST_MAIN(TestHeaderChecks)
 #include "tst_headerchecks.moc"

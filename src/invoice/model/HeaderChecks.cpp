@@ -29,7 +29,8 @@ std::optional<Party> namedParty(Connection &connection, const QString &sql, cons
 bool isRegistered(Connection &connection, const QString &invoiceId, const QString &billFlag)
 {
     Statement query(connection);
-    query.setSql(QStringLiteral("select INVOICE_ID from OUTVOICE_MASTER where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG"));
+    query.setSql(QStringLiteral("select INVOICE_ID from OUTVOICE_MASTER where INVOICE_ID = "
+                                ":INVOICE_ID and BILL_FLAG = :BILL_FLAG"));
     query.setParam(QStringLiteral("INVOICE_ID"), invoiceId);
     query.setParam(QStringLiteral("BILL_FLAG"), billFlag);
     query.open();
@@ -41,10 +42,14 @@ bool isRegistered(Connection &connection, const QString &invoiceId, const QStrin
 std::optional<Party> findParty(Connection &connection, const QString &code)
 {
     if (auto customer = namedParty(
-            connection, QStringLiteral("select CUST_NAME, BUSINESS_NUM, INVO_HEAD from CUSTOMER where CUST_ID = :CODE"), code))
+            connection,
+            QStringLiteral(
+                "select CUST_NAME, BUSINESS_NUM, INVO_HEAD from CUSTOMER where CUST_ID = :CODE"),
+            code))
         return customer;
     return namedParty(connection,
-                      QStringLiteral("select PROVIDER_NAME, BUSINESS_NUM, INVO_HEAD from PROVIDER where PROVIDER_ID = :CODE"),
+                      QStringLiteral("select PROVIDER_NAME, BUSINESS_NUM, INVO_HEAD from PROVIDER "
+                                     "where PROVIDER_ID = :CODE"),
                       code);
 }
 
@@ -53,9 +58,12 @@ bool acceptableBusinessNum(const QString &value)
     return value.trimmed().isEmpty() || IsValidBusinessNum(value);
 }
 
-std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines, const PostContext &context)
+std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
+                                      const PostContext &context)
 {
-    auto field = [&](const char *name) -> Field & { return header.fieldByName(QString::fromLatin1(name)); };
+    auto field = [&](const char *name) -> Field & {
+        return header.fieldByName(QString::fromLatin1(name));
+    };
     if (lines.isEmpty())
         return QStringLiteral("項目沒有資料..!");
     // The account date follows the invoice date as it is typed; one the clerk typed stays
@@ -73,7 +81,8 @@ std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines, const
     }
     field("CMONEY").setAsString(CToolBox::MoneyToChinese(field("INVOICE_MONEY").asFloat()));
     if (context.voucherText.startsWith(u'6')) {
-        const std::optional<QString> state = context.rangeState ? context.rangeState() : std::nullopt;
+        const std::optional<QString> state =
+            context.rangeState ? context.rangeState() : std::nullopt;
         if (state != QStringLiteral("E"))
             return QStringLiteral("鎖定已被解除,請確認網路無他人登錄....!");
     }

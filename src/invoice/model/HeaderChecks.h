@@ -39,6 +39,7 @@ struct PostContext
 // date), the amount in capital numerals, and for an electronic invoice the range still held.
 // Returns the message of the first refusal; what the earlier steps set stays. A line that
 // cannot be posted throws its record set's error.
-std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines, const PostContext &context);
+std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
+                                      const PostContext &context);
 
 } // namespace HeaderChecks

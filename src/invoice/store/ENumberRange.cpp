@@ -8,7 +8,8 @@ std::optional<Row> readRow(Connection &connection, const QString &date)
 {
     Statement query(connection);
     query.add(QStringLiteral("select EWORD, CURR_NUMER, STATE from EINVOICE_WORD"));
-    query.add(QStringLiteral("where MCH_NO = 'ZZZZ' and INI_DATE <= :THE_DATE and END_DATE >= :THE_DATE"));
+    query.add(QStringLiteral(
+        "where MCH_NO = 'ZZZZ' and INI_DATE <= :THE_DATE and END_DATE >= :THE_DATE"));
     query.setParam(QStringLiteral("THE_DATE"), date);
     query.open();
     if (!query.next())
