@@ -122,7 +122,7 @@ void TFormCorvane::wireDateEntry()
 
 void TFormCorvane::MaskEdit1Exit()
 {
-    const QString text = DateEntry::entryText(MaskEdit1->displayText());
+    const QString text = dateBoxText();
     const QDate date = DateEntry::requireEntryDate(text);
     {
         const QSignalBlocker quiet(DateTimePicker1);
@@ -134,7 +134,12 @@ void TFormCorvane::MaskEdit1Exit()
 void TFormCorvane::DateTimePicker1Change()
 {
     MaskEdit1->setText(DateEntry::formatDate(DateTimePicker1->date()));
-    DateEntry::storeDate(*DataSource1, DateEntry::entryText(MaskEdit1->displayText()));
+    DateEntry::storeDate(*DataSource1, dateBoxText());
+}
+
+QString TFormCorvane::dateBoxText() const
+{
+    return DateEntry::entryText(MaskEdit1->displayText());
 }
 
 void TFormCorvane::FormCreate()
@@ -158,7 +163,7 @@ void TFormCorvane::CDS_InvoiceMasterNewRecord()
 {
     WindowSetup::setNewHeaderDefaults(*CDS_InvoiceMaster, [this] {
         const QDateTime now = QDateTime::currentDateTime();
-        MaskEdit1->setText(WindowSetup::dateText(now.date()));
+        MaskEdit1->setText(DateEntry::formatDate(now.date()));
         const QSignalBlocker quiet(DateTimePicker1);
         DateTimePicker1->setDateTime(now);
     });

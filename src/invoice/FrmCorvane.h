@@ -76,6 +76,8 @@ protected:
     // Puts the header into edit (under the edit right) when it is only browsed.
     void ensureHeaderEditing();
     TaxSelection taxKindInForce() const;
+    // The date box as the clerk sees it, blanks included ("    /  /  " when untouched).
+    QString dateBoxText() const;
     // --- header rules
     void CDS_InvoiceMasterINVOICE_DATEValidate(Field &sender);
     void CDS_InvoiceMasterINVOICE_IDValidate(Field &sender);

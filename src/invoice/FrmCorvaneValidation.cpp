@@ -7,7 +7,7 @@
 #include "data/Errors.h"
 #include "data/Field.h"
 #include "data/RecordSet.h"
-#include "invoice/WindowSetup.h"
+#include "invoice/model/DateEntry.h"
 #include "invoice/model/HeaderChecks.h"
 #include "invoice/store/ENumberRange.h"
 #include "widgets/DBComboBox.h"
@@ -90,9 +90,9 @@ void TFormCorvane::bsSkinDBEdit1Exit()
     if (!CDS_InvoiceMaster->active() || CDS_InvoiceMaster->state() == DataSetState::Browse ||
         !bsSkinDBEdit1->text().isEmpty())
         return;
-    // Without a voucher kind the box sends the clerk to choose one first; asking for the
-    // number then would send the focus back and forth without end.
-    if (CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+    // Sent on to choose the voucher kind first, the clerk is not called back for the number:
+    // the two boxes would pass the focus back and forth without end.
+    if (focusWidget() == DBComboBox1 && CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
         return;
     MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票號碼不可空白..!"), this);
     bsSkinDBEdit1->setFocus();
@@ -101,10 +101,10 @@ void TFormCorvane::bsSkinDBEdit1Exit()
 void TFormCorvane::CDS_InvoiceMasterBeforePost()
 {
     HeaderChecks::PostContext context;
-    context.today = WindowSetup::dateText(QDate::currentDate());
+    context.today = DateEntry::formatDate(QDate::currentDate());
     context.voucherText = DBComboBox1->currentText();
     context.rangeState = [this]() -> std::optional<QString> {
-        const auto row = ENumberRange::readRow(*SQLConnection1, MaskEdit1->text());
+        const auto row = ENumberRange::readRow(*SQLConnection1, dateBoxText());
         return row ? std::optional<QString>(row->state) : std::nullopt;
     };
     if (const std::optional<QString> refusal =

@@ -3,6 +3,7 @@
 #include "data/Errors.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
+#include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
 
 namespace WindowSetup {
@@ -65,15 +66,10 @@ QString creationStamp(const QDateTime &moment)
     return moment.toString(QStringLiteral("yyyyMMddHHmmsszzz"));
 }
 
-QString dateText(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
-}
-
 void setNewHeaderDefaults(RecordSet &header, const std::function<void()> &showDate)
 {
     header.fieldByName(QStringLiteral("BILL_FLAG")).setAsString(Records::newHeaderVoucherKind);
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(dateText(QDate::currentDate()));
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(DateEntry::formatDate(QDate::currentDate()));
     if (showDate)
         showDate();
     header.fieldByName(QStringLiteral("DEL_FLAG")).setAsString(Records::inForce);

@@ -32,7 +32,6 @@ void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &ite
 
 // "YYYYMMDDHHNNSSZZZ"
 QString creationStamp(const QDateTime &moment);
-QString dateText(const QDate &date); // "YYYY/MM/DD"
 
 // The defaults of a new header, each step reading the clock anew; showDate runs right after
 // the invoice date is set (the window shows today in its date entry there).

@@ -157,9 +157,17 @@ void DBGrid::setDataBinding(DataSource *source, const GridColumns &columns)
     m_model->setDataSource(source);
     if (source) {
         connect(source, &DataSource::dataChanged, this, [this](Field *field) {
-            if (!field)
+            if (!field) {
                 syncFromSet();
-            else if (QLineEdit *editor = cellEditor(); editor && !editor->isModified())
+                return;
+            }
+            QLineEdit *editor = cellEditor();
+            if (!editor)
+                return;
+            // A value given to the cell's own field (a pick, a handler) replaces what was typed.
+            if (m_model->column(m_editIndex.column()).fieldName.compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+                editor->setModified(false);
+            if (!editor->isModified())
                 itemDelegate()->setEditorData(editor, m_editIndex);
         });
         connect(source, &DataSource::updateRecord, this, &DBGrid::storeForPost);

@@ -6,6 +6,7 @@
 #include "invoice/FrmCorvane.h"
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
+#include "invoice/model/DateEntry.h"
 #include "support/HostFolderFixture.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
@@ -321,7 +322,7 @@ void TestFrmCorvane::newHeaderDefaults()
     pressKey(form, Qt::Key_F5);
 
     const QDateTime after = QDateTime::currentDateTime();
-    const QStringList today = {WindowSetup::dateText(before.date()), WindowSetup::dateText(after.date())};
+    const QStringList today = {DateEntry::formatDate(before.date()), DateEntry::formatDate(after.date())};
     RecordSet &header = *form.CDS_InvoiceMaster;
     auto value = [&](const char *name) { return header.fieldByName(QString::fromLatin1(name)).asString(); };
     QCOMPARE(header.state(), DataSetState::Insert);

@@ -5,6 +5,7 @@
 #include "support/HostFolderFixture.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
+#include "widgets/DBGrid.h"
 #include "widgets/DBEdit.h"
 
 #include <QDate>
@@ -45,11 +46,23 @@ QString header(const QString &invoiceId, const QString &billFlag = ThreePart,
 }
 
 // One taxed-exclusive line of 105: with the fixture's rate 0.05 the invoice comes to 110.
-QString line(const QString &invoiceId, const QString &billFlag = ThreePart)
+QString line(const QString &invoiceId, const QString &billFlag = ThreePart, const QString &itemId = QStringLiteral("A1"))
 {
     return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                          "ITEM_TAX, ITEM_MONEY) values (%1, %2, 'A1', 1, 105, 105, 5, 110)")
-        .arg(literal(invoiceId), literal(billFlag));
+                          "ITEM_TAX, ITEM_MONEY) values (%1, %2, %3, 1, 105, 105, 5, 110)")
+        .arg(literal(invoiceId), literal(billFlag), literal(itemId));
+}
+
+// The change date of the stored header: what a refused post leaves in the database.
+QString storedChangeDate(const TestDatabase &db)
+{
+    auto connection = db.connect();
+    Statement query(*connection);
+    query.setSql(QStringLiteral("select CHG_DATE from OUTVOICE_MASTER"));
+    query.open();
+    const QString date = query.next() ? query.value(0).toString() : QString();
+    query.close();
+    return date;
 }
 
 QString customer(const QString &id, const QString &name, const QString &title, const QString &businessNum)
@@ -110,8 +123,12 @@ private Q_SLOTS:
     void numberBoxWantsVoucherKind();
     void emptyNumberBox_data();
     void emptyNumberBox();
+    void accountDateFollowsInvoiceDate_data();
+    void accountDateFollowsInvoiceDate();
     void beforePost_data();
     void beforePost();
+    void unpostableLine_data();
+    void unpostableLine();
     void passingPost_data();
     void passingPost();
 };
@@ -324,6 +341,54 @@ void TestHeaderChecks::emptyNumberBox()
     QCOMPARE(stateName(*form.CDS_InvoiceMaster), state);
 }
 
+void TestHeaderChecks::accountDateFollowsInvoiceDate_data()
+{
+    QTest::addColumn<int>("startKey");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("invoiceDate");
+    QTest::addColumn<QString>("accDate");
+    QTest::addColumn<QStringList>("shown");
+    const int insert = Qt::Key_F5;
+    const int edit = Qt::Key_F7;
+    const QString mar5 = QStringLiteral("2024/03/05");
+    QTest::newRow("edited") << edit << QStringLiteral("20240305") << mar5 << mar5 << QStringList();
+    // The account date takes the stored (padded) form, not the keys.
+    QTest::newRow("oneDigitPlaces") << edit << QStringLiteral("2024/3/5") << mar5 << mar5 << QStringList();
+    QTest::newRow("newHeader") << insert << QStringLiteral("20240305") << mar5 << mar5 << QStringList();
+    QTest::newRow("noDateLeavesBoth") << edit << QStringLiteral("20241301") << QStringLiteral("2024/01/10")
+                                      << QStringLiteral("2024/01/15")
+                                      << QStringList{QStringLiteral("error: '2024/13/01' is not a valid date.")};
+}
+
+void TestHeaderChecks::accountDateFollowsInvoiceDate()
+{
+    QFETCH(int, startKey);
+    QFETCH(QString, keys);
+    QFETCH(QString, invoiceDate);
+    QFETCH(QString, accDate);
+    QFETCH(QStringList, shown);
+    HostFolderFixture host;
+    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key(startKey));
+    const QString state = stateName(*form.CDS_InvoiceMaster);
+    form.MaskEdit1->setFocus();
+    settle();
+
+    selectAll();
+    type(keys);
+    press(Qt::Key_Tab);
+
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(value(h, "INVOICE_DATE"), invoiceDate);
+    QCOMPARE(value(h, "ACC_DATE"), accDate);
+    QCOMPARE(form.DBEdit6->text(), accDate);
+    QCOMPARE(stateName(h), state); // before any post
+}
+
 void TestHeaderChecks::beforePost_data()
 {
     QTest::addColumn<int>("startKey");
@@ -391,6 +456,65 @@ void TestHeaderChecks::beforePost()
     QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(stateName(h), state);
     QCOMPARE(value(h, "CMONEY"), cmoney);
+}
+
+void TestHeaderChecks::unpostableLine_data()
+{
+    QTest::addColumn<QString>("storedItem"); // ITEM_ID of the one stored line
+    QTest::addColumn<QString>("newLineKeys"); // null: no new line; typed into its quantity
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("lineState"); // the refused line stays pending
+    QTest::addColumn<QString>("cmoney");
+    const QStringList required{QStringLiteral("error: Field '項目代號' must have a value.")};
+    const QString money = QStringLiteral("壹佰壹拾");
+    QTest::newRow("storedLineWithoutCode") << "" << QString() << required << "edit" << "edit" << "";
+    QTest::newRow("newLineWithoutCode") << "A1" << "2" << required << "edit" << "insert" << "";
+    // A new line nobody filled in is dropped, not refused.
+    QTest::newRow("untouchedNewLineDropped") << "A1" << "" << QStringList() << "browse" << "browse" << money;
+}
+
+void TestHeaderChecks::unpostableLine()
+{
+    QFETCH(QString, storedItem);
+    QFETCH(QString, newLineKeys);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, state);
+    QFETCH(QString, lineState);
+    QFETCH(QString, cmoney);
+    HostFolderFixture host;
+    const QString number = QStringLiteral("AB00000001");
+    execAll(host.database(), {header(number), line(number, ThreePart, storedItem)});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    if (!newLineKeys.isNull()) {
+        form.DBGrid2->setFocus();
+        settle();
+        press(Qt::Key_Down);
+        QCOMPARE(stateName(*form.CDS_ItemSub), QStringLiteral("insert"));
+        if (!newLineKeys.isEmpty()) {
+            press(Qt::Key_Tab); // past the code and the name, to the quantity
+            press(Qt::Key_Tab);
+            type(newLineKeys);
+            press(Qt::Key_Return);
+            QCOMPARE(value(*form.CDS_ItemSub, "ITEM_ID"), QString());
+        }
+    }
+
+    press(Qt::Key_F8);
+
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(stateName(h), state);
+    QCOMPARE(stateName(*form.CDS_ItemSub), lineState);
+    QCOMPARE(form.CDS_ItemSub->recordCount(), 1);
+    // Steps before the lines (the change date) stay set; the capital numerals come after them.
+    QCOMPARE(value(h, "CHG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(value(h, "CMONEY"), cmoney);
+    if (!shown.isEmpty()) // a refused post writes nothing
+        QCOMPARE(storedChangeDate(host.database()), QStringLiteral("2020/01/01"));
 }
 
 void TestHeaderChecks::passingPost_data()

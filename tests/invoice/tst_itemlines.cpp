@@ -362,17 +362,22 @@ void TestItemLines::cancelLine()
 void TestItemLines::pickItem_data()
 {
     QTest::addColumn<QString>("invoiceId");
+    QTest::addColumn<QString>("typed"); // into the code cell before the pick
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("pickStartsFirstLine") << QStringLiteral("AB12345678") << true << 1 << QStringLiteral("DBGrid2");
-    QTest::newRow("cancelledPickAddsNothing") << QStringLiteral("AB12345678") << false << 0 << QStringLiteral("DBGrid2");
-    QTest::newRow("noNumberNoLine") << QString() << true << 0 << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("pickStartsFirstLine") << QStringLiteral("AB12345678") << QString() << true << 1 << QStringLiteral("DBGrid2");
+    QTest::newRow("pickReplacesTypedCode") << QStringLiteral("AB12345678") << QStringLiteral("2") << true << 1
+                                           << QStringLiteral("DBGrid2");
+    QTest::newRow("cancelledPickAddsNothing") << QStringLiteral("AB12345678") << QString() << false << 0
+                                              << QStringLiteral("DBGrid2");
+    QTest::newRow("noNumberNoLine") << QString() << QString() << true << 0 << QStringLiteral("bsSkinDBEdit1");
 }
 
 void TestItemLines::pickItem()
 {
     QFETCH(QString, invoiceId);
+    QFETCH(QString, typed);
     QFETCH(bool, confirm);
     QFETCH(int, rows);
     QFETCH(QString, focus);
@@ -386,7 +391,8 @@ void TestItemLines::pickItem()
     form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
     form.DBGrid2->setFocus();
     settle();
-    QCOMPARE(form.DBGrid2->model()->rowCount(), 0);
+    if (!typed.isEmpty())
+        type(typed);
 
     QString shownTitle;
     whenShown<Frmgetdata>([&](Frmgetdata &dialog) {
@@ -399,6 +405,11 @@ void TestItemLines::pickItem()
     });
     clickEllipsis(form);
     settle();
+    if (!typed.isEmpty()) {
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        press(Qt::Key_Tab); // leaving the cell stores nothing of what was typed before the pick
+    }
 
     QCOMPARE(shownTitle, QStringLiteral("資料查詢擷取"));
     QCOMPARE(form.DBGrid2->model()->rowCount(), rows);

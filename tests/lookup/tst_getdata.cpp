@@ -14,6 +14,7 @@
 #include "widgets/FocusKeys.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -36,6 +37,12 @@ private Q_SLOTS:
     void search_data();
     void search();
     void navigationAndReset();
+    void focusKeys_data();
+    void focusKeys();
+    void sqlTail_data();
+    void sqlTail();
+    void databaseError_data();
+    void databaseError();
     void closing_data();
     void closing();
     void confirmWithoutSearchPicksCallersRow();
@@ -270,6 +277,175 @@ void TestGetdata::navigationAndReset()
     QTest::keyClick(form.Edit1, Qt::Key_Return);
     QCOMPARE(messages.take(), QStringList());
     QCOMPARE(caller.source.dataSet(), &caller.base);
+}
+
+void TestGetdata::focusKeys_data()
+{
+    QTest::addColumn<QString>("start"); // the control that has the focus; its mode is selected
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("found"); // empty: nothing searched, the caller's set shown
+
+    const int tab = Qt::Key_Tab;
+    const int none = Qt::NoModifier;
+    const QString grid = QStringLiteral("DBGrid1");
+    const QString taipei = QStringLiteral("台北");
+    const QStringList both{QStringLiteral("C001"), QStringLiteral("C002")};
+    QTest::newRow("chooserEnterToGridOnly") << "ComboBox1" << int(Qt::Key_Return) << none << 1 << taipei << grid << QStringList();
+    QTest::newRow("modeTabIntoGridSearches") << "RadioContains" << tab << none << 1 << taipei << grid << both;
+    QTest::newRow("modeBacktabSearches") << "RadioExact" << tab << int(Qt::ShiftModifier) << 1 << QStringLiteral("台北商行")
+                                         << "Edit1" << QStringList{QStringLiteral("C001")};
+    // Moving between the choices is no leaving of the group.
+    QTest::newRow("modeArrowStaysInGroup") << "RadioExact" << int(Qt::Key_Right) << none << 1 << taipei << "RadioPrefix"
+                                           << QStringList();
+    QTest::newRow("modeTabEmptyText") << "RadioContains" << tab << none << 1 << QString() << grid << QStringList();
+    // No column chosen: no search, and no complaint either.
+    QTest::newRow("modeTabNoColumn") << "RadioContains" << tab << none << -1 << taipei << grid << QStringList();
+}
+
+void TestGetdata::focusKeys()
+{
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, found);
+
+    Caller caller;
+    MessageLog messages;
+    auto dialog = caller.open();
+    Frmgetdata &form = dialog->form();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ComboBox1->setCurrentIndex(column);
+    form.Edit1->setText(text);
+    // The choices carry no names of their own.
+    const QList<std::pair<QString, QWidget *>> controls{
+        {QStringLiteral("ComboBox1"), form.ComboBox1},        {QStringLiteral("Edit1"), form.Edit1},
+        {QStringLiteral("RadioExact"), form.RadioExact},      {QStringLiteral("RadioPrefix"), form.RadioPrefix},
+        {QStringLiteral("RadioContains"), form.RadioContains}, {QStringLiteral("DBGrid1"), form.DBGrid1}};
+    const auto nameOf = [&](const QWidget *w) {
+        for (const auto &[name, control] : controls)
+            if (w && (w == control || control->isAncestorOf(w)))
+                return name;
+        return w ? w->objectName() : QStringLiteral("(none)");
+    };
+    QWidget *from = nullptr;
+    for (const auto &[name, control] : controls)
+        if (name == start)
+            from = control;
+    QVERIFY(from);
+    if (auto *radio = qobject_cast<QRadioButton *>(from))
+        radio->setChecked(true);
+    from->setFocus(Qt::OtherFocusReason);
+    settle();
+    QCOMPARE(focused(), from);
+
+    QTest::keyClick(from, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    settle();
+
+    QCOMPARE(nameOf(focused()), focus);
+    QVERIFY(form.isVisible());
+    QCOMPARE(messages.take(), QStringList());
+    if (found.isEmpty()) {
+        QCOMPARE(caller.source.dataSet(), &caller.base);
+    } else {
+        QCOMPARE(caller.source.dataSet(), form.resultSet());
+        QCOMPARE(shownIds(caller.source), found);
+    }
+}
+
+void TestGetdata::sqlTail_data()
+{
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QStringList>("found"); // contains "商" in CUST_NAME; empty: no hit
+
+    const auto ids = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts); };
+    QTest::newRow("none") << QString() << ids("C001,C003");
+    QTest::newRow("orderByNoLeadingBlank") << QStringLiteral("order by CUST_ID desc") << ids("C003,C001");
+    // As the invoice search passes it: blanks around.
+    QTest::newRow("blanksAround") << QStringLiteral("  order by CUST_NAME desc ") << ids("C003,C001");
+    QTest::newRow("restricts") << QStringLiteral("and CUST_SNAME is null") << ids("C003");
+    QTest::newRow("restrictsAll") << QStringLiteral("and CUST_ID = 'C005'") << ids("");
+}
+
+void TestGetdata::sqlTail()
+{
+    QFETCH(QString, tail);
+    QFETCH(QStringList, found);
+
+    // The tail stands on a line of its own after the condition.
+    const QStringList lines = SearchQuery::statement(QStringLiteral("CUSTOMER"), QStringLiteral("CUST_NAME"), tail)
+                                  .split(QRegularExpression(QStringLiteral("\r?\n")));
+    QCOMPARE(lines.size(), tail.isEmpty() ? 1 : 2);
+    QCOMPARE(lines.last() == tail, !tail.isEmpty());
+
+    Caller caller;
+    MessageLog messages;
+    auto dialog = caller.open();
+    dialog->setSqlTail(tail);
+    Frmgetdata &form = dialog->form();
+    searchFor(form, 1, MatchMode::Contains, QStringLiteral("商"));
+
+    QCOMPARE(messages.take(), found.isEmpty() ? QStringList{NoHit} : QStringList{});
+    QCOMPARE(caller.source.dataSet(), found.isEmpty() ? &caller.base : form.resultSet());
+    if (!found.isEmpty())
+        QCOMPARE(shownIds(caller.source), found);
+}
+
+void TestGetdata::databaseError_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<bool>("afterResult"); // an earlier search's result is shown
+    QTest::addColumn<QString>("mentions"); // in the error shown
+
+    QTest::newRow("unknownTable") << QStringLiteral("NO_SUCH_TABLE") << QString() << false << QStringLiteral("NO_SUCH_TABLE");
+    QTest::newRow("badTail") << QStringLiteral("CUSTOMER") << QStringLiteral("order by by") << false << QString();
+    QTest::newRow("unknownColumnAfterResult") << QStringLiteral("CUSTOMER") << QStringLiteral("order by NO_SUCH_COLUMN") << true
+                                              << QStringLiteral("NO_SUCH_COLUMN");
+}
+
+void TestGetdata::databaseError()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, tail);
+    QFETCH(bool, afterResult);
+    QFETCH(QString, mentions);
+
+    Caller caller;
+    MessageLog messages;
+    auto dialog = caller.open();
+    Frmgetdata &form = dialog->form();
+    if (afterResult)
+        searchFor(form, 0, MatchMode::Prefix, QStringLiteral("C00"));
+    RecordSet *const shown = caller.source.dataSet();
+    QCOMPARE(shown, afterResult ? form.resultSet() : &caller.base);
+
+    form.TableName = table;
+    dialog->setSqlTail(tail);
+    searchFor(form, 1, MatchMode::Contains, QStringLiteral("商"));
+
+    const QStringList errors = messages.take();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QLatin1String("error: ")) && errors.first().contains(mentions), qPrintable(errors.first()));
+    QVERIFY(form.isVisible());
+    QCOMPARE(caller.source.dataSet(), shown);
+    QCOMPARE(form.ComboBox1->currentIndex(), 1);
+    QCOMPARE(form.Edit1->text(), QStringLiteral("商"));
+    QCOMPARE(caller.customerCount(), 5);
+
+    // The dialog goes on working once the search can run.
+    form.TableName = QStringLiteral("CUSTOMER");
+    dialog->setSqlTail(QString());
+    form.SpeedButton1->click();
+    QCOMPARE(messages.take(), QStringList());
+    QCOMPARE(shownIds(caller.source), QStringList({"C001", "C003"}));
 }
 
 void TestGetdata::closing_data()

@@ -4,14 +4,13 @@
 // itself is kept in its own window, every change applied to the database as it is made.
 #include "invoice/FrmCorvane.h"
 
-#include "invoice/details/FrmItem.h"
-#include "lookup/Getdata.h"
-#include "widgets/DBGrid.h"
-
 #include "data/Errors.h"
 #include "data/RecordSet.h"
-#include "data/Statement.h"
+#include "invoice/details/FrmItem.h"
+#include "invoice/model/ItemRules.h"
+#include "lookup/Getdata.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/UserEntry.h"
 
@@ -57,34 +56,13 @@ void TFormCorvane::CDS_ItemSubBeforeInsert()
 
 void TFormCorvane::CDS_ItemSubNewRecord()
 {
-    const RecordSet &header = *CDS_InvoiceMaster;
-    RecordSet &lines = *CDS_ItemSub;
-    auto copy = [&](const QString &name) {
-        lines.fieldByName(name).setAsString(header.fieldByName(name).asString());
-    };
-    // Quantity and price each recompute the line as they are set, price still empty the first time.
-    copy(QStringLiteral("INVOICE_ID"));
-    copy(QStringLiteral("BILL_FLAG"));
-    lines.fieldByName(QStringLiteral("ITEM_QTY")).setAsFloat(1);
-    lines.fieldByName(QStringLiteral("ITEM_PRICE")).setAsFloat(0);
-    lines.fieldByName(QStringLiteral("ITEM_AMT")).setAsFloat(0);
-    copy(QStringLiteral("BILLID"));
+    ItemRules::setNewLineDefaults(*CDS_InvoiceMaster, *CDS_ItemSub);
 }
 
 void TFormCorvane::CDS_ItemSubITEM_IDValidate(Field &sender)
 {
     // Any code is accepted; one the master list does not know gets an empty name.
-    Statement &query = *SQLQuery3;
-    query.close();
-    query.clear();
-    query.add(
-        QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM where PROD_ID = :PROD_ID"));
-    query.setParam(QStringLiteral("PROD_ID"), sender.asString());
-    query.open();
-    const QString name =
-        query.next() ? query.value(QStringLiteral("PROD_NAME")).toString() : QString();
-    query.close();
-    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_NAME")).setAsString(name);
+    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_NAME")).setAsString(ItemRules::itemName(*SQLQuery3, sender.asString()));
 }
 
 void TFormCorvane::N1Click()
@@ -120,16 +98,7 @@ void TFormCorvane::DBGrid2EditButtonClick(int column)
 
 void TFormCorvane::SpeedButton3Click()
 {
-    // The suite's tax items become item codes; codes already in the list keep their names.
-    Statement &copy = *SQLQuery1;
-    copy.close();
-    copy.clear();
-    copy.add(QStringLiteral("insert into INVOICE_ITEM(PROD_ID, PROD_NAME) "));
-    copy.add(QStringLiteral(" SELECT TAX_ITEM_NO, TAX_ITEM_NAME "));
-    copy.add(QStringLiteral("FROM NTAX_ITEM "));
-    copy.add(QStringLiteral(" WHERE TAX_ITEM_NO NOT IN (SELECT PROD_ID FROM INVOICE_ITEM) "));
-    copy.execute();
-
+    ItemRules::copyTaxItems(*SQLQuery1);
     TFormITEM FormITEM(DS_ITEM, this);
     FormITEM.exec();
 }

@@ -72,6 +72,7 @@ std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
         field("ACC_DATE").setAsString(field("INVOICE_DATE").asString());
     if (!IsValidDate(field("INVOICE_DATE").asString()))
         return QStringLiteral("發票日期格式錯誤..!");
+    // Settled above, the account date fails only with the invoice date; kept as the last guard.
     if (!IsValidDate(field("ACC_DATE").asString()))
         return QStringLiteral("帳款日期格式錯誤..!");
     field("CHG_DATE").setAsString(context.today);
