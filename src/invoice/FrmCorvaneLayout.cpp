@@ -66,7 +66,7 @@ void TFormCorvane::buildLayout()
     for (QWidget *control : std::initializer_list<QWidget *>{MaskEdit1, DBComboBox1, bsSkinDBEdit1, bsSkinDBEdit3, DBEdit1, DBEdit2, DBEdit3})
         FocusKeys::installEnterEscapeNavigation(control);
     for (DBGrid *grid : {DBGrid1, DBGrid2})
-        connect(grid, &DBGrid::enterPressed, grid, [grid] { FocusKeys::sendTab(grid); });
+        grid->setEnterActsAsTab();
 }
 
 void TFormCorvane::buildToolbarAdditions()

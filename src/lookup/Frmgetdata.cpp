@@ -7,6 +7,7 @@
 #include "data/RecordSet.h"
 #include "lookup/SearchSettings.h"
 #include "widgets/DBGrid.h"
+#include "widgets/DataActions.h"
 #include "widgets/FocusKeys.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/Placement.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -147,10 +147,8 @@ void Frmgetdata::buildLayout()
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { runUserEntry([this] { SpeedButton1Click(); }, this); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { runUserEntry([this] { SpeedButton2Click(); }, this); });
-    connect(NavFirst, &QToolButton::clicked, this, [this] { navigate(&RecordSet::first); });
-    connect(NavPrior, &QToolButton::clicked, this, [this] { navigate(&RecordSet::prior); });
-    connect(NavNext, &QToolButton::clicked, this, [this] { navigate(&RecordSet::next); });
-    connect(NavLast, &QToolButton::clicked, this, [this] { navigate(&RecordSet::last); });
+    for (const auto &[button, action] : navigationButtons())
+        connect(button, &QToolButton::clicked, this, [this, action] { navigate(action); });
     connect(DBGrid1, &DBGrid::enterPressed, this, &Frmgetdata::confirm);
     connect(BTCMDOK1, &QPushButton::clicked, this, &Frmgetdata::confirm);
     connect(BDCMDNOT, &QPushButton::clicked, this, &Frmgetdata::reject);
@@ -178,8 +176,7 @@ void Frmgetdata::showEvent(QShowEvent *event)
 
 void Frmgetdata::FormActivate()
 {
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    Placement::centreOnScreen(this);
 
     int combo = 0;
     if (const auto saved = SearchSettings::read(SearchSettings::filePath(), IniSection)) {
@@ -276,12 +273,18 @@ void Frmgetdata::RadioGroup1Exit()
         runUserEntry([this] { search(); }, this);
 }
 
-void Frmgetdata::navigate(void (RecordSet::*move)())
+std::array<std::pair<QToolButton *, DataAction>, 4> Frmgetdata::navigationButtons() const
+{
+    return {{{NavFirst, DataAction::First}, {NavPrior, DataAction::Prior}, {NavNext, DataAction::Next}, {NavLast, DataAction::Last}}};
+}
+
+void Frmgetdata::navigate(DataAction action)
 {
     runUserEntry(
-        [this, move] {
-            if (RecordSet *set = SearchSource ? SearchSource->dataSet() : nullptr)
-                (set->*move)();
+        [this, action] {
+            RecordSet *set = SearchSource ? SearchSource->dataSet() : nullptr;
+            if (dataActionEnabled(action, set))
+                runDataAction(action, *set);
         },
         this);
     updateNavigation();
@@ -290,11 +293,8 @@ void Frmgetdata::navigate(void (RecordSet::*move)())
 void Frmgetdata::updateNavigation()
 {
     const RecordSet *set = SearchSource ? SearchSource->dataSet() : nullptr;
-    const bool browsing = set && set->state() == DataSetState::Browse && !set->isEmpty();
-    NavFirst->setEnabled(browsing && !set->bof());
-    NavPrior->setEnabled(browsing && !set->bof());
-    NavNext->setEnabled(browsing && !set->eof());
-    NavLast->setEnabled(browsing && !set->eof());
+    for (const auto &[button, action] : navigationButtons())
+        button->setEnabled(dataActionEnabled(action, set));
 }
 
 void Frmgetdata::confirm()

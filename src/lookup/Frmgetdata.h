@@ -1,8 +1,10 @@
 #pragma once
 
 #include "lookup/SearchQuery.h"
+#include "widgets/DataActions.h"
 
 #include <QDialog>
+#include <array>
 #include <memory>
 
 class Connection;
@@ -77,7 +79,8 @@ private:
     void RadioGroup1Exit();
     void setTitlesFromChooser();
     void updateNavigation();
-    void navigate(void (RecordSet::*move)());
+    std::array<std::pair<QToolButton *, DataAction>, 4> navigationButtons() const;
+    void navigate(DataAction action);
 
     std::unique_ptr<Provider> DataSetProvider1;
     std::unique_ptr<RecordSet> CDS_Query;

@@ -3,6 +3,7 @@
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/RecordSet.h"
+#include "widgets/FocusKeys.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/UserEntry.h"
 
@@ -277,6 +278,11 @@ void DBGrid::updateEllipsisButton()
     m_ellipsis->setGeometry(r);
     m_ellipsis->show();
     m_ellipsis->raise();
+}
+
+void DBGrid::setEnterActsAsTab()
+{
+    connect(this, &DBGrid::enterPressed, this, [this] { FocusKeys::sendTab(this); });
 }
 
 int DBGrid::selectedColumn() const

@@ -43,6 +43,8 @@ public:
     // Browsing only: no cell editing, no new or deleted rows.
     void setReadOnly(bool on);
     bool isReadOnly() const { return m_readOnly; }
+    // Enter goes on to the next cell after the grid has handled it, as Tab would.
+    void setEnterActsAsTab();
     // The colour of every second row; turns alternating row colours on.
     void setAlternateRowColor(const QColor &color);
     QColor alternateRowColor() const;

@@ -1,9 +1,16 @@
 #include "widgets/Placement.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QToolButton>
 
 namespace Placement {
+
+void centreOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
 
 QLabel *label(QWidget *parent, const QString &caption, int left, int top)
 {

@@ -16,4 +16,7 @@ QLabel *label(QWidget *parent, const QString &caption, int left, int top);
 QToolButton *speedButton(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry,
                          const QString &hint = QString());
 
+// Moves a window to the middle of its screen's free area.
+void centreOnScreen(QWidget *window);
+
 } // namespace Placement

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -113,9 +114,10 @@ QStringList itemTable(const TestDatabase &db)
 }
 
 // Runs `act` on the next modal window of type T once it is shown; the window is closed
-// afterwards whatever `act` did, so a test never hangs in its modal loop.
+// afterwards whatever `act` did, so a test never hangs in its modal loop. The watch ends with
+// the window, or when the returned timer is deleted.
 template<typename T>
-void whenShown(std::function<void(T &)> act)
+QPointer<QTimer> whenShown(std::function<void(T &)> act)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
@@ -130,6 +132,7 @@ void whenShown(std::function<void(T &)> act)
             window->done(QDialog::Rejected);
     });
     poll->start();
+    return poll;
 }
 
 void clickEllipsis(const TFormCorvane &form)
@@ -163,6 +166,7 @@ private Q_SLOTS:
     void pickItem();
     void copyTaxItems();
     void itemMasterChanges();
+    void failedCopyOpensNothing();
 };
 
 void TestItemLines::lineNeedsInvoiceNumber_data()
@@ -518,6 +522,32 @@ void TestItemLines::itemMasterChanges()
              qPrintable(steps.at(2)));
     QCOMPARE(steps.at(3), QStringLiteral("corrected 101=筆,102=,x';drop--=引號 "));
     QCOMPARE(steps.at(4), QStringLiteral("deleted 102=,x';drop--=引號 dialog: Delete record?"));
+}
+
+void TestItemLines::failedCopyOpensNothing()
+{
+    HostFolderFixture host;
+    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("筆")), taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
+                              QStringLiteral("create exception NO_NEW_ITEMS 'no new items'"),
+                              QStringLiteral("create trigger REFUSE_ITEMS for INVOICE_ITEM before insert as begin "
+                                             "exception NO_NEW_ITEMS; end")});
+    MessageLog log;
+    TFormCorvane form;
+    QVERIFY(showActive(form));
+    bool opened = false;
+    QPointer<QTimer> watch = whenShown<TFormITEM>([&](TFormITEM &) { opened = true; });
+
+    form.SpeedButton3->click();
+    settle();
+    delete watch;
+
+    QVERIFY(!opened);
+    const QStringList shown = log.take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) && shown.first().contains(QLatin1String("no new items")),
+             qPrintable(shown.first()));
+    QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101=筆")});
+    QCOMPARE(form.CDS_InvoiceItem->recordCount(), 1);
 }
 
 QTEST_MAIN(TestItemLines)

@@ -3,11 +3,10 @@
 #include "data/DataSource.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBNavigator.h"
-#include "widgets/FocusKeys.h"
+#include "widgets/Placement.h"
 
 #include <QHeaderView>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -31,8 +30,7 @@ TFormITEM::TFormITEM(DataSource *items, QWidget *parent) : QDialog(parent)
     QFont bold = font;
     bold.setBold(true);
     DBGrid1->horizontalHeader()->setFont(bold);
-    // Enter goes on to the next cell, as Tab would.
-    connect(DBGrid1, &DBGrid::enterPressed, DBGrid1, [this] { FocusKeys::sendTab(DBGrid1); });
+    DBGrid1->setEnterActsAsTab();
 
     DBNavigator1 = new DBNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -44,8 +42,7 @@ TFormITEM::TFormITEM(DataSource *items, QWidget *parent) : QDialog(parent)
     SpeedButton1->setGeometry(width() - 79, height() - BarHeight + 4, 75, 25);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFormITEM::SpeedButton1Click);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    Placement::centreOnScreen(this);
 }
 
 void TFormITEM::SpeedButton1Click()
