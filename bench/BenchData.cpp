@@ -1,22 +1,33 @@
 #include "BenchData.h"
 
+#include "BenchTiming.h"
 #include "data/Connection.h"
 #include "data/Statement.h"
-#include "demodata/DemoData.h"
 #include "demodata/Schema.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
-#include <chrono>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace BenchData {
 
 namespace {
-double secondsSince(std::chrono::steady_clock::time_point start)
+qint64 rowCount(Connection &connection, const QString &table)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Statement count(connection);
+    count.setSql(QStringLiteral("select count(*) from ") + table);
+    count.open();
+    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
+    count.close();
+    return n;
 }
 } // namespace
 
@@ -34,53 +45,58 @@ QString dataFolder()
     return overridden.isEmpty() ? QStringLiteral(CORVANE_BENCH_DATA_DEFAULT) : overridden;
 }
 
+QString databaseFile(const QString &stem, int size)
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("%1-%2.fdb").arg(stem).arg(size));
+}
+
 QString databaseFor(int invoices)
 {
-    return QDir(dataFolder()).filePath(QStringLiteral("headerlist-%1.fdb").arg(invoices));
+    return databaseFile(QStringLiteral("headerlist"), invoices);
 }
 
-qint64 headerCount(Connection &connection)
+void ensureBooks(const Books &books)
 {
-    Statement count(connection);
-    count.setSql(QStringLiteral("select count(*) from OUTVOICE_MASTER"));
-    count.open();
-    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
-    count.close();
-    return n;
-}
-
-// Builds under a temporary name and renames at the end, so an interrupted build is never
-// taken for a finished one.
-void ensureDatabase(int invoices)
-{
-    const QString path = databaseFor(invoices);
-    if (QFile::exists(path))
+    if (QFile::exists(books.path))
         return;
-    if (!QDir().mkpath(dataFolder()))
-        throw std::runtime_error("cannot create " + dataFolder().toStdString());
-    const QString building = QDir(dataFolder()).filePath(QStringLiteral("headerlist-%1.building.fdb").arg(invoices));
+    const QFileInfo file(books.path);
+    if (!QDir().mkpath(file.path()))
+        throw std::runtime_error("cannot create " + file.path().toStdString());
+    const QString building = file.dir().filePath(file.completeBaseName() + QStringLiteral(".building.fdb"));
     QFile::remove(building);
-    std::fprintf(stderr, "building %s (%d invoices) ...\n", qPrintable(path), invoices);
-    const auto start = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "building %s (%d %s) ...\n", qPrintable(books.path), books.size, books.sizeNoun);
+    const auto start = BenchTiming::Clock::now();
     Schema::createDatabase(embedded(building));
     qint64 written = 0;
     {
         Connection connection;
         connection.setSettings(embedded(building));
         Schema::load(connection, Schema::defaultDdlPath());
-        DemoData::Options options;
-        options.invoices = invoices;
+        DemoData::Options options = books.options;
         options.today = QDate(2025, 6, 30); // the same books on every machine and day
         DemoData::fill(connection, options);
-        written = headerCount(connection);
+        written = rowCount(connection, books.countedTable);
     }
-    if (written == 0) {
+    if (written != books.size) {
         QFile::remove(building);
-        throw std::runtime_error("DemoData::fill wrote no invoice headers");
+        throw std::runtime_error("DemoData::fill wrote " + std::to_string(written) + " " + books.rowsNoun);
     }
-    if (!QFile::rename(building, path))
+    if (!QFile::rename(building, books.path))
         throw std::runtime_error("cannot rename " + building.toStdString());
-    std::fprintf(stderr, "built %s: %lld headers in %.1f s\n", qPrintable(path), written, secondsSince(start));
+    std::fprintf(stderr, "built %s: %lld %s in %.1f s\n", qPrintable(books.path), written, books.rowsNoun,
+                 BenchTiming::secondsSince(start));
+}
+
+void ensureDatabase(int invoices)
+{
+    DemoData::Options options;
+    options.invoices = invoices;
+    ensureBooks({.path = databaseFor(invoices),
+                 .options = options,
+                 .countedTable = QStringLiteral("OUTVOICE_MASTER"),
+                 .size = invoices,
+                 .sizeNoun = "invoices",
+                 .rowsNoun = "headers"});
 }
 
 void warmFile(const QString &path)
@@ -104,6 +120,73 @@ std::vector<int> parseSizes(const QString &text)
         sizes.push_back(n);
     }
     return sizes;
+}
+
+std::optional<CommandLine> readCommandLine(int argc, char **argv, const SizesSource &source)
+{
+    QString sizesText = qEnvironmentVariable(source.variable, QString::fromLatin1(source.defaults));
+    CommandLine line;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
+            sizesText = QString::fromLocal8Bit(argv[i] + 8);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--prepare") == 0) {
+            line.prepareOnly = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--help") == 0)
+            std::printf("%s [--sizes=N,M] [--prepare] [benchmark options]\n"
+                        "  %s also from %s (default %s);\n"
+                        "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
+                        "  --prepare builds the missing databases and stops\n\n",
+                        qPrintable(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()), source.noun,
+                        source.variable, source.defaults, qPrintable(dataFolder()));
+        args.push_back(argv[i]);
+    }
+    int benchArgc = int(args.size());
+    benchmark::Initialize(&benchArgc, args.data());
+    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
+        return std::nullopt;
+    line.sizes = parseSizes(sizesText);
+    return line;
+}
+
+QtConnection::QtConnection(const QString &path)
+    : m_name(QStringLiteral("bench-%1").arg(++s_serial))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    db.setDatabaseName(path);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    if (!db.open())
+        throw std::runtime_error("QIBASE: " + db.lastError().text().toStdString());
+}
+
+QtConnection::~QtConnection()
+{
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void readRow(const QSqlQuery &query, int columns)
+{
+    for (int c = 0; c < columns; ++c) {
+        QVariant v = query.value(c);
+        benchmark::DoNotOptimize(v);
+    }
+}
+
+qint64 readAllRows(QSqlQuery &query)
+{
+    const int columns = query.record().count();
+    qint64 rows = 0;
+    while (query.next()) {
+        readRow(query, columns);
+        ++rows;
+    }
+    return rows;
 }
 
 } // namespace BenchData

@@ -6,13 +6,13 @@
 // built once into CORVANE_BENCH_DATA (default <build>/bench-data) and reused.
 
 #include "BenchData.h"
+#include "BenchTiming.h"
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "demodata/DemoData.h"
-#include "demodata/Schema.h"
 #include "invoice/model/Records.h"
 #include "lookup/Frmgetdata.h"
 #include "lookup/Getdata.h"
@@ -24,82 +24,33 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchTiming::endIteration;
+using BenchTiming::Stopwatch;
+using BenchTiming::Timing;
 
 const QString table = QStringLiteral("CUSTOMER");
 const QString column = QStringLiteral("CUST_NAME");
 // A trade and a name ending of the generated company names: about one customer in 140.
 const QString searchText = QStringLiteral("電子商行");
 const QString baseSql = QStringLiteral("select * from CUSTOMER\r\nORDER BY CUST_ID");
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The embedded engine works in the calling thread, so this thread's CPU time covers the
-// engine too; on a shared machine it is the steadier figure beside the wall time.
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-    Timing &operator+=(const Timing &other)
-    {
-        wall += other.wall;
-        cpu += other.cpu;
-        return *this;
-    }
-};
-
-class Stopwatch
-{
-public:
-    Stopwatch() : m_wall(Clock::now()), m_cpu(threadCpuSeconds()) {}
-    Timing elapsed() const { return {secondsSince(m_wall), threadCpuSeconds() - m_cpu}; }
-
-private:
-    Clock::time_point m_wall;
-    double m_cpu;
-};
-
-qint64 residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    qint64 size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
 
 // Every search scans the whole table, so the repeats shrink as it grows.
 int searchIterations(int customers)
@@ -111,55 +62,21 @@ int searchIterations(int customers)
 
 QString databaseFor(int customers)
 {
-    return QDir(BenchData::dataFolder()).filePath(QStringLiteral("getdata-%1.fdb").arg(customers));
+    return BenchData::databaseFile(QStringLiteral("getdata"), customers);
 }
 
-qint64 customerCount(Connection &connection)
-{
-    Statement count(connection);
-    count.setSql(QStringLiteral("select count(*) from CUSTOMER"));
-    count.open();
-    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
-    count.close();
-    return n;
-}
-
-// The demo books with this many customers and no invoices, which a customer search never
-// reads; built under a temporary name, so an interrupted build is never taken for a finished one.
+// The demo books with this many customers and no invoices, which a customer search never reads.
 void ensureDatabase(int customers)
 {
-    const QString path = databaseFor(customers);
-    if (QFile::exists(path))
-        return;
-    const QString folder = BenchData::dataFolder();
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("cannot create " + folder.toStdString());
-    const QString building =
-        QDir(folder).filePath(QStringLiteral("getdata-%1.building.fdb").arg(customers));
-    QFile::remove(building);
-    std::fprintf(stderr, "building %s (%d customers) ...\n", qPrintable(path), customers);
-    const auto start = Clock::now();
-    Schema::createDatabase(BenchData::embedded(building));
-    qint64 written = 0;
-    {
-        Connection connection;
-        connection.setSettings(BenchData::embedded(building));
-        Schema::load(connection, Schema::defaultDdlPath());
-        DemoData::Options options;
-        options.customers = customers;
-        options.invoices = 0;
-        options.today = QDate(2025, 6, 30); // the same books on every machine and day
-        DemoData::fill(connection, options);
-        written = customerCount(connection);
-    }
-    if (written != customers) {
-        QFile::remove(building);
-        throw std::runtime_error("DemoData::fill wrote " + std::to_string(written) + " customers");
-    }
-    if (!QFile::rename(building, path))
-        throw std::runtime_error("cannot rename " + building.toStdString());
-    std::fprintf(stderr, "built %s: %lld customers in %.1f s\n", qPrintable(path), written,
-                 secondsSince(start));
+    DemoData::Options options;
+    options.customers = customers;
+    options.invoices = 0;
+    BenchData::ensureBooks({.path = databaseFor(customers),
+                            .options = options,
+                            .countedTable = table,
+                            .size = customers,
+                            .sizeNoun = "customers",
+                            .rowsNoun = "customers"});
 }
 
 // ---------------------------------------------------------------- the baselines
@@ -217,31 +134,6 @@ qint64 rawSearch(Connection &connection)
     return rows;
 }
 
-// A Qt SQL connection of its own, removed again when it goes.
-class QtConnection
-{
-public:
-    explicit QtConnection(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name());
-        db.setDatabaseName(path);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open())
-            throw std::runtime_error("QIBASE: " + db.lastError().text().toStdString());
-    }
-    ~QtConnection()
-    {
-        QSqlDatabase::database(name(), false).close();
-        QSqlDatabase::removeDatabase(name());
-    }
-    QtConnection(const QtConnection &) = delete;
-    QtConnection &operator=(const QtConnection &) = delete;
-
-    static QString name() { return QStringLiteral("bench-getdata"); }
-    QSqlDatabase db() const { return QSqlDatabase::database(name(), false); }
-};
-
 // The same through Qt SQL, for comparison with the other benchmarks' baselines.
 qint64 qtSqlSearch(const QSqlDatabase &db)
 {
@@ -252,16 +144,7 @@ qint64 qtSqlSearch(const QSqlDatabase &db)
     query.bindValue(QStringLiteral(":PATTERN"), searchPattern());
     if (!query.exec())
         throw std::runtime_error("QIBASE: " + query.lastError().text().toStdString());
-    const int columns = query.record().count();
-    qint64 rows = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c) {
-            QVariant v = query.value(c);
-            benchmark::DoNotOptimize(v);
-        }
-        ++rows;
-    }
-    return rows;
+    return BenchData::readAllRows(query);
 }
 
 // Statement baseline per size, kept for the Qt SQL figure.
@@ -335,28 +218,24 @@ void rawSearchFigure(benchmark::State &state, int customers)
     for (auto _ : state) {
         const Stopwatch watch;
         rows = rawSearch(connection);
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+        endIteration(state, watch, total);
     }
     const double n = double(state.iterations());
-    g_rawMean[customers] = {total.wall / n, total.cpu / n};
+    g_rawMean[customers] = total / n;
     state.counters["rows"] = double(rows);
     state.counters["customers_per_s"] = customers / (total.wall / n);
 }
 
 void qtSqlFigure(benchmark::State &state, int customers)
 {
-    const QtConnection qt(databaseFor(customers));
+    const BenchData::QtConnection qt(databaseFor(customers));
     qtSqlSearch(qt.db());
     qint64 rows = 0;
     Timing total;
     for (auto _ : state) {
         const Stopwatch watch;
         rows = qtSqlSearch(qt.db());
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+        endIteration(state, watch, total);
     }
     state.counters["rows"] = double(rows);
     const auto raw = g_rawMean.find(customers);
@@ -399,9 +278,7 @@ void dialogSearch(benchmark::State &state, int customers)
         while (!result->fetchComplete())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+        endIteration(state, watch, total);
 
         rows = result->fetchedCount();
         state.counters["packets"] = packets;
@@ -419,7 +296,7 @@ void dialogSearch(benchmark::State &state, int customers)
     state.counters["vs_raw_cpu"] = total.cpu / raw.cpu;
     state.counters["click_s"] = click.wall / n; // until the handler returns: first packet bound
     state.counters["raw_s"] = raw.wall / n;
-    state.counters["rss_bytes"] = double(residentBytes());
+    state.counters["rss_bytes"] = double(BenchTiming::residentBytes());
 }
 
 // ---------------------------------------------------------------- sizes and registration
@@ -456,36 +333,15 @@ int main(int argc, char **argv)
         return MessageBoxes::Answer::Ok;
     });
 
-    QString sizesText = qEnvironmentVariable("CORVANE_BENCH_CUSTOMERS", QStringLiteral("200000"));
-    bool prepareOnly = false;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-            sizesText = QString::fromLocal8Bit(argv[i] + 8);
-            continue;
-        }
-        if (std::strcmp(argv[i], "--prepare") == 0) {
-            prepareOnly = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--help") == 0)
-            std::printf("bench_getdata [--sizes=N,M] [--prepare] [benchmark options]\n"
-                        "  customer counts also from CORVANE_BENCH_CUSTOMERS (default 200000);\n"
-                        "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
-                        "  --prepare builds the missing databases and stops\n\n",
-                        qPrintable(BenchData::dataFolder()));
-        args.push_back(argv[i]);
-    }
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
-        return 1;
-
     try {
-        const std::vector<int> sizes = BenchData::parseSizes(sizesText);
+        const std::optional<BenchData::CommandLine> line =
+            BenchData::readCommandLine(argc, argv, {"customer counts", "CORVANE_BENCH_CUSTOMERS", "200000"});
+        if (!line)
+            return 1;
+        const std::vector<int> &sizes = line->sizes;
         for (int n : sizes)
             ensureDatabase(n);
-        if (prepareOnly)
+        if (line->prepareOnly)
             return 0;
         for (int n : sizes) {
             BenchData::warmFile(databaseFor(n));

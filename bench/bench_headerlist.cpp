@@ -10,78 +10,34 @@
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "BenchData.h"
+#include "BenchTiming.h"
 #include "invoice/model/Records.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 using namespace BenchData;
+using namespace BenchTiming;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const QString headerSql = QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
 const QString headerKey = QStringLiteral("INVOICE_ID;BILL_FLAG");
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The embedded engine works in the calling thread, so this thread's CPU time covers the
-// engine too; on a shared machine it is the steadier figure beside the wall time.
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-struct Timing
-{
-    double wall = 0;
-    double cpu = 0;
-    Timing &operator+=(const Timing &other)
-    {
-        wall += other.wall;
-        cpu += other.cpu;
-        return *this;
-    }
-    Timing operator/(double n) const { return {wall / n, cpu / n}; }
-};
-
-class Stopwatch
-{
-public:
-    Stopwatch() : m_wall(Clock::now()), m_cpu(threadCpuSeconds()) {}
-    Timing elapsed() const { return {secondsSince(m_wall), threadCpuSeconds() - m_cpu}; }
-
-private:
-    Clock::time_point m_wall;
-    double m_cpu;
-};
 
 // Heavy figures repeat less the more rows they read, so a full run stays within minutes.
 int fullReadIterations(int invoices)
@@ -90,35 +46,6 @@ int fullReadIterations(int invoices)
 }
 
 // ---------------------------------------------------------------- the baseline
-
-// A Qt SQL connection of its own name, removed again when it goes.
-class QtConnection
-{
-public:
-    explicit QtConnection(const QString &path)
-        : m_name(QStringLiteral("bench-%1").arg(++s_serial))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
-        db.setDatabaseName(path);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open())
-            throw std::runtime_error("QIBASE: " + db.lastError().text().toStdString());
-    }
-    ~QtConnection()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QtConnection(const QtConnection &) = delete;
-    QtConnection &operator=(const QtConnection &) = delete;
-
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    static inline int s_serial = 0;
-    QString m_name;
-};
 
 void execOrThrow(QSqlQuery &query)
 {
@@ -131,16 +58,7 @@ qint64 rawFetchAll(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
     execOrThrow(query);
-    const int columns = query.record().count();
-    qint64 rows = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c) {
-            QVariant v = query.value(c);
-            benchmark::DoNotOptimize(v);
-        }
-        ++rows;
-    }
-    return rows;
+    return readAllRows(query);
 }
 
 // One raw full fetch per size, the mean of the raw benchmark, or measured once here when a
@@ -210,14 +128,6 @@ qint64 payloadBytes(RecordSet &set)
     return bytes;
 }
 
-qint64 residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    qint64 size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 // One loaded list at a time, shared by the figures that need every row in memory. The
 // benchmark library calls a figure more than once, so what happens once is kept here.
 struct LoadedList
@@ -258,9 +168,7 @@ void rawFullFetch(benchmark::State &state, int invoices)
     for (auto _ : state) {
         const Stopwatch watch;
         rows = rawFetchAll(qt.db());
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+        endIteration(state, watch, total);
     }
     const Timing mean = total / double(state.iterations());
     g_rawFull[invoices] = mean;
@@ -278,13 +186,8 @@ void rawFirstRow(benchmark::State &state, int invoices)
         execOrThrow(query);
         const int columns = query.record().count();
         if (query.next())
-            for (int c = 0; c < columns; ++c) {
-                QVariant v = query.value(c);
-                benchmark::DoNotOptimize(v);
-            }
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+            readRow(query, columns);
+        endIteration(state, watch, total);
         query.finish();
     }
     compareWithRaw(state, "vs_raw_full", total / double(state.iterations()), invoices);
@@ -301,9 +204,7 @@ void openFirstRow(benchmark::State &state, int invoices)
         const Stopwatch watch;
         list.set.open();
         readCurrentRow(list.set);
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+        endIteration(state, watch, total);
         atOpen = list.set.fetchedCount();
         const auto closeStart = Clock::now();
         list.set.close();
@@ -332,9 +233,7 @@ void loadAll(benchmark::State &state, int invoices)
         const Stopwatch watch;
         list.set.open();
         list.set.fetchAll();
-        const Timing t = watch.elapsed();
-        state.SetIterationTime(t.wall);
-        total += t;
+        endIteration(state, watch, total);
         rows = list.set.fetchedCount();
         list.set.close();
     }
@@ -438,36 +337,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
-    QString sizesText = qEnvironmentVariable("CORVANE_BENCH_SIZES", QStringLiteral("100000,1000000"));
-    bool prepareOnly = false;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-            sizesText = QString::fromLocal8Bit(argv[i] + 8);
-            continue;
-        }
-        if (std::strcmp(argv[i], "--prepare") == 0) {
-            prepareOnly = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--help") == 0)
-            std::printf("bench_headerlist [--sizes=N,M] [--prepare] [benchmark options]\n"
-                        "  sizes also from CORVANE_BENCH_SIZES (default 100000,1000000);\n"
-                        "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
-                        "  --prepare builds the missing databases and stops\n\n",
-                        qPrintable(dataFolder()));
-        args.push_back(argv[i]);
-    }
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
-        return 1;
-
     try {
-        const std::vector<int> sizes = parseSizes(sizesText);
+        const std::optional<CommandLine> line =
+            readCommandLine(argc, argv, {"sizes", "CORVANE_BENCH_SIZES", "100000,1000000"});
+        if (!line)
+            return 1;
+        const std::vector<int> &sizes = line->sizes;
         for (int n : sizes)
             ensureDatabase(n);
-        if (prepareOnly)
+        if (line->prepareOnly)
             return 0;
         for (int n : sizes) {
             warmFile(databaseFor(n));

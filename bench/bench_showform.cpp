@@ -3,9 +3,11 @@
 // different sizes. The header list comes in while the thread is idle, so the time must not
 // grow with the number of stored headers.
 //
-// Sizes: --sizes=N,M or CORVANE_BENCH_SIZES (default 10000,1000000).
+// Sizes: --sizes=N,M or CORVANE_BENCH_SIZES (default 10000,1000000), the invoice books of
+// bench_headerlist.
 
 #include "BenchData.h"
+#include "BenchTiming.h"
 #include "data/RecordSet.h"
 #include "invoice/FrmCorvane.h"
 #include "widgets/MessageBoxes.h"
@@ -16,9 +18,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <chrono>
-#include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -61,21 +66,19 @@ void showForm(benchmark::State &state, int invoices)
 {
     HostFolder host(BenchData::databaseFor(invoices));
     qputenv("CORVANE_HOME", QFile::encodeName(host.path()));
-    double total = 0;
+    BenchTiming::Timing total;
     qint64 rowsAtShow = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const BenchTiming::Stopwatch watch;
         auto form = std::make_unique<TFormCorvane>();
         form->create();
         form->show();
         QApplication::processEvents(); // the first turn of the loop: painted, answering keys
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
+        BenchTiming::endIteration(state, watch, total);
         rowsAtShow = form->CDS_InvoiceMaster->fetchedCount();
         form.reset();
     }
-    g_meanSeconds[invoices] = total / double(state.iterations());
+    g_meanSeconds[invoices] = total.wall / double(state.iterations());
     state.counters["rows_at_show"] = double(rowsAtShow);
     if (g_meanSeconds.size() > 1 && g_meanSeconds.begin()->first != invoices)
         state.counters["vs_smallest"] = g_meanSeconds[invoices] / g_meanSeconds.begin()->second;
@@ -94,24 +97,18 @@ int main(int argc, char **argv)
         return MessageBoxes::Answer::Ok;
     });
 
-    QString sizesText = qEnvironmentVariable("CORVANE_BENCH_SIZES", QStringLiteral("10000,1000000"));
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--sizes=", 8) == 0) {
-            sizesText = QString::fromLocal8Bit(argv[i] + 8);
-            continue;
-        }
-        args.push_back(argv[i]);
-    }
-    int benchArgc = int(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
-    if (benchmark::ReportUnrecognizedArguments(benchArgc, args.data()))
-        return 1;
     try {
-        std::vector<int> sizes = BenchData::parseSizes(sizesText);
-        std::sort(sizes.begin(), sizes.end());
-        for (int n : sizes) {
+        const std::optional<BenchData::CommandLine> line =
+            BenchData::readCommandLine(argc, argv, {"sizes", "CORVANE_BENCH_SIZES", "10000,1000000"});
+        if (!line)
+            return 1;
+        std::vector<int> sizes = line->sizes;
+        std::sort(sizes.begin(), sizes.end()); // the smallest first: vs_smallest divides by it
+        for (int n : sizes)
             BenchData::ensureDatabase(n);
+        if (line->prepareOnly)
+            return 0;
+        for (int n : sizes) {
             BenchData::warmFile(BenchData::databaseFor(n));
             benchmark::RegisterBenchmark(("ShowForm_UntilShown/" + std::to_string(n)).c_str(), showForm, n)
                 ->UseManualTime()
