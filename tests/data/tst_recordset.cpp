@@ -2,6 +2,7 @@
 #include "data/Errors.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
+#include "support/RecordSetText.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -55,21 +56,6 @@ const std::pair<const char *, RecordSet::Event RecordSet::*> kEvents[] = {
     {"AfterScroll", &RecordSet::AfterScroll},   {"BeforeRefresh", &RecordSet::BeforeRefresh},
     {"AfterRefresh", &RecordSet::AfterRefresh},
 };
-
-QString stateName(DataSetState state)
-{
-    switch (state) {
-    case DataSetState::Inactive:
-        return QStringLiteral("inactive");
-    case DataSetState::Browse:
-        return QStringLiteral("browse");
-    case DataSetState::Edit:
-        return QStringLiteral("edit");
-    case DataSetState::Insert:
-        return QStringLiteral("insert");
-    }
-    return {};
-}
 
 // Logs every event by name and every change of state as "[state]" (seen through a data
 // source, as bound controls see it). OnNewRecord puts "NEW" into ITEM_ID; ITEM_ID's

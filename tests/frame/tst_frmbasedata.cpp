@@ -4,6 +4,7 @@
 #include "frame/Rights.h"
 #include "invoice/FrmCorvane.h"
 #include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/MessageBoxes.h"
@@ -54,13 +55,6 @@ void addHeaders(const TestDatabase &db, int count)
     }
 }
 
-
-QString stateName(const RecordSet &set)
-{
-    static const char *const names[] = {"inactive", "browse", "edit", "insert"};
-    return QString::fromLatin1(names[int(set.state())]);
-}
-
 // "state current/count" of the header list.
 QString snapshot(RecordSet &set)
 {
@@ -71,8 +65,7 @@ QString snapshot(RecordSet &set)
 void trigger(TFormCorvane &form, int key, const QString &button)
 {
     if (key) {
-        QWidget *focused = QApplication::focusWidget();
-        QTest::keyClick(focused ? focused : &form, Qt::Key(key));
+        press(Qt::Key(key));
         return;
     }
     auto *target = form.findChild<QToolButton *>(button);

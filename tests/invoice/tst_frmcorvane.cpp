@@ -1,6 +1,5 @@
 #include "data/Errors.h"
 #include "data/RecordSet.h"
-#include "data/Statement.h"
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
 #include "invoice/FrmCorvane.h"
@@ -41,44 +40,11 @@ bool startWith(const QStringList &shown, const QStringList &beginnings)
     return true;
 }
 
-
-void pressKey(TFormCorvane &form, Qt::Key key)
-{
-    QWidget *focused = QApplication::focusWidget();
-    QTest::keyClick(focused ? focused : &form, key);
-}
-
-// Runs the statements on one connection, each committed.
-void execAll(const TestDatabase &db, const QStringList &statements)
-{
-    auto connection = db.connect();
-    for (const QString &sql : statements) {
-        Statement statement(*connection);
-        statement.setSql(sql);
-        statement.execute();
-    }
-}
-
-QStringList rowsOf(const TestDatabase &db, const QString &sql)
-{
-    auto connection = db.connect();
-    Statement select(*connection);
-    select.setSql(sql);
-    select.open();
-    QStringList rows;
-    while (select.next()) {
-        QStringList values;
-        for (int c = 0; c < select.columnCount(); ++c)
-            values << select.value(c).toString();
-        rows << values.join(u'|');
-    }
-    rows.sort();
-    return rows;
-}
-
 QStringList registrations(const TestDatabase &db)
 {
-    return rowsOf(db, QStringLiteral("select Form_name, Form_caption, master_table from SYS_FORMDATA"));
+    QStringList rows = db.rows(QStringLiteral("select Form_name, Form_caption, master_table from SYS_FORMDATA"));
+    rows.sort();
+    return rows;
 }
 
 QStringList column(RecordSet &set, const QString &name)
@@ -267,7 +233,7 @@ void TestFrmCorvane::detailsFollowHeadersBillFlag()
     HostFolderFixture host;
     const TestDatabase &db = host.database();
     // One invoice number under two voucher kinds, and a later invoice with a document only.
-    execAll(db, {
+    db.exec({
         QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '3,三聯式', 'AB12345678')"),
         QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
         QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/02', '3,三聯式', 'AB12345679')"),
@@ -308,7 +274,7 @@ void TestFrmCorvane::detailsFollowHeadersBillFlag()
 void TestFrmCorvane::newHeaderDefaults()
 {
     HostFolderFixture host;
-    execAll(host.database(), {
+    host.database().exec({
         QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
         QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S1')"),
         QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I1')"),
@@ -319,7 +285,7 @@ void TestFrmCorvane::newHeaderDefaults()
     QCOMPARE(form.CDS_InvoiceSub->recordCount(), 1);
     const QDateTime before = QDateTime::currentDateTime();
 
-    pressKey(form, Qt::Key_F5);
+    press(Qt::Key_F5);
 
     const QDateTime after = QDateTime::currentDateTime();
     const QStringList today = {DateEntry::formatDate(before.date()), DateEntry::formatDate(after.date())};
@@ -376,7 +342,7 @@ void TestFrmCorvane::typedInvoiceNumberIsPosted()
 
     typing.simulate(form.bsSkinDBEdit1);
     QCOMPARE(form.bsSkinDBEdit1->text(), posted);
-    pressKey(form, Qt::Key_F8);
+    press(Qt::Key_F8);
 
     QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Browse);
     QCOMPARE(form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).asString(), posted);
@@ -409,7 +375,7 @@ void TestFrmCorvane::pendingHeaderCancelledOnClose()
         if (previous)
             previous(set);
     };
-    pressKey(form, Qt::Key(startKey));
+    press(Qt::Key(startKey));
     QVERIFY(header.state() != DataSetState::Browse);
     QSignalSpy finished(&form, &QDialog::finished);
 

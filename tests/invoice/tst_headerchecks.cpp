@@ -1,8 +1,8 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
-#include "data/Statement.h"
 #include "invoice/FrmCorvane.h"
 #include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBGrid.h"
@@ -19,16 +19,6 @@ const QString ThreePart = QStringLiteral("3,三聯式");
 const QString Electronic = QStringLiteral("6,電子式");
 const QString OldTitle = QStringLiteral("舊抬頭");
 const QString OldBusinessNum = QStringLiteral("10000015");
-
-void execAll(const TestDatabase &db, const QStringList &statements)
-{
-    auto connection = db.connect();
-    for (const QString &sql : statements) {
-        Statement statement(*connection);
-        statement.setSql(sql);
-        statement.execute();
-    }
-}
 
 QString literal(const QString &text)
 {
@@ -56,13 +46,7 @@ QString line(const QString &invoiceId, const QString &billFlag = ThreePart, cons
 // The change date of the stored header: what a refused post leaves in the database.
 QString storedChangeDate(const TestDatabase &db)
 {
-    auto connection = db.connect();
-    Statement query(*connection);
-    query.setSql(QStringLiteral("select CHG_DATE from OUTVOICE_MASTER"));
-    query.open();
-    const QString date = query.next() ? query.value(0).toString() : QString();
-    query.close();
-    return date;
+    return db.rows(QStringLiteral("select CHG_DATE from OUTVOICE_MASTER")).value(0);
 }
 
 QString customer(const QString &id, const QString &name, const QString &title, const QString &businessNum)
@@ -77,26 +61,9 @@ QString supplier(const QString &id, const QString &name, const QString &title, c
         .arg(literal(id), literal(name), literal(title), literal(businessNum));
 }
 
-QString value(const RecordSet &set, const char *field)
-{
-    return set.fieldByName(QString::fromLatin1(field)).asString();
-}
-
-QString stateName(const RecordSet &set)
-{
-    static const char *const names[] = {"inactive", "browse", "edit", "insert"};
-    return QString::fromLatin1(names[int(set.state())]);
-}
-
 QString focusName()
 {
     return focused() ? focused()->objectName() : QStringLiteral("(none)");
-}
-
-void selectAll()
-{
-    press(Qt::Key_Home);
-    press(Qt::Key_End, Qt::ShiftModifier);
 }
 
 // Replaces the text of the focused box by `text` (emptied when it is empty).
@@ -159,15 +126,15 @@ void TestHeaderChecks::partyCode()
     QFETCH(QString, businessNum);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    execAll(host.database(),
-            {header(QStringLiteral("AB00000001")),
-             customer(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
-             supplier(QStringLiteral("C1"), QStringLiteral("甲廠"), QStringLiteral("甲廠抬頭"), QStringLiteral("10000004")),
-             supplier(QStringLiteral("S1"), QStringLiteral("乙廠"), QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
-             customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"), QStringLiteral("10000015")),
-             supplier(QStringLiteral("S2"), QStringLiteral("丙廠"), QStringLiteral("丙廠抬頭"), QStringLiteral("12345675")),
-             customer(QStringLiteral("C3"), QStringLiteral("丁公司"), QStringLiteral("丁客抬頭"), QString()),
-             customer(QStringLiteral("BAD"), QStringLiteral("戊公司"), QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001")),
+         customer(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
+         supplier(QStringLiteral("C1"), QStringLiteral("甲廠"), QStringLiteral("甲廠抬頭"), QStringLiteral("10000004")),
+         supplier(QStringLiteral("S1"), QStringLiteral("乙廠"), QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
+         customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"), QStringLiteral("10000015")),
+         supplier(QStringLiteral("S2"), QStringLiteral("丙廠"), QStringLiteral("丙廠抬頭"), QStringLiteral("12345675")),
+         customer(QStringLiteral("C3"), QStringLiteral("丁公司"), QStringLiteral("丁客抬頭"), QString()),
+         customer(QStringLiteral("BAD"), QStringLiteral("戊公司"), QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -205,7 +172,7 @@ void TestHeaderChecks::typedBusinessNum()
     QFETCH(QString, stored);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -237,7 +204,7 @@ void TestHeaderChecks::registeredNumber()
     QFETCH(QString, number);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -276,7 +243,7 @@ void TestHeaderChecks::numberBoxWantsVoucherKind()
     QFETCH(bool, clearKind);
     QFETCH(QString, focus);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -319,7 +286,7 @@ void TestHeaderChecks::emptyNumberBox()
     QFETCH(QString, focus);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    execAll(host.database(), {header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
+    host.database().exec({header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -368,7 +335,7 @@ void TestHeaderChecks::accountDateFollowsInvoiceDate()
     QFETCH(QString, accDate);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("AB00000001"))});
+    host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -443,7 +410,7 @@ void TestHeaderChecks::beforePost()
                                "values ('%1', 'AB', '00000002', '%2', '%3', '%4')")
                     .arg(r[0], r[1], r[2], r[3]);
     }
-    execAll(host.database(), rows);
+    host.database().exec(rows);
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -484,7 +451,7 @@ void TestHeaderChecks::unpostableLine()
     QFETCH(QString, cmoney);
     HostFolderFixture host;
     const QString number = QStringLiteral("AB00000001");
-    execAll(host.database(), {header(number), line(number, ThreePart, storedItem)});
+    host.database().exec({header(number), line(number, ThreePart, storedItem)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -533,7 +500,7 @@ void TestHeaderChecks::passingPost()
     QFETCH(QString, accDate);
     HostFolderFixture host;
     const QString number = QStringLiteral("AB00000001");
-    execAll(host.database(), {header(number), line(number)});
+    host.database().exec({header(number), line(number)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));

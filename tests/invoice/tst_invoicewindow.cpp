@@ -1,9 +1,9 @@
 #include "data/RecordSet.h"
-#include "data/Statement.h"
 #include "frame/Rights.h"
 #include "invoice/FrmCorvane.h"
 #include "invoice/ModuleState.h"
 #include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
@@ -30,16 +30,6 @@
 namespace {
 
 const QString Refused = QStringLiteral("plain: 權限不足...!");
-
-void execAll(const TestDatabase &db, const QStringList &statements)
-{
-    auto connection = db.connect();
-    for (const QString &sql : statements) {
-        Statement statement(*connection);
-        statement.setSql(sql);
-        statement.execute();
-    }
-}
 
 // An invoice of the given kind and totals, dated 2024/01/<day>, numbered AB0000000<day>.
 QString header(int day, const QString &taxKind, double amount = 0, double tax = 0, double money = 0,
@@ -70,12 +60,6 @@ QString line(int day, const QString &itemId, double qty, double price, double am
         .arg(amount + tax);
 }
 
-void selectAll()
-{
-    press(Qt::Key_Home);
-    press(Qt::Key_End, Qt::ShiftModifier);
-}
-
 // The name a control goes by in the tab order; a choice of the tax kind counts as the group.
 QString nameOf(const TFormCorvane &form, const QWidget *w)
 {
@@ -88,33 +72,6 @@ QString nameOf(const TFormCorvane &form, const QWidget *w)
     if (form.DBGrid2->isAncestorOf(w))
         return form.DBGrid2->objectName();
     return w->objectName();
-}
-
-QString stateName(const RecordSet &set)
-{
-    static const char *const names[] = {"inactive", "browse", "edit", "insert"};
-    return QString::fromLatin1(names[int(set.state())]);
-}
-
-QString value(const RecordSet &set, const char *field)
-{
-    return set.fieldByName(QString::fromLatin1(field)).asString();
-}
-
-// "amount/tax/total" of the header.
-QString headerTotals(const TFormCorvane &form)
-{
-    const RecordSet &h = *form.CDS_InvoiceMaster;
-    return value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY");
-}
-
-// "quantity/price/amount/tax/total" of the current line.
-QString lineFigures(const TFormCorvane &form)
-{
-    const RecordSet &l = *form.CDS_ItemSub;
-    return QStringList{value(l, "ITEM_QTY"), value(l, "ITEM_PRICE"), value(l, "ITEM_AMT"), value(l, "ITEM_TAX"),
-                       value(l, "ITEM_MONEY")}
-        .join(u'/');
 }
 
 // What the three amount boxes show.
@@ -375,7 +332,7 @@ void TestInvoiceWindow::tabOrder()
 {
     QFETCH(QString, taxKind);
     HostFolderFixture host;
-    execAll(host.database(), {header(1, taxKind)});
+    host.database().exec({header(1, taxKind)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -430,7 +387,7 @@ void TestInvoiceWindow::enterAndEscape()
     QFETCH(int, key);
     QFETCH(QString, to);
     HostFolderFixture host;
-    execAll(host.database(), {header(1, QStringLiteral("0"))});
+    host.database().exec({header(1, QStringLiteral("0"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -495,7 +452,7 @@ void TestInvoiceWindow::typedDate()
     QFETCH(QString, state);
     QFETCH(QString, shown);
     HostFolderFixture host;
-    execAll(host.database(), {header(2, QStringLiteral("0"))});
+    host.database().exec({header(2, QStringLiteral("0"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -582,7 +539,7 @@ void TestInvoiceWindow::pickedDate()
     QFETCH(int, startKey);
     QFETCH(QString, state);
     HostFolderFixture host;
-    execAll(host.database(), {header(2, QStringLiteral("0"))});
+    host.database().exec({header(2, QStringLiteral("0"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -616,7 +573,7 @@ void TestInvoiceWindow::typedVoucherKind()
     QFETCH(QString, keys);
     QFETCH(QString, stored);
     HostFolderFixture host;
-    execAll(host.database(), {header(1, QStringLiteral("0"))});
+    host.database().exec({header(1, QStringLiteral("0"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -655,7 +612,7 @@ void TestInvoiceWindow::unknownCodesShownAsStored()
     QFETCH(int, taxIndex);
     HostFolderFixture host;
     // A header with known codes first, so that the box and the group show something to let go of.
-    execAll(host.database(), {header(1, QStringLiteral("0")), header(2, taxKind, 0, 0, 0, billFlag)});
+    host.database().exec({header(1, QStringLiteral("0")), header(2, taxKind, 0, 0, 0, billFlag)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -727,7 +684,7 @@ void TestInvoiceWindow::itemGridKeys()
     QFETCH(QStringList, asked);
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    execAll(host.database(), {header(1, QStringLiteral("0"), 30, 2, 32), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
+    host.database().exec({header(1, QStringLiteral("0"), 30, 2, 32), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
                               line(1, QStringLiteral("A2"), 1, 20, 20, 1)});
     QStringList shown;
     MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
@@ -767,9 +724,9 @@ void TestInvoiceWindow::itemGridKeys()
 void TestInvoiceWindow::enterInGridMovesToNextCell()
 {
     HostFolderFixture host;
-    execAll(host.database(),
-            {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
-             QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
+    host.database().exec(
+        {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
+         QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -800,7 +757,7 @@ void TestInvoiceWindow::enterInGridMovesToNextCell()
 void TestInvoiceWindow::typedLineAndTaxKind()
 {
     HostFolderFixture host;
-    execAll(host.database(), {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
+    host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -868,7 +825,7 @@ void TestInvoiceWindow::taxKindClickWhileBrowsing()
     QFETCH(QStringList, shown);
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    execAll(host.database(), {header(1, QStringLiteral("0"), 100, 5, 105), line(1, QStringLiteral("A1"), 1, 100, 100, 5)});
+    host.database().exec({header(1, QStringLiteral("0"), 100, 5, 105), line(1, QStringLiteral("A1"), 1, 100, 100, 5)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -909,7 +866,7 @@ void TestInvoiceWindow::typedHeaderTax()
     QFETCH(QString, after);
     HostFolderFixture host;
     const QStringList figures = before.split(u'/');
-    execAll(host.database(), {header(1, taxKind, figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()),
+    host.database().exec({header(1, taxKind, figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()),
                               line(1, QStringLiteral("A1"), 1, 100, 100, 0)});
     MessageLog log;
     TFormCorvane form;
@@ -953,7 +910,7 @@ void TestInvoiceWindow::lineChangeWhileBrowsing()
     QFETCH(bool, refused);
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    execAll(host.database(), {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
+    host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));

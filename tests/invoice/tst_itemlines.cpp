@@ -1,10 +1,10 @@
 #include "data/Connection.h"
 #include "data/RecordSet.h"
-#include "data/Statement.h"
 #include "invoice/FrmCorvane.h"
 #include "invoice/details/FrmItem.h"
 #include "lookup/Frmgetdata.h"
 #include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
@@ -51,37 +51,6 @@ QString line(const QString &itemId, const QString &itemName, double amount, doub
         .arg(amount + tax);
 }
 
-void execAll(const TestDatabase &db, const QStringList &statements)
-{
-    for (const QString &sql : statements)
-        db.exec(sql);
-}
-
-QString value(const RecordSet &set, const char *field)
-{
-    return set.fieldByName(QString::fromLatin1(field)).asString();
-}
-
-QString stateName(const RecordSet &set)
-{
-    static const char *const names[] = {"inactive", "browse", "edit", "insert"};
-    return QString::fromLatin1(names[int(set.state())]);
-}
-
-QString headerTotals(const TFormCorvane &form)
-{
-    const RecordSet &h = *form.CDS_InvoiceMaster;
-    return value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY");
-}
-
-QString lineFigures(const TFormCorvane &form)
-{
-    const RecordSet &l = *form.CDS_ItemSub;
-    return QStringList{value(l, "ITEM_QTY"), value(l, "ITEM_PRICE"), value(l, "ITEM_AMT"), value(l, "ITEM_TAX"),
-                       value(l, "ITEM_MONEY")}
-        .join(u'/');
-}
-
 void trigger(TFormCorvane &form, const char *action)
 {
     auto *entry = form.PopupMenu1->findChild<QAction *>(QString::fromLatin1(action));
@@ -100,17 +69,10 @@ QString taxItem(const QString &number, const QString &name)
     return QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO, TAX_ITEM_NAME) values ('%1', '%2')").arg(number, name);
 }
 
-// "id=name" of every row of the table, in code order.
+// "id|name" of every row of the table, in code order.
 QStringList itemTable(const TestDatabase &db)
 {
-    const auto connection = db.connect();
-    Statement query(*connection);
-    query.setSql(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"));
-    query.open();
-    QStringList rows;
-    while (query.next())
-        rows << query.value(0).toString() + u'=' + query.value(1).toString();
-    return rows;
+    return db.rows(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"));
 }
 
 // Runs `act` on the next modal window of type T once it is shown; the window is closed
@@ -228,7 +190,7 @@ void TestItemLines::newLineDefaults()
     QFETCH(QString, taxKind);
     QFETCH(QString, figures);
     HostFolderFixture host;
-    execAll(host.database(), {header(taxKind, 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1)});
+    host.database().exec({header(taxKind, 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -263,7 +225,7 @@ void TestItemLines::typedItemCode()
     QFETCH(QString, code);
     QFETCH(QString, name);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("0"), 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
+    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
                               QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('101', '筆')"),
                               QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('202', '橡皮擦')")});
     MessageLog log;
@@ -285,7 +247,7 @@ void TestItemLines::typedItemCode()
     QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
     QCOMPARE(value(l, "ITEM_NAME"), name);
     QCOMPARE(log.take(), QStringList());
-    QCOMPARE(itemTable(host.database()), QStringList({QStringLiteral("101=筆"), QStringLiteral("202=橡皮擦")}));
+    QCOMPARE(itemTable(host.database()), QStringList({QStringLiteral("101|筆"), QStringLiteral("202|橡皮擦")}));
 }
 
 void TestItemLines::deleteLine_data()
@@ -304,7 +266,7 @@ void TestItemLines::deleteLine()
     QFETCH(int, rows);
     QFETCH(QString, totals);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("0"), 30, 2), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1),
+    host.database().exec({header(QStringLiteral("0"), 30, 2), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1),
                               line(QStringLiteral("A2"), QStringLiteral("乙"), 20, 1)});
     QList<MessageBoxes::Request> asked;
     MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
@@ -341,7 +303,7 @@ void TestItemLines::cancelLine()
 {
     QFETCH(bool, newLine);
     HostFolderFixture host;
-    execAll(host.database(), {header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -386,7 +348,7 @@ void TestItemLines::pickItem()
     QFETCH(int, rows);
     QFETCH(QString, focus);
     HostFolderFixture host;
-    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
+    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -437,9 +399,9 @@ void TestItemLines::copyTaxItems()
 {
     HostFolderFixture host;
     // "101" is already an item under another name; "T9" and "T10" are new.
-    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("鉛筆")), taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
+    host.database().exec({item(QStringLiteral("101"), QStringLiteral("鉛筆")), taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
                               taxItem(QStringLiteral("T9"), QStringLiteral("運費")), taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
-    const QStringList copied{QStringLiteral("101=鉛筆"), QStringLiteral("T10=代收款"), QStringLiteral("T9=運費")};
+    const QStringList copied{QStringLiteral("101|鉛筆"), QStringLiteral("T10|代收款"), QStringLiteral("T9|運費")};
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -466,7 +428,7 @@ void TestItemLines::copyTaxItems()
 void TestItemLines::itemMasterChanges()
 {
     HostFolderFixture host;
-    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("筆"))});
+    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆"))});
     MessageLog log;
     TFormCorvane form;
     QVERIFY(showActive(form));
@@ -515,19 +477,19 @@ void TestItemLines::itemMasterChanges()
     settle();
 
     QCOMPARE(steps.size(), 5);
-    QCOMPARE(steps.at(0), QStringLiteral("noCode 101=筆 error: Field '項目代號' must have a value."));
-    QCOMPARE(steps.at(1), QStringLiteral("added 101=筆,x';drop--=引號 "));
-    QVERIFY2(steps.at(2).startsWith(QStringLiteral("duplicate 101=筆,x';drop--=引號 error: ")) &&
+    QCOMPARE(steps.at(0), QStringLiteral("noCode 101|筆 error: Field '項目代號' must have a value."));
+    QCOMPARE(steps.at(1), QStringLiteral("added 101|筆,x';drop--|引號 "));
+    QVERIFY2(steps.at(2).startsWith(QStringLiteral("duplicate 101|筆,x';drop--|引號 error: ")) &&
                  steps.at(2).contains(QLatin1String("PK_INVOICE_ITEM")),
              qPrintable(steps.at(2)));
-    QCOMPARE(steps.at(3), QStringLiteral("corrected 101=筆,102=,x';drop--=引號 "));
-    QCOMPARE(steps.at(4), QStringLiteral("deleted 102=,x';drop--=引號 dialog: Delete record?"));
+    QCOMPARE(steps.at(3), QStringLiteral("corrected 101|筆,102|,x';drop--|引號 "));
+    QCOMPARE(steps.at(4), QStringLiteral("deleted 102|,x';drop--|引號 dialog: Delete record?"));
 }
 
 void TestItemLines::failedCopyOpensNothing()
 {
     HostFolderFixture host;
-    execAll(host.database(), {item(QStringLiteral("101"), QStringLiteral("筆")), taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
+    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")), taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
                               QStringLiteral("create exception NO_NEW_ITEMS 'no new items'"),
                               QStringLiteral("create trigger REFUSE_ITEMS for INVOICE_ITEM before insert as begin "
                                              "exception NO_NEW_ITEMS; end")});
@@ -546,7 +508,7 @@ void TestItemLines::failedCopyOpensNothing()
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) && shown.first().contains(QLatin1String("no new items")),
              qPrintable(shown.first()));
-    QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101=筆")});
+    QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101|筆")});
     QCOMPARE(form.CDS_InvoiceItem->recordCount(), 1);
 }
 

@@ -54,8 +54,31 @@ std::unique_ptr<Connection> TestDatabase::connect() const
 
 void TestDatabase::exec(const QString &sql) const
 {
+    exec(QStringList{sql});
+}
+
+void TestDatabase::exec(const QStringList &statements) const
+{
     auto connection = connect();
-    Statement s(*connection);
-    s.setSql(sql);
-    s.execute();
+    for (const QString &sql : statements) {
+        Statement s(*connection);
+        s.setSql(sql);
+        s.execute();
+    }
+}
+
+QStringList TestDatabase::rows(const QString &sql) const
+{
+    auto connection = connect();
+    Statement select(*connection);
+    select.setSql(sql);
+    select.open();
+    QStringList rows;
+    while (select.next()) {
+        QStringList values;
+        for (int c = 0; c < select.columnCount(); ++c)
+            values << select.value(c).toString();
+        rows << values.join(u'|');
+    }
+    return rows;
 }

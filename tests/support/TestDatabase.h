@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -16,6 +17,11 @@ public:
     std::unique_ptr<Connection> connect() const;
     // Runs one statement on a connection of its own, committed.
     void exec(const QString &sql) const;
+    // Runs the statements in order on one connection, each committed: a test's starting rows.
+    void exec(const QStringList &statements) const;
+    // Every row a query returns, in its order, each as its columns joined by '|' (null as
+    // empty): what a test reads back from the database to compare.
+    QStringList rows(const QString &sql) const;
 
 private:
     QTemporaryDir m_dir;

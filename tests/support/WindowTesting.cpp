@@ -1,4 +1,5 @@
 #include "WindowTesting.h"
+#include "RecordSetText.h"
 
 #include "invoice/FrmCorvane.h"
 #include "widgets/MessageBoxes.h"
@@ -64,4 +65,24 @@ void type(const QString &text)
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     settle();
+}
+
+void selectAll()
+{
+    press(Qt::Key_Home);
+    press(Qt::Key_End, Qt::ShiftModifier);
+}
+
+QString headerTotals(const TFormCorvane &form)
+{
+    const RecordSet &h = *form.CDS_InvoiceMaster;
+    return value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY");
+}
+
+QString lineFigures(const TFormCorvane &form)
+{
+    const RecordSet &l = *form.CDS_ItemSub;
+    return QStringList{value(l, "ITEM_QTY"), value(l, "ITEM_PRICE"), value(l, "ITEM_AMT"), value(l, "ITEM_TAX"),
+                       value(l, "ITEM_MONEY")}
+        .join(u'/');
 }

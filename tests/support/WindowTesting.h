@@ -29,7 +29,14 @@ QWidget *focused();
 // delivers them; then settles.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void type(const QString &text);
+// Selects the whole text of the focused box, as Home then Shift+End.
+void selectAll();
 
 // Sets the window up as ShowForm does, then shows it without the modal loop and makes it
 // active, so that its shortcut keys reach it.
 bool showActive(TFormCorvane &form);
+
+// The invoice's figures as one text each, so that one comparison covers them all:
+// "amount/tax/total" of the header and "quantity/price/amount/tax/total" of the current line.
+QString headerTotals(const TFormCorvane &form);
+QString lineFigures(const TFormCorvane &form);

@@ -4,6 +4,7 @@
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
+#include "support/RecordSetText.h"
 #include "support/TestDatabase.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MessageBoxes.h"
@@ -72,22 +73,6 @@ QString currentRecord(RecordSet &set)
     return set.fieldByName(QStringLiteral("CODE")).asString() + QLatin1Char(':') +
            set.fieldByName(QStringLiteral("NAME")).asString();
 }
-
-QString stateName(DataSetState state)
-{
-    switch (state) {
-    case DataSetState::Inactive:
-        return QStringLiteral("inactive");
-    case DataSetState::Browse:
-        return QStringLiteral("browse");
-    case DataSetState::Edit:
-        return QStringLiteral("edit");
-    case DataSetState::Insert:
-        return QStringLiteral("insert");
-    }
-    return {};
-}
-
 } // namespace
 
 void TestDBGrid::cleanup()
