@@ -259,7 +259,7 @@ void DBGrid::applyColumnWidths()
 void DBGrid::updateEllipsisButton()
 {
     const int column = selectedColumn();
-    if (column < 0 || column >= m_model->columnCount() || !m_model->column(column).ellipsis) {
+    if (!m_model->column(column).ellipsis) {
         m_ellipsis->hide();
         return;
     }
@@ -668,7 +668,7 @@ void DBGrid::deleteRow()
 {
     if (!canChangeRows() || m_model->rowCount() == 0)
         return;
-    if (MessageBoxes::okCancel(QStringLiteral("Delete record?"), this) != MessageBoxes::Answer::Ok)
+    if (!MessageBoxes::confirmDeleteRecord(this))
         return;
     closeCell(); // what was typed into the row goes with it
     RecordSet *set = dataSet();

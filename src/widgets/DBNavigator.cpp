@@ -81,8 +81,7 @@ void DBNavigator::click(DataAction action)
     RecordSet *set = m_source ? m_source->dataSet() : nullptr;
     if (!dataActionEnabled(action, set))
         return;
-    if (action == DataAction::Delete &&
-        MessageBoxes::okCancel(QStringLiteral("Delete record?"), this) != MessageBoxes::Answer::Ok)
+    if (action == DataAction::Delete && !MessageBoxes::confirmDeleteRecord(this))
         return;
     runDataAction(action, *set);
     updateButtons();

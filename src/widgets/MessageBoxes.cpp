@@ -69,6 +69,11 @@ Answer okCancel(const QString &text, QWidget *parent)
     return answer == Answer::Ok || answer == Answer::Yes ? Answer::Ok : Answer::Cancel;
 }
 
+bool confirmDeleteRecord(QWidget *parent)
+{
+    return okCancel(QStringLiteral("Delete record?"), parent) == Answer::Ok;
+}
+
 void plain(const QString &text, QWidget *parent)
 {
     ask(Display::Plain, Kind::Information, text, parent);

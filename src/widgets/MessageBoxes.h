@@ -27,6 +27,8 @@ Answer standardDialog(Kind kind, const QString &text, QWidget *parent = nullptr)
 // The platform's standard dialog asking with OK and Cancel (a confirmation to the responder,
 // which may answer Ok or Yes for OK); returns Ok or Cancel.
 Answer okCancel(const QString &text, QWidget *parent = nullptr);
+// The platform's own question before a record is deleted, "Delete record?"; true for OK.
+bool confirmDeleteRecord(QWidget *parent = nullptr);
 // The plain message box: the text and an OK button.
 void plain(const QString &text, QWidget *parent = nullptr);
 // The standard error box: error icon, OK, the error's own text with the full-stop rule.
