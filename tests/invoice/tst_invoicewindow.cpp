@@ -512,11 +512,11 @@ void TestInvoiceWindow::leavingWindowLeavesNoControl()
     QWidget other;
     other.show();
     other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(hasKeyboard(&other));
     settle();
     QCOMPARE(log.take(), QStringList());
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(hasKeyboard(&form));
     QCOMPARE(focused(), form.MaskEdit1);
 
     // Leaving it for another control of the window is leaving it.

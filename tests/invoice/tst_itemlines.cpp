@@ -75,7 +75,7 @@ QStringList itemTable(const TestDatabase &db)
     return db.rows(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"));
 }
 
-// Runs `act` on the next modal window of type T once it is shown; the window is closed
+// Runs `act` on the next modal window of type T once it is shown and active; the window is closed
 // afterwards whatever `act` did, so a test never hangs in its modal loop. The watch ends with
 // the window, or when the returned timer is deleted.
 template<typename T>
@@ -89,7 +89,8 @@ QPointer<QTimer> whenShown(std::function<void(T &)> act)
             return;
         poll->stop();
         poll->deleteLater();
-        act(*window);
+        if (hasKeyboard(window))
+            act(*window);
         if (window->isVisible())
             window->done(QDialog::Rejected);
     });
@@ -373,7 +374,7 @@ void TestItemLines::pickItem()
     settle();
     if (!typed.isEmpty()) {
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(hasKeyboard(&form));
         press(Qt::Key_Tab); // leaving the cell stores nothing of what was typed before the pick
     }
 

@@ -321,7 +321,7 @@ void TestGetdata::focusKeys()
     auto dialog = caller.open();
     Frmgetdata &form = dialog->form();
     form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(hasKeyboard(&form));
     form.ComboBox1->setCurrentIndex(column);
     form.Edit1->setText(text);
     // The choices carry no names of their own.
@@ -479,7 +479,7 @@ void TestGetdata::closing()
             form.BTCMDOK1->click();
         else if (how == QLatin1String("gridEnter"))
             QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-        else if (how == QLatin1String("altY") && QTest::qWaitForWindowActive(&form)) {
+        else if (how == QLatin1String("altY") && hasKeyboard(&form)) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
             // A mnemonic presses its button for a moment before the click.
             QTRY_VERIFY(!form.isVisible());

@@ -32,7 +32,14 @@ bool showActive(TFormCorvane &form)
     form.create();
     form.show();
     form.activateWindow();
-    return QTest::qWaitForWindowActive(&form);
+    return hasKeyboard(&form);
+}
+
+bool hasKeyboard(QWidget *window)
+{
+    // The platform window may be active before the application has moved its focus there;
+    // keys sent in between would reach the window that had it before.
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 void settle()

@@ -32,6 +32,9 @@ void type(const QString &text);
 // Selects the whole text of the focused box, as Home then Shift+End.
 void selectAll();
 
+// Waits until the keyboard belongs to the window; false when it never comes.
+bool hasKeyboard(QWidget *window);
+
 // Sets the window up as ShowForm does, then shows it without the modal loop and makes it
 // active, so that its shortcut keys reach it.
 bool showActive(TFormCorvane &form);
