@@ -83,29 +83,40 @@ private:
     RecordSet *dataSet() const;
     bool setEditing() const;
     bool canChangeRows() const;
+    void syncFromSet(int column = -1);
+    void applyColumnWidths();
+
+    // The in-place editor (DBGridCellEditor.cpp).
+    void installCellEditor();
     void editorOpened(QLineEdit *editor, const QModelIndex &index);
-    bool editorKey(QKeyEvent *event);
-    bool gridKey(QKeyEvent *event, bool inEditor);
     bool openCell(const QKeyEvent *typed);
     void closeCell();
     bool ensureEditing();
     void storeForPost();
+
+    // The keys (DBGridKeys.cpp).
+    bool editorKey(QKeyEvent *event);
+    bool gridKey(QKeyEvent *event, bool inEditor);
+
+    // The moves (DBGridMoves.cpp).
+    void moveSetTo(int row);
     void moveRows(int delta, bool mayAppend, int column = -1);
     bool moveColumn(int delta);
-    void moveSetTo(int row);
     void insertRow();
     void deleteRow();
     void cancelRow();
     void focusMoved(QWidget *old, QWidget *now);
     void leaveGrid();
-    void syncFromSet(int column = -1);
-    void applyColumnWidths();
+
+    // The button with three dots (DBGridEllipsis.cpp).
+    void createEllipsisButton();
     void updateEllipsisButton();
+    static int ellipsisWidth(const QRect &cell);
 
     RecordSetModel *m_model;
     QPointer<QLineEdit> m_editor;
     QPersistentModelIndex m_editIndex;
-    QToolButton *m_ellipsis;
+    QToolButton *m_ellipsis = nullptr;
     int m_lastColumn = 0;
     int m_modelChanging = 0;
     bool m_syncing = false;

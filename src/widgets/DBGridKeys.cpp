@@ -1,0 +1,112 @@
+#include "widgets/DBGrid.h"
+
+#include "data/DataSource.h"
+#include "widgets/UserEntry.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+// The platform grid's keys, in the grid and in its in-place editor alike.
+
+namespace {
+
+bool isTyping(const QKeyEvent *event)
+{
+    return !event->text().isEmpty() && event->text().at(0).isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool changesText(const QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return isTyping(event) || (plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) ||
+           event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
+}
+
+} // namespace
+
+void DBGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (gridKey(event, false)) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool DBGrid::editorKey(QKeyEvent *event)
+{
+    if (gridKey(event, true))
+        return true;
+    // The first key that changes the text starts the automatic edit; a refusal eats the key.
+    return changesText(event) && !setEditing() && !ensureEditing();
+}
+
+bool DBGrid::gridKey(QKeyEvent *event, bool inEditor)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrlOrAlt = modifiers & (Qt::ControlModifier | Qt::AltModifier);
+    switch (event->key()) {
+    case Qt::Key_Enter:
+    case Qt::Key_Return: {
+        const int column = selectedColumn();
+        if (modifiers == Qt::ControlModifier && m_model->column(column).ellipsis) {
+            runUserEntry([&] { Q_EMIT ellipsisClicked(column); }, this);
+            return true;
+        }
+        runUserEntry([&] { Q_EMIT enterPressed(); }, this);
+        if (cellEditor() && storeCell())
+            closeCell();
+        return true;
+    }
+    case Qt::Key_Escape: {
+        if (QLineEdit *editor = cellEditor(); editor && editor->isModified()) {
+            closeCell(); // the cell shows its field again
+            return true;
+        }
+        const bool hadEditor = cellEditor() != nullptr;
+        closeCell();
+        if (setEditing()) {
+            cancelRow();
+            return true;
+        }
+        return hadEditor;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (ctrlOrAlt)
+            break;
+        moveRows(event->key() == Qt::Key_Down ? 1 : -1, true);
+        return true;
+    case Qt::Key_Tab:
+        if (ctrlOrAlt)
+            break;
+        return moveColumn(modifiers & Qt::ShiftModifier ? -1 : 1);
+    case Qt::Key_Backtab:
+        if (ctrlOrAlt)
+            break;
+        return moveColumn(-1);
+    case Qt::Key_Insert:
+        if (modifiers != Qt::NoModifier)
+            break;
+        insertRow();
+        return true;
+    case Qt::Key_Delete:
+        if (modifiers != Qt::ControlModifier)
+            break;
+        deleteRow();
+        return true;
+    case Qt::Key_F2:
+        if (inEditor || modifiers != Qt::NoModifier)
+            break;
+        openCell(nullptr);
+        return true;
+    default:
+        break;
+    }
+    if (!inEditor && isTyping(event)) {
+        openCell(event);
+        return true;
+    }
+    return false;
+}
