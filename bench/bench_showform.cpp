@@ -9,7 +9,7 @@
 #include "BenchData.h"
 #include "BenchTiming.h"
 #include "data/RecordSet.h"
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "widgets/MessageBoxes.h"
 
 #include <benchmark/benchmark.h>
@@ -70,12 +70,12 @@ void showForm(benchmark::State &state, int invoices)
     qint64 rowsAtShow = 0;
     for (auto _ : state) {
         const BenchTiming::Stopwatch watch;
-        auto form = std::make_unique<TFormCorvane>();
+        auto form = std::make_unique<InvoiceWindow>();
         form->create();
         form->show();
         QApplication::processEvents(); // the first turn of the loop: painted, answering keys
         BenchTiming::endIteration(state, watch, total);
-        rowsAtShow = form->CDS_InvoiceMaster->fetchedCount();
+        rowsAtShow = form->headers().fetchedCount();
         form.reset();
     }
     g_meanSeconds[invoices] = total.wall / double(state.iterations());

@@ -1,17 +1,17 @@
 #include "entry/RunShowForm.h"
 
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "widgets/UserEntry.h"
 
 #include <memory>
 
 int32_t runShowForm()
 {
-    std::unique_ptr<TFormCorvane> form;
+    std::unique_ptr<InvoiceWindow> window;
     // Building connects to the database; when that fails the error box says why and the
     // host simply gets 0.
-    if (!runUserEntry([&] { form = std::make_unique<TFormCorvane>(); }))
+    if (!runUserEntry([&] { window = std::make_unique<InvoiceWindow>(); }))
         return 0;
-    form->create();
-    return form->exec() == QDialog::Accepted ? -1 : 0;
+    window->create();
+    return window->exec() == QDialog::Accepted ? -1 : 0;
 }

@@ -1,6 +1,6 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
@@ -136,21 +136,21 @@ void TestHeaderChecks::partyCode()
          customer(QStringLiteral("C3"), QStringLiteral("丁公司"), QStringLiteral("丁客抬頭"), QString()),
          customer(QStringLiteral("BAD"), QStringLiteral("戊公司"), QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
-    form.bsSkinDBEdit8->setFocus();
+    child<DBEdit>(form, "bsSkinDBEdit8")->setFocus();
     settle();
 
     retype(code);
     press(Qt::Key_Tab);
 
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     QCOMPARE(log.take(), shown);
     QCOMPARE(value(h, "CUST_ID"), custId);
     QCOMPARE(value(h, "CUST_NAME"), title);
     QCOMPARE(value(h, "BUSINESS_NUM"), businessNum);
-    QCOMPARE(form.bsSkinDBEdit3->text(), title);
+    QCOMPARE(child<DBEdit>(form, "bsSkinDBEdit3")->text(), title);
     QCOMPARE(stateName(h), QStringLiteral("edit"));
 }
 
@@ -174,18 +174,18 @@ void TestHeaderChecks::typedBusinessNum()
     HostFolderFixture host;
     host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
-    form.DBEdit5->setFocus();
+    child<DBEdit>(form, "DBEdit5")->setFocus();
     settle();
 
     retype(typed);
     press(Qt::Key_Tab);
 
     QCOMPARE(log.take(), shown);
-    QCOMPARE(value(*form.CDS_InvoiceMaster, "BUSINESS_NUM"), stored);
-    QCOMPARE(stateName(*form.CDS_InvoiceMaster), QStringLiteral("edit"));
+    QCOMPARE(value(form.headers(), "BUSINESS_NUM"), stored);
+    QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
 }
 
 void TestHeaderChecks::registeredNumber_data()
@@ -206,10 +206,10 @@ void TestHeaderChecks::registeredNumber()
     HostFolderFixture host;
     host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F5);
-    form.DBComboBox1->setFocus();
+    child<DBComboBox>(form, "DBComboBox1")->setFocus();
     settle();
 
     retype(kindKey);
@@ -218,7 +218,7 @@ void TestHeaderChecks::registeredNumber()
     type(number);
     press(Qt::Key_Return);
 
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     QCOMPARE(log.take(), shown);
     QCOMPARE(value(h, "INVOICE_ID"), number);
     QCOMPARE(value(h, "BILL_FLAG").left(1), kindKey);
@@ -245,10 +245,10 @@ void TestHeaderChecks::numberBoxWantsVoucherKind()
     HostFolderFixture host;
     host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key(startKey));
-    form.DBComboBox1->setFocus();
+    child<DBComboBox>(form, "DBComboBox1")->setFocus();
     settle();
 
     if (clearKind) {
@@ -259,7 +259,7 @@ void TestHeaderChecks::numberBoxWantsVoucherKind()
 
     settle();
     QCOMPARE(focusName(), focus);
-    QCOMPARE(value(*form.CDS_InvoiceMaster, "BILL_FLAG"), clearKind ? QString() : ThreePart);
+    QCOMPARE(value(form.headers(), "BILL_FLAG"), clearKind ? QString() : ThreePart);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -288,12 +288,12 @@ void TestHeaderChecks::emptyNumberBox()
     HostFolderFixture host;
     host.database().exec({header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
-    const QString state = stateName(*form.CDS_InvoiceMaster);
-    form.bsSkinDBEdit1->setFocus();
+    const QString state = stateName(form.headers());
+    child<DBEdit>(form, "bsSkinDBEdit1")->setFocus();
     settle();
     QCOMPARE(focusName(), QStringLiteral("bsSkinDBEdit1"));
 
@@ -305,7 +305,7 @@ void TestHeaderChecks::emptyNumberBox()
 
     QCOMPARE(log.take(), shown);
     QCOMPARE(focusName(), focus);
-    QCOMPARE(stateName(*form.CDS_InvoiceMaster), state);
+    QCOMPARE(stateName(form.headers()), state);
 }
 
 void TestHeaderChecks::accountDateFollowsInvoiceDate_data()
@@ -337,22 +337,22 @@ void TestHeaderChecks::accountDateFollowsInvoiceDate()
     HostFolderFixture host;
     host.database().exec({header(QStringLiteral("AB00000001"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key(startKey));
-    const QString state = stateName(*form.CDS_InvoiceMaster);
-    form.MaskEdit1->setFocus();
+    const QString state = stateName(form.headers());
+    child<QLineEdit>(form, "MaskEdit1")->setFocus();
     settle();
 
     selectAll();
     type(keys);
     press(Qt::Key_Tab);
 
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     QCOMPARE(log.take(), shown);
     QCOMPARE(value(h, "INVOICE_DATE"), invoiceDate);
     QCOMPARE(value(h, "ACC_DATE"), accDate);
-    QCOMPARE(form.DBEdit6->text(), accDate);
+    QCOMPARE(child<DBEdit>(form, "DBEdit6")->text(), accDate);
     QCOMPARE(stateName(h), state); // before any post
 }
 
@@ -412,14 +412,14 @@ void TestHeaderChecks::beforePost()
     }
     host.database().exec(rows);
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key(startKey));
-    QCOMPARE(form.DBComboBox1->currentText(), billFlag);
+    QCOMPARE(child<DBComboBox>(form, "DBComboBox1")->currentText(), billFlag);
 
     press(Qt::Key_F8);
 
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(stateName(h), state);
     QCOMPARE(value(h, "CMONEY"), cmoney);
@@ -453,30 +453,30 @@ void TestHeaderChecks::unpostableLine()
     const QString number = QStringLiteral("AB00000001");
     host.database().exec({header(number), line(number, ThreePart, storedItem)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
     if (!newLineKeys.isNull()) {
-        form.DBGrid2->setFocus();
+        child<DBGrid>(form, "DBGrid2")->setFocus();
         settle();
         press(Qt::Key_Down);
-        QCOMPARE(stateName(*form.CDS_ItemSub), QStringLiteral("insert"));
+        QCOMPARE(stateName(form.itemLines()), QStringLiteral("insert"));
         if (!newLineKeys.isEmpty()) {
             press(Qt::Key_Tab); // past the code and the name, to the quantity
             press(Qt::Key_Tab);
             type(newLineKeys);
             press(Qt::Key_Return);
-            QCOMPARE(value(*form.CDS_ItemSub, "ITEM_ID"), QString());
+            QCOMPARE(value(form.itemLines(), "ITEM_ID"), QString());
         }
     }
 
     press(Qt::Key_F8);
 
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     QCOMPARE(log.take(), shown);
     QCOMPARE(stateName(h), state);
-    QCOMPARE(stateName(*form.CDS_ItemSub), lineState);
-    QCOMPARE(form.CDS_ItemSub->recordCount(), 1);
+    QCOMPARE(stateName(form.itemLines()), lineState);
+    QCOMPARE(form.itemLines().recordCount(), 1);
     // Steps before the lines (the change date) stay set; the capital numerals come after them.
     QCOMPARE(value(h, "CHG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     QCOMPARE(value(h, "CMONEY"), cmoney);
@@ -502,11 +502,11 @@ void TestHeaderChecks::passingPost()
     const QString number = QStringLiteral("AB00000001");
     host.database().exec({header(number), line(number)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
     if (!accKeys.isNull()) {
-        form.DBEdit6->setFocus();
+        child<DBEdit>(form, "DBEdit6")->setFocus();
         settle();
         retype(accKeys);
         press(Qt::Key_Tab);
@@ -514,7 +514,7 @@ void TestHeaderChecks::passingPost()
 
     press(Qt::Key_F8);
 
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(h), QStringLiteral("browse"));
     QCOMPARE(value(h, "ACC_DATE"), accDate);

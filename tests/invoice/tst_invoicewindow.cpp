@@ -1,6 +1,6 @@
 #include "data/RecordSet.h"
 #include "frame/Rights.h"
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
@@ -61,29 +61,29 @@ QString line(int day, const QString &itemId, double qty, double price, double am
 }
 
 // The name a control goes by in the tab order; a choice of the tax kind counts as the group.
-QString nameOf(const TFormCorvane &form, const QWidget *w)
+QString nameOf(const InvoiceWindow &form, const QWidget *w)
 {
     if (!w)
         return QStringLiteral("(none)");
-    if (form.bsSkinDBRadioGroup1->isAncestorOf(w))
-        return form.bsSkinDBRadioGroup1->objectName();
-    if (form.DBGrid1->isAncestorOf(w))
-        return form.DBGrid1->objectName();
-    if (form.DBGrid2->isAncestorOf(w))
-        return form.DBGrid2->objectName();
+    for (const char *group : {"bsSkinDBRadioGroup1", "DBGrid1", "DBGrid2"})
+        if (child<QWidget>(form, group)->isAncestorOf(w))
+            return QString::fromLatin1(group);
     return w->objectName();
 }
 
 // What the three amount boxes show.
-QString amountBoxes(const TFormCorvane &form)
+QString amountBoxes(const InvoiceWindow &form)
 {
-    return form.DBEdit1->text() + u'/' + form.DBEdit2->text() + u'/' + form.DBEdit3->text();
+    QStringList shown;
+    for (const char *box : {"DBEdit1", "DBEdit2", "DBEdit3"})
+        shown << child<DBEdit>(form, box)->text();
+    return shown.join(u'/');
 }
 
 // What a row of the item grid shows in its amount and tax columns.
-QString gridAmounts(const TFormCorvane &form, int row)
+QString gridAmounts(const InvoiceWindow &form, int row)
 {
-    const QAbstractItemModel *model = form.DBGrid2->model();
+    const QAbstractItemModel *model = child<DBGrid>(form, "DBGrid2")->model();
     return model->index(row, 4).data().toString() + u'/' + model->index(row, 5).data().toString();
 }
 
@@ -186,7 +186,7 @@ void TestInvoiceWindow::controlGeometry()
     QFETCH(QRect, geometry);
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
     auto *control = form.findChild<QWidget *>(name);
@@ -225,7 +225,7 @@ void TestInvoiceWindow::labels()
     QFETCH(QPoint, position);
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
     auto *parent = form.findChild<QWidget *>(parentName);
@@ -243,45 +243,50 @@ void TestInvoiceWindow::listsAndSettings()
 {
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *kindBox = child<DBComboBox>(form, "DBComboBox1");
+    auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
+    auto *amountEdit = child<DBEdit>(form, "DBEdit1");
+    auto *taxEdit = child<DBEdit>(form, "DBEdit2");
+    auto *totalEdit = child<DBEdit>(form, "DBEdit3");
     QVERIFY(showActive(form));
 
     QStringList kinds;
-    for (int i = 0; i < form.DBComboBox1->count(); ++i)
-        kinds << form.DBComboBox1->itemText(i);
+    for (int i = 0; i < kindBox->count(); ++i)
+        kinds << kindBox->itemText(i);
     QCOMPARE(kinds, (QStringList{QStringLiteral("1,電子折讓"), QStringLiteral("2,二聯式"), QStringLiteral("3,三聯式"),
                                  QStringLiteral("4,二聯折讓"), QStringLiteral("5,三聯折讓"), QStringLiteral("6,電子式"),
                                  QStringLiteral("7,簡二聯"), QStringLiteral("8,電子三聯")}));
-    QVERIFY(form.DBComboBox1->isEditable());
-    QCOMPARE(form.bsSkinDBRadioGroup1->title(), QStringLiteral("稅別"));
+    QVERIFY(kindBox->isEditable());
+    QCOMPARE(taxKinds->title(), QStringLiteral("稅別"));
     QStringList captions;
-    for (int i = 0; i < form.bsSkinDBRadioGroup1->count(); ++i)
-        captions << form.bsSkinDBRadioGroup1->button(i)->text();
+    for (int i = 0; i < taxKinds->count(); ++i)
+        captions << taxKinds->button(i)->text();
     QCOMPARE(captions, (QStringList{QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")}));
-    QCOMPARE(form.SpeedButton4->text(), QStringLiteral("G"));
-    QCOMPARE(form.bsSkinButton1->text(), QStringLiteral("交易單據查詢"));
-    QCOMPARE(form.MaskEdit1->maxLength(), 10);
+    QCOMPARE(child<QToolButton>(form, "SpeedButton4")->text(), QStringLiteral("G"));
+    QCOMPARE(child<QPushButton>(form, "bsSkinButton1")->text(), QStringLiteral("交易單據查詢"));
+    QCOMPARE(child<QLineEdit>(form, "MaskEdit1")->maxLength(), 10);
 
     // Read-only, editable, and who is left out of the tab order.
     const struct
     {
         QLineEdit *edit;
         bool readOnly;
-    } boxes[] = {{form.DBEdit1, true}, {form.DBEdit2, false}, {form.DBEdit3, true}, {form.DBEdit7, true}};
+    } boxes[] = {{amountEdit, true}, {taxEdit, false}, {totalEdit, true}, {child<DBEdit>(form, "DBEdit7"), true}};
     for (const auto &box : boxes) {
         QCOMPARE(box.edit->isReadOnly(), box.readOnly);
         QVERIFY2(!(box.edit->focusPolicy() & Qt::TabFocus), qPrintable(box.edit->objectName()));
     }
-    QVERIFY(!(form.DateTimePicker1->focusPolicy() & Qt::TabFocus));
+    QVERIFY(!(child<QDateTimeEdit>(form, "DateTimePicker1")->focusPolicy() & Qt::TabFocus));
 
     // The three amount boxes take a click and are shaded light green; the other edits are not.
     const QColor shading(194, 217, 193);
-    for (QLineEdit *box : {form.DBEdit1, form.DBEdit2, form.DBEdit3}) {
+    for (QLineEdit *box : {amountEdit, taxEdit, totalEdit}) {
         QVERIFY(box->focusPolicy() & Qt::ClickFocus);
         const QImage shot = box->grab().toImage();
         QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2), shading);
     }
-    const QImage plain = form.DBEdit5->grab().toImage();
+    const QImage plain = child<DBEdit>(form, "DBEdit5")->grab().toImage();
     QVERIFY(plain.pixelColor(plain.width() / 2, plain.height() / 2) != shading);
     QCOMPARE(log.take(), QStringList());
 }
@@ -290,12 +295,14 @@ void TestInvoiceWindow::gridColumns()
 {
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    auto *linkedGrid = child<DBGrid>(form, "DBGrid1");
     QVERIFY(showActive(form));
 
     // The item grid fills its framed box, the linked documents their panel.
-    QCOMPARE(form.DBGrid2->geometry(), form.Panel1->contentsRect());
-    QCOMPARE(form.DBGrid1->geometry(), form.LinkedPanel->contentsRect());
+    QCOMPARE(itemGrid->geometry(), child<QFrame>(form, "Panel1")->contentsRect());
+    QCOMPARE(linkedGrid->geometry(), child<QFrame>(form, "LinkedPanel")->contentsRect());
     auto titlesAndWidths = [](DBGrid *grid) {
         QStringList shown;
         for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -303,20 +310,20 @@ void TestInvoiceWindow::gridColumns()
                          QString::number(grid->horizontalHeader()->sectionSize(c));
         return shown;
     };
-    QCOMPARE(titlesAndWidths(form.DBGrid2),
+    QCOMPARE(titlesAndWidths(itemGrid),
              (QStringList{QStringLiteral("項目代號 74"), QStringLiteral("項目名稱 203"), QStringLiteral("數量 59"),
                           QStringLiteral("單價 70"), QStringLiteral("金額 90"), QStringLiteral("稅額 53")}));
     // The linked documents' widths but the first follow the fields' display widths.
-    const QStringList linked = titlesAndWidths(form.DBGrid1);
+    const QStringList linked = titlesAndWidths(linkedGrid);
     QCOMPARE(linked.first(), QStringLiteral("序 26"));
     QStringList titles;
     for (const QString &column : linked)
         titles << column.section(u' ', 0, 0);
     QCOMPARE(titles, (QStringList{QStringLiteral("序"), QStringLiteral("單別"), QStringLiteral("交易日期"),
                                   QStringLiteral("單據編號"), QStringLiteral("交易金額"), QStringLiteral("備忘錄")}));
-    QCOMPARE(form.DBGrid1->font().family(), QStringLiteral("細明體"));
-    QCOMPARE(form.DBGrid1->font().pixelSize(), 13);
-    QCOMPARE(form.DBGrid1->horizontalHeader()->font().pixelSize(), 13);
+    QCOMPARE(linkedGrid->font().family(), QStringLiteral("細明體"));
+    QCOMPARE(linkedGrid->font().pixelSize(), 13);
+    QCOMPARE(linkedGrid->horizontalHeader()->font().pixelSize(), 13);
 }
 
 void TestInvoiceWindow::tabOrder_data()
@@ -334,7 +341,7 @@ void TestInvoiceWindow::tabOrder()
     HostFolderFixture host;
     host.database().exec({header(1, taxKind)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     // The window opens with the focus in the date entry.
     QCOMPARE(nameOf(form, focused()), QStringLiteral("MaskEdit1"));
@@ -352,7 +359,7 @@ void TestInvoiceWindow::tabOrder()
         backward.prepend(nameOf(form, focused()));
     }
     QCOMPARE(backward, TabOrder + QStringList{TabOrder.first()});
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Browse);
+    QCOMPARE(form.headers().state(), DataSetState::Browse);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -389,7 +396,7 @@ void TestInvoiceWindow::enterAndEscape()
     HostFolderFixture host;
     host.database().exec({header(1, QStringLiteral("0"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     auto *start = form.findChild<QWidget *>(from);
     QVERIFY(start);
@@ -406,7 +413,7 @@ void TestInvoiceWindow::enterAndEscape()
     else
         QCOMPARE(nameOf(form, focused()), to);
     QVERIFY(form.isVisible());
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Browse);
+    QCOMPARE(form.headers().state(), DataSetState::Browse);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -454,14 +461,16 @@ void TestInvoiceWindow::typedDate()
     HostFolderFixture host;
     host.database().exec({header(2, QStringLiteral("0"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
+    auto *datePicker = child<QDateTimeEdit>(form, "DateTimePicker1");
     QVERIFY(showActive(form));
-    RecordSet &h = *form.CDS_InvoiceMaster;
+    RecordSet &h = form.headers();
     if (startKey)
         press(Qt::Key(startKey));
-    form.MaskEdit1->setFocus();
+    dateEdit->setFocus();
     const QString before = value(h, "INVOICE_DATE");
-    const QDateTime pickerBefore = form.DateTimePicker1->dateTime();
+    const QDateTime pickerBefore = datePicker->dateTime();
 
     if (clear) {
         selectAll();
@@ -476,14 +485,14 @@ void TestInvoiceWindow::typedDate()
     QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
     if (stored.isEmpty()) {
         QCOMPARE(value(h, "INVOICE_DATE"), before);
-        QCOMPARE(form.DateTimePicker1->dateTime(), pickerBefore);
+        QCOMPARE(datePicker->dateTime(), pickerBefore);
         return;
     }
     QCOMPARE(value(h, "INVOICE_DATE"), stored);
     // The entry shows the stored text again, and the picker holds the date.
-    QCOMPARE(form.MaskEdit1->text(), stored);
-    QCOMPARE(form.DateTimePicker1->date(), QDate::fromString(stored, QStringLiteral("yyyy/MM/dd")));
-    QCOMPARE(form.DateTimePicker1->time(), pickerBefore.time());
+    QCOMPARE(dateEdit->text(), stored);
+    QCOMPARE(datePicker->date(), QDate::fromString(stored, QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(datePicker->time(), pickerBefore.time());
 }
 
 void TestInvoiceWindow::leavingWindowLeavesNoControl_data()
@@ -498,12 +507,13 @@ void TestInvoiceWindow::leavingWindowLeavesNoControl()
     QFETCH(bool, close);
     HostFolderFixture host; // no header: the date entry is empty, which is no date
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
     QVERIFY(showActive(form));
-    QCOMPARE(focused(), form.MaskEdit1);
+    QCOMPARE(focused(), dateEdit);
 
     if (close) {
-        QTest::mouseClick(form.SpeedButtonN, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
         settle();
         QVERIFY(!form.isVisible());
         QCOMPARE(log.take(), QStringList());
@@ -517,10 +527,10 @@ void TestInvoiceWindow::leavingWindowLeavesNoControl()
     QCOMPARE(log.take(), QStringList());
     form.activateWindow();
     QVERIFY(hasKeyboard(&form));
-    QCOMPARE(focused(), form.MaskEdit1);
+    QCOMPARE(focused(), dateEdit);
 
     // Leaving it for another control of the window is leaving it.
-    QTest::mouseClick(form.bsSkinDBEdit3, Qt::LeftButton);
+    QTest::mouseClick(child<DBEdit>(form, "bsSkinDBEdit3"), Qt::LeftButton);
     settle();
     QCOMPARE(log.take(), QStringList{QStringLiteral("error: '    /  /  ' is not a valid date.")});
 }
@@ -541,17 +551,17 @@ void TestInvoiceWindow::pickedDate()
     HostFolderFixture host;
     host.database().exec({header(2, QStringLiteral("0"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    RecordSet &h = *form.CDS_InvoiceMaster;
+    RecordSet &h = form.headers();
     if (startKey)
         press(Qt::Key(startKey));
 
-    form.DateTimePicker1->setDate(QDate(2024, 5, 6)); // a day picked in its calendar
+    child<QDateTimeEdit>(form, "DateTimePicker1")->setDate(QDate(2024, 5, 6)); // a day picked in its calendar
     settle();
 
     QCOMPARE(value(h, "INVOICE_DATE"), QStringLiteral("2024/05/06"));
-    QCOMPARE(form.MaskEdit1->text(), QStringLiteral("2024/05/06"));
+    QCOMPARE(child<QLineEdit>(form, "MaskEdit1")->text(), QStringLiteral("2024/05/06"));
     QCOMPARE(stateName(h), state);
     QCOMPARE(log.take(), QStringList());
 }
@@ -575,20 +585,21 @@ void TestInvoiceWindow::typedVoucherKind()
     HostFolderFixture host;
     host.database().exec({header(1, QStringLiteral("0"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *kindBox = child<DBComboBox>(form, "DBComboBox1");
     QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
-    form.DBComboBox1->setFocus();
+    kindBox->setFocus();
 
     selectAll();
     type(keys);
     press(Qt::Key_Return);
 
     QCOMPARE(nameOf(form, focused()), QStringLiteral("bsSkinDBEdit1"));
-    QCOMPARE(value(*form.CDS_InvoiceMaster, "BILL_FLAG"), stored);
-    QCOMPARE(form.DBComboBox1->currentText(), stored);
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Edit);
+    QCOMPARE(value(form.headers(), "BILL_FLAG"), stored);
+    QCOMPARE(kindBox->currentText(), stored);
+    QCOMPARE(form.headers().state(), DataSetState::Edit);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -614,27 +625,30 @@ void TestInvoiceWindow::unknownCodesShownAsStored()
     // A header with known codes first, so that the box and the group show something to let go of.
     host.database().exec({header(1, QStringLiteral("0")), header(2, taxKind, 0, 0, 0, billFlag)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *kindBox = child<DBComboBox>(form, "DBComboBox1");
+    auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
+    auto *datePicker = child<QDateTimeEdit>(form, "DateTimePicker1");
     QVERIFY(showActive(form));
-    QCOMPARE(form.DBComboBox1->currentText(), QStringLiteral("3,三聯式"));
-    QCOMPARE(form.bsSkinDBRadioGroup1->selectedIndex(), 0);
-    const QDateTime picker = form.DateTimePicker1->dateTime();
+    QCOMPARE(kindBox->currentText(), QStringLiteral("3,三聯式"));
+    QCOMPARE(taxKinds->selectedIndex(), 0);
+    const QDateTime picker = datePicker->dateTime();
 
-    QTest::mouseClick(form.dbSBtnNext, Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(form, "dbSBtnNext"), Qt::LeftButton);
 
     // The entry follows the header's date; the picker keeps its own.
-    QCOMPARE(form.MaskEdit1->text(), QStringLiteral("2024/01/02"));
-    QCOMPARE(form.DateTimePicker1->dateTime(), picker);
+    QCOMPARE(child<QLineEdit>(form, "MaskEdit1")->text(), QStringLiteral("2024/01/02"));
+    QCOMPARE(datePicker->dateTime(), picker);
 
-    QCOMPARE(value(*form.CDS_InvoiceMaster, "BILL_FLAG"), billFlag);
-    QCOMPARE(form.DBComboBox1->currentText(), billFlag);
-    QCOMPARE(form.DBComboBox1->currentIndex(), kindIndex);
-    QCOMPARE(form.bsSkinDBRadioGroup1->selectedIndex(), taxIndex);
+    QCOMPARE(value(form.headers(), "BILL_FLAG"), billFlag);
+    QCOMPARE(kindBox->currentText(), billFlag);
+    QCOMPARE(kindBox->currentIndex(), kindIndex);
+    QCOMPARE(taxKinds->selectedIndex(), taxIndex);
     int checked = 0;
-    for (int i = 0; i < form.bsSkinDBRadioGroup1->count(); ++i)
-        checked += form.bsSkinDBRadioGroup1->button(i)->isChecked() ? 1 : 0;
+    for (int i = 0; i < taxKinds->count(); ++i)
+        checked += taxKinds->button(i)->isChecked() ? 1 : 0;
     QCOMPARE(checked, taxIndex < 0 ? 0 : 1);
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Browse);
+    QCOMPARE(form.headers().state(), DataSetState::Browse);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -692,18 +706,19 @@ void TestInvoiceWindow::itemGridKeys()
         return confirm ? MessageBoxes::Answer::Ok : MessageBoxes::Answer::Cancel;
     });
     const auto quiet = qScopeGuard([] { MessageBoxes::setResponder({}); });
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
-    form.CDS_ItemSub->last();
-    form.DBGrid2->setFocus();
-    QCOMPARE(focused(), form.DBGrid2);
+    form.itemLines().last();
+    itemGrid->setFocus();
+    QCOMPARE(focused(), itemGrid);
 
     if (action == QLatin1String("down")) {
         press(Qt::Key_Down);
     } else if (action == QLatin1String("wheel")) {
-        QWidget *viewport = form.DBGrid2->viewport();
+        QWidget *viewport = itemGrid->viewport();
         const QPointF at(5, 5);
         QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
@@ -714,11 +729,11 @@ void TestInvoiceWindow::itemGridKeys()
     }
 
     QCOMPARE(shown, asked);
-    QCOMPARE(form.DBGrid2->model()->rowCount(), rows);
-    QCOMPARE(stateName(*form.CDS_ItemSub) + u' ' + stateName(*form.CDS_InvoiceMaster), states);
-    QCOMPARE(form.DBGrid2->currentIndex().row(), form.DBGrid2->recordSetModel()->currentRow());
+    QCOMPARE(itemGrid->model()->rowCount(), rows);
+    QCOMPARE(stateName(form.itemLines()) + u' ' + stateName(form.headers()), states);
+    QCOMPARE(itemGrid->currentIndex().row(), itemGrid->recordSetModel()->currentRow());
     QCOMPARE(headerTotals(form), totals);
-    QCOMPARE(focused(), form.DBGrid2);
+    QCOMPARE(focused(), itemGrid);
 }
 
 void TestInvoiceWindow::enterInGridMovesToNextCell()
@@ -728,29 +743,31 @@ void TestInvoiceWindow::enterInGridMovesToNextCell()
         {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
          QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *linkedGrid = child<DBGrid>(form, "DBGrid1");
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
-    form.DBGrid1->setFocus();
-    QCOMPARE(form.DBGrid1->currentIndex().column(), 0);
+    linkedGrid->setFocus();
+    QCOMPARE(linkedGrid->currentIndex().column(), 0);
     press(Qt::Key_Return);
-    QCOMPARE(form.DBGrid1->currentIndex().column(), 1);
-    QCOMPARE(focused(), form.DBGrid1);
+    QCOMPARE(linkedGrid->currentIndex().column(), 1);
+    QCOMPARE(focused(), linkedGrid);
 
     press(Qt::Key_F7);
-    form.DBGrid2->setFocus();
-    QCOMPARE(form.DBGrid2->currentIndex().column(), 0);
+    itemGrid->setFocus();
+    QCOMPARE(itemGrid->currentIndex().column(), 0);
 
     // Enter on a cell that is not being edited, then Enter after typing into one.
     press(Qt::Key_Return);
-    QCOMPARE(form.DBGrid2->currentIndex().column(), 1);
+    QCOMPARE(itemGrid->currentIndex().column(), 1);
     type(QStringLiteral("pen"));
-    QVERIFY(form.DBGrid2->cellEditor());
+    QVERIFY(itemGrid->cellEditor());
     press(Qt::Key_Return);
 
-    QCOMPARE(form.DBGrid2->currentIndex().column(), 2);
-    QCOMPARE(value(*form.CDS_ItemSub, "ITEM_NAME"), QStringLiteral("pen"));
-    QCOMPARE(form.DBGrid2->currentIndex().row(), 0);
-    QCOMPARE(focused(), form.DBGrid2);
+    QCOMPARE(itemGrid->currentIndex().column(), 2);
+    QCOMPARE(value(form.itemLines(), "ITEM_NAME"), QStringLiteral("pen"));
+    QCOMPARE(itemGrid->currentIndex().row(), 0);
+    QCOMPARE(focused(), itemGrid);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -759,20 +776,22 @@ void TestInvoiceWindow::typedLineAndTaxKind()
     HostFolderFixture host;
     host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
     QVERIFY(showActive(form));
     QCOMPARE(ModuleState::TaxRate, 0.05);
     press(Qt::Key_F7);
-    form.DBGrid2->setFocus();
+    itemGrid->setFocus();
 
-    tabToColumn(form.DBGrid2, 2);
+    tabToColumn(itemGrid, 2);
     type(QStringLiteral("3"));
     press(Qt::Key_Tab);
     type(QStringLiteral("35"));
     press(Qt::Key_Return);
     press(Qt::Key_Up); // off the line: it is posted
 
-    QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
+    QCOMPARE(form.itemLines().state(), DataSetState::Browse);
     QCOMPARE(lineFigures(form), QStringLiteral("3/35/105/5/110"));
     QCOMPARE(gridAmounts(form, 0), QStringLiteral("105/5"));
     QCOMPARE(headerTotals(form), QStringLiteral("105/5/110"));
@@ -791,15 +810,15 @@ void TestInvoiceWindow::typedLineAndTaxKind()
         {2, "2", "3/35/105/0/105", "105/0/105"},
     };
     for (const auto &step : steps) {
-        QTest::mouseClick(form.bsSkinDBRadioGroup1->button(step.choice), Qt::LeftButton);
+        QTest::mouseClick(taxKinds->button(step.choice), Qt::LeftButton);
         settle();
-        QCOMPARE(form.bsSkinDBRadioGroup1->selectedIndex(), step.choice);
-        QCOMPARE(value(*form.CDS_InvoiceMaster, "TAX_KIND"), QString::fromLatin1(step.taxKind));
+        QCOMPARE(taxKinds->selectedIndex(), step.choice);
+        QCOMPARE(value(form.headers(), "TAX_KIND"), QString::fromLatin1(step.taxKind));
         QCOMPARE(lineFigures(form), QString::fromLatin1(step.line));
         QCOMPARE(headerTotals(form), QString::fromLatin1(step.header));
         QCOMPARE(amountBoxes(form), QString::fromLatin1(step.header));
     }
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Edit);
+    QCOMPARE(form.headers().state(), DataSetState::Edit);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -827,16 +846,17 @@ void TestInvoiceWindow::taxKindClickWhileBrowsing()
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
     host.database().exec({header(1, QStringLiteral("0"), 100, 5, 105), line(1, QStringLiteral("A1"), 1, 100, 100, 5)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
     QVERIFY(showActive(form));
 
-    QTest::mouseClick(form.bsSkinDBRadioGroup1->button(1), Qt::LeftButton);
+    QTest::mouseClick(taxKinds->button(1), Qt::LeftButton);
     settle();
 
     QCOMPARE(log.take(), shown);
-    QCOMPARE(form.bsSkinDBRadioGroup1->selectedIndex(), selected);
-    QCOMPARE(value(*form.CDS_InvoiceMaster, "TAX_KIND"), form.bsSkinDBRadioGroup1->valueAt(selected));
-    QCOMPARE(stateName(*form.CDS_InvoiceMaster), selected ? QStringLiteral("edit") : QStringLiteral("browse"));
+    QCOMPARE(taxKinds->selectedIndex(), selected);
+    QCOMPARE(value(form.headers(), "TAX_KIND"), taxKinds->valueAt(selected));
+    QCOMPARE(stateName(form.headers()), selected ? QStringLiteral("edit") : QStringLiteral("browse"));
     QCOMPARE(lineFigures(form), lineAfter);
     QCOMPARE(gridAmounts(form, 0), lineAfter.section(u'/', 2, 3));
     QCOMPARE(amountBoxes(form), totals);
@@ -869,20 +889,21 @@ void TestInvoiceWindow::typedHeaderTax()
     host.database().exec({header(1, taxKind, figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()),
                               line(1, QStringLiteral("A1"), 1, 100, 100, 0)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *taxEdit = child<DBEdit>(form, "DBEdit2");
     QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
     QCOMPARE(amountBoxes(form), before);
 
-    QTest::mouseClick(form.DBEdit2, Qt::LeftButton);
-    QCOMPARE(focused(), form.DBEdit2);
+    QTest::mouseClick(taxEdit, Qt::LeftButton);
+    QCOMPARE(focused(), taxEdit);
     selectAll();
     type(QStringLiteral("9"));
     press(Qt::Key_Return); // leaves the box
 
-    QVERIFY(focused() != form.DBEdit2);
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Edit);
+    QVERIFY(focused() != taxEdit);
+    QCOMPARE(form.headers().state(), DataSetState::Edit);
     QCOMPARE(headerTotals(form), after);
     QCOMPARE(amountBoxes(form), after);
     QCOMPARE(log.take(), QStringList());
@@ -912,19 +933,20 @@ void TestInvoiceWindow::lineChangeWhileBrowsing()
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
     host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
-    form.DBGrid2->setFocus();
+    itemGrid->setFocus();
 
-    tabToColumn(form.DBGrid2, 2);
+    tabToColumn(itemGrid, 2);
     type(QStringLiteral("3"));
     press(Qt::Key_Tab);
     type(QStringLiteral("35"));
     press(Qt::Key_Return);
     press(Qt::Key_Up);
 
-    QCOMPARE(stateName(*form.CDS_InvoiceMaster), headerState);
-    QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
+    QCOMPARE(stateName(form.headers()), headerState);
+    QCOMPARE(form.itemLines().state(), DataSetState::Browse);
     QCOMPARE(lineFigures(form), lineAfter);
     QCOMPARE(gridAmounts(form, 0), lineAfter.section(u'/', 2, 3));
     QCOMPARE(headerTotals(form), totals);

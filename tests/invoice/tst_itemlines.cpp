@@ -1,8 +1,6 @@
 #include "data/Connection.h"
 #include "data/RecordSet.h"
-#include "invoice/FrmCorvane.h"
-#include "invoice/details/FrmItem.h"
-#include "lookup/Frmgetdata.h"
+#include "invoice/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
@@ -51,9 +49,9 @@ QString line(const QString &itemId, const QString &itemName, double amount, doub
         .arg(amount + tax);
 }
 
-void trigger(TFormCorvane &form, const char *action)
+void trigger(InvoiceWindow &form, const char *action)
 {
-    auto *entry = form.PopupMenu1->findChild<QAction *>(QString::fromLatin1(action));
+    auto *entry = child<QMenu>(form, "PopupMenu1")->findChild<QAction *>(QString::fromLatin1(action));
     QVERIFY(entry);
     entry->trigger();
     settle();
@@ -75,17 +73,16 @@ QStringList itemTable(const TestDatabase &db)
     return db.rows(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"));
 }
 
-// Runs `act` on the next modal window of type T once it is shown and active; the window is closed
-// afterwards whatever `act` did, so a test never hangs in its modal loop. The watch ends with
-// the window, or when the returned timer is deleted.
-template<typename T>
-QPointer<QTimer> whenShown(std::function<void(T &)> act)
+// Runs `act` on the next modal window of this objectName once it is shown and active; the window
+// is closed afterwards whatever `act` did, so a test never hangs in its modal loop. The watch
+// ends with the window, or when the returned timer is deleted.
+QPointer<QTimer> whenShown(const char *name, std::function<void(QDialog &)> act)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!window)
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, act] {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!window || window->objectName() != QLatin1String(name))
             return;
         poll->stop();
         poll->deleteLater();
@@ -98,9 +95,9 @@ QPointer<QTimer> whenShown(std::function<void(T &)> act)
     return poll;
 }
 
-void clickEllipsis(const TFormCorvane &form)
+void clickEllipsis(const InvoiceWindow &form)
 {
-    for (auto *button : form.DBGrid2->viewport()->findChildren<QToolButton *>())
+    for (auto *button : child<DBGrid>(form, "DBGrid2")->viewport()->findChildren<QToolButton *>())
         if (button->text() == QLatin1String("...")) {
             QVERIFY(button->isVisible());
             button->click();
@@ -156,13 +153,14 @@ void TestItemLines::lineNeedsInvoiceNumber()
     QFETCH(QString, focus);
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
     press(Qt::Key_F5);
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Insert);
+    QCOMPARE(form.headers().state(), DataSetState::Insert);
     if (!invoiceId.isEmpty())
-        form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
-    form.DBGrid2->setFocus();
+        form.headers().fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
+    itemGrid->setFocus();
     settle();
 
     if (action == QLatin1String("down"))
@@ -170,11 +168,11 @@ void TestItemLines::lineNeedsInvoiceNumber()
     else
         type(QStringLiteral("7"));
 
-    QCOMPARE(form.DBGrid2->model()->rowCount(), rows);
-    QCOMPARE(stateName(*form.CDS_ItemSub), lineState);
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Insert);
+    QCOMPARE(itemGrid->model()->rowCount(), rows);
+    QCOMPARE(stateName(form.itemLines()), lineState);
+    QCOMPARE(form.headers().state(), DataSetState::Insert);
     QVERIFY(focused());
-    QCOMPARE(form.DBGrid2->isAncestorOf(focused()) ? QStringLiteral("DBGrid2") : focused()->objectName(), focus);
+    QCOMPARE(itemGrid->isAncestorOf(focused()) ? QStringLiteral("DBGrid2") : focused()->objectName(), focus);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -193,16 +191,17 @@ void TestItemLines::newLineDefaults()
     HostFolderFixture host;
     host.database().exec({header(taxKind, 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
-    form.CDS_ItemSub->last();
-    form.DBGrid2->setFocus();
+    form.itemLines().last();
+    itemGrid->setFocus();
     press(Qt::Key_Down);
 
-    QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Insert);
-    QCOMPARE(form.DBGrid2->model()->rowCount(), 2);
-    const RecordSet &l = *form.CDS_ItemSub;
+    QCOMPARE(form.itemLines().state(), DataSetState::Insert);
+    QCOMPARE(itemGrid->model()->rowCount(), 2);
+    const RecordSet &l = form.itemLines();
     QCOMPARE(value(l, "INVOICE_ID") + u' ' + value(l, "BILL_FLAG") + u' ' + value(l, "BILLID"),
              QStringLiteral("AB00000001 3,三聯式 B77"));
     QCOMPARE(value(l, "ITEM_ID") + value(l, "ITEM_NAME"), QString());
@@ -230,22 +229,23 @@ void TestItemLines::typedItemCode()
                               QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('101', '筆')"),
                               QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('202', '橡皮擦')")});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
-    form.DBGrid2->setFocus();
-    QCOMPARE(form.DBGrid2->currentIndex().column(), 0);
+    itemGrid->setFocus();
+    QCOMPARE(itemGrid->currentIndex().column(), 0);
 
     type(code);
     press(Qt::Key_Return);
 
-    const RecordSet &l = *form.CDS_ItemSub;
+    const RecordSet &l = form.itemLines();
     QCOMPARE(value(l, "ITEM_ID"), code);
     QCOMPARE(value(l, "ITEM_NAME"), name);
-    QCOMPARE(form.DBGrid2->model()->index(0, 1).data().toString(), name);
+    QCOMPARE(itemGrid->model()->index(0, 1).data().toString(), name);
     QCOMPARE(lineFigures(form), QStringLiteral("1/10/10/1/11")); // the amounts are not the look-up's
-    form.CDS_ItemSub->post();
-    QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
+    form.itemLines().post();
+    QCOMPARE(form.itemLines().state(), DataSetState::Browse);
     QCOMPARE(value(l, "ITEM_NAME"), name);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(itemTable(host.database()), QStringList({QStringLiteral("101|筆"), QStringLiteral("202|橡皮擦")}));
@@ -275,11 +275,11 @@ void TestItemLines::deleteLine()
         return MessageBoxes::Answer(answer);
     });
     const auto quiet = qScopeGuard([] { MessageBoxes::setResponder({}); });
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
-    form.CDS_ItemSub->last();
-    QCOMPARE(value(*form.CDS_ItemSub, "ITEM_ID"), QStringLiteral("A2"));
+    form.itemLines().last();
+    QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("A2"));
 
     trigger(form, "DeleteLine");
 
@@ -287,10 +287,10 @@ void TestItemLines::deleteLine()
     QCOMPARE(asked.first().display, MessageBoxes::Display::Skinned);
     QCOMPARE(asked.first().kind, MessageBoxes::Kind::Confirmation);
     QCOMPARE(asked.first().text, QStringLiteral("確定刪除該筆資料.  Exit now?"));
-    QCOMPARE(form.DBGrid2->model()->rowCount(), rows);
-    QCOMPARE(form.CDS_ItemSub->recordCount(), rows);
+    QCOMPARE(child<DBGrid>(form, "DBGrid2")->model()->rowCount(), rows);
+    QCOMPARE(form.itemLines().recordCount(), rows);
     QCOMPARE(headerTotals(form), totals);
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Edit);
+    QCOMPARE(form.headers().state(), DataSetState::Edit);
 }
 
 void TestItemLines::cancelLine_data()
@@ -306,10 +306,10 @@ void TestItemLines::cancelLine()
     HostFolderFixture host;
     host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     press(Qt::Key_F7);
-    RecordSet &l = *form.CDS_ItemSub;
+    RecordSet &l = form.itemLines();
     if (newLine)
         l.append();
     else
@@ -351,24 +351,26 @@ void TestItemLines::pickItem()
     HostFolderFixture host;
     host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     QVERIFY(showActive(form));
     press(Qt::Key_F5);
-    form.CDS_InvoiceMaster->fieldByName(QStringLiteral("BILL_FLAG")).setAsString(QStringLiteral("3,三聯式"));
-    form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
-    form.DBGrid2->setFocus();
+    form.headers().fieldByName(QStringLiteral("BILL_FLAG")).setAsString(QStringLiteral("3,三聯式"));
+    form.headers().fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
+    itemGrid->setFocus();
     settle();
     if (!typed.isEmpty())
         type(typed);
 
     QString shownTitle;
-    whenShown<Frmgetdata>([&](Frmgetdata &dialog) {
+    whenShown("Frmgetdata", [&](QDialog &dialog) {
         shownTitle = dialog.windowTitle();
         // The dialog browses the item master list itself: the second row is "202".
-        QTest::keyClick(dialog.DBGrid1, Qt::Key_Down);
-        QTest::keyClick(dialog.DBGrid1, confirm ? Qt::Key_Return : Qt::Key_Escape);
+        auto *results = child<DBGrid>(dialog, "DBGrid1");
+        QTest::keyClick(results, Qt::Key_Down);
+        QTest::keyClick(results, confirm ? Qt::Key_Return : Qt::Key_Escape);
         if (!confirm)
-            dialog.BDCMDNOT->click();
+            child<QPushButton>(dialog, "BDCMDNOT")->click();
     });
     clickEllipsis(form);
     settle();
@@ -379,17 +381,17 @@ void TestItemLines::pickItem()
     }
 
     QCOMPARE(shownTitle, QStringLiteral("資料查詢擷取"));
-    QCOMPARE(form.DBGrid2->model()->rowCount(), rows);
-    QCOMPARE(form.CDS_InvoiceItem->recNo(), 2); // the pick moved the list itself
+    QCOMPARE(itemGrid->model()->rowCount(), rows);
+    QCOMPARE(form.itemMaster().recNo(), 2); // the pick moved the list itself
     QWidget *focus_ = form.focusWidget(); // the window's own, whether or not it is active again
     QVERIFY(focus_);
-    QCOMPARE(form.DBGrid2->isAncestorOf(focus_) ? QStringLiteral("DBGrid2") : focus_->objectName(), focus);
+    QCOMPARE(itemGrid->isAncestorOf(focus_) ? QStringLiteral("DBGrid2") : focus_->objectName(), focus);
     QCOMPARE(log.take(), QStringList());
     if (rows == 0) {
-        QCOMPARE(form.CDS_ItemSub->state(), DataSetState::Browse);
+        QCOMPARE(form.itemLines().state(), DataSetState::Browse);
         return;
     }
-    const RecordSet &l = *form.CDS_ItemSub;
+    const RecordSet &l = form.itemLines();
     QCOMPARE(l.state(), DataSetState::Insert);
     QCOMPARE(value(l, "ITEM_ID") + u'=' + value(l, "ITEM_NAME"), QStringLiteral("202=橡皮擦"));
     QCOMPARE(value(l, "INVOICE_ID") + u' ' + value(l, "BILL_FLAG"), QStringLiteral("AB12345678 3,三聯式"));
@@ -404,21 +406,21 @@ void TestItemLines::copyTaxItems()
                               taxItem(QStringLiteral("T9"), QStringLiteral("運費")), taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
     const QStringList copied{QStringLiteral("101|鉛筆"), QStringLiteral("T10|代收款"), QStringLiteral("T9|運費")};
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
     for (int time = 1; time <= 2; ++time) {
         QList<int> rowsShown;
-        whenShown<TFormITEM>([&](TFormITEM &window) {
+        whenShown("FormITEM", [&](QDialog &window) {
             QCOMPARE(window.size(), QSize(397, 315));
-            rowsShown << window.DBGrid1->model()->rowCount();
-            window.DBNavigator1->button(DataAction::Refresh)->click();
-            rowsShown << window.DBGrid1->model()->rowCount();
-            window.SpeedButton1->click();
+            rowsShown << child<DBGrid>(window, "DBGrid1")->model()->rowCount();
+            child<DBNavigator>(window, "DBNavigator1")->button(DataAction::Refresh)->click();
+            rowsShown << child<DBGrid>(window, "DBGrid1")->model()->rowCount();
+            child<QPushButton>(window, "SpeedButton1")->click();
         });
-        form.SpeedButton3->click();
+        child<QToolButton>(form, "SpeedButton3")->click();
         settle();
-        QVERIFY2(!form.findChild<TFormITEM *>(), "the window goes when it closes");
+        QVERIFY2(!form.findChild<QDialog *>(QStringLiteral("FormITEM")), "the window goes when it closes");
         QCOMPARE(itemTable(host.database()), copied);
         // The list as loaded until the navigator's refresh reads the copied rows.
         QCOMPARE(rowsShown, (time == 1 ? QList<int>{1, 3} : QList<int>{3, 3}));
@@ -431,16 +433,16 @@ void TestItemLines::itemMasterChanges()
     HostFolderFixture host;
     host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆"))});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     QStringList steps;
 
-    whenShown<TFormITEM>([&](TFormITEM &window) {
-        DBNavigator &nav = *window.DBNavigator1;
+    whenShown("FormITEM", [&](QDialog &window) {
+        DBNavigator &nav = *child<DBNavigator>(window, "DBNavigator1");
         auto record = [&](const QString &step) {
             steps << step + u' ' + itemTable(host.database()).join(u',') + u' ' + log.take().join(u'|');
         };
-        window.DBGrid1->setFocus();
+        child<DBGrid>(window, "DBGrid1")->setFocus();
         // A row without a code is refused before anything reaches the database.
         nav.button(DataAction::New)->click();
         nav.button(DataAction::Save)->click();
@@ -451,7 +453,7 @@ void TestItemLines::itemMasterChanges()
         nav.button(DataAction::New)->click();
         type(QStringLiteral("x';drop--"));
         press(Qt::Key_Return);
-        QCOMPARE(window.DBGrid1->currentIndex().column(), 1);
+        QCOMPARE(child<DBGrid>(window, "DBGrid1")->currentIndex().column(), 1);
         type(QStringLiteral("引號"));
         nav.button(DataAction::Save)->click();
         record(QStringLiteral("added"));
@@ -463,18 +465,18 @@ void TestItemLines::itemMasterChanges()
         type(QStringLiteral("101"));
         nav.button(DataAction::Save)->click();
         record(QStringLiteral("duplicate"));
-        QCOMPARE(window.DBGrid1->model()->rowCount(), 3);
+        QCOMPARE(child<DBGrid>(window, "DBGrid1")->model()->rowCount(), 3);
         nav.button(DataAction::Edit)->click();
-        form.CDS_InvoiceItem->fieldByName(QStringLiteral("PROD_ID")).setAsString(QStringLiteral("102"));
+        form.itemMaster().fieldByName(QStringLiteral("PROD_ID")).setAsString(QStringLiteral("102"));
         nav.button(DataAction::Save)->click();
         record(QStringLiteral("corrected"));
 
-        QVERIFY(form.CDS_InvoiceItem->locate(QStringLiteral("PROD_ID"), {QStringLiteral("101")}));
+        QVERIFY(form.itemMaster().locate(QStringLiteral("PROD_ID"), {QStringLiteral("101")}));
         nav.button(DataAction::Delete)->click();
         record(QStringLiteral("deleted"));
-        window.SpeedButton1->click();
+        child<QPushButton>(window, "SpeedButton1")->click();
     });
-    form.SpeedButton3->click();
+    child<QToolButton>(form, "SpeedButton3")->click();
     settle();
 
     QCOMPARE(steps.size(), 5);
@@ -495,12 +497,12 @@ void TestItemLines::failedCopyOpensNothing()
                               QStringLiteral("create trigger REFUSE_ITEMS for INVOICE_ITEM before insert as begin "
                                              "exception NO_NEW_ITEMS; end")});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
     bool opened = false;
-    QPointer<QTimer> watch = whenShown<TFormITEM>([&](TFormITEM &) { opened = true; });
+    QPointer<QTimer> watch = whenShown("FormITEM", [&](QDialog &) { opened = true; });
 
-    form.SpeedButton3->click();
+    child<QToolButton>(form, "SpeedButton3")->click();
     settle();
     delete watch;
 
@@ -510,7 +512,7 @@ void TestItemLines::failedCopyOpensNothing()
     QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) && shown.first().contains(QLatin1String("no new items")),
              qPrintable(shown.first()));
     QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101|筆")});
-    QCOMPARE(form.CDS_InvoiceItem->recordCount(), 1);
+    QCOMPARE(form.itemMaster().recordCount(), 1);
 }
 
 QTEST_MAIN(TestItemLines)

@@ -1,7 +1,7 @@
 #include "WindowTesting.h"
 #include "RecordSetText.h"
 
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ QStringList MessageLog::take()
     return std::exchange(m_shown, {});
 }
 
-bool showActive(TFormCorvane &form)
+bool showActive(InvoiceWindow &form)
 {
     form.create();
     form.show();
@@ -80,15 +80,15 @@ void selectAll()
     press(Qt::Key_End, Qt::ShiftModifier);
 }
 
-QString headerTotals(const TFormCorvane &form)
+QString headerTotals(InvoiceWindow &form)
 {
-    const RecordSet &h = *form.CDS_InvoiceMaster;
+    const RecordSet &h = form.headers();
     return value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY");
 }
 
-QString lineFigures(const TFormCorvane &form)
+QString lineFigures(InvoiceWindow &form)
 {
-    const RecordSet &l = *form.CDS_ItemSub;
+    const RecordSet &l = form.itemLines();
     return QStringList{value(l, "ITEM_QTY"), value(l, "ITEM_PRICE"), value(l, "ITEM_AMT"), value(l, "ITEM_TAX"),
                        value(l, "ITEM_MONEY")}
         .join(u'/');

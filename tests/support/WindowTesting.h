@@ -1,11 +1,23 @@
 #pragma once
 
+#include <QObject>
 #include <QStringList>
 #include <Qt>
 
 class QWidget;
 
-class TFormCorvane;
+class InvoiceWindow;
+
+// The part of a window (control, menu, timer) that goes by this objectName, as the clerk's
+// window names it. Stops the test run, naming it, when the window has no such part of type T.
+template<typename T>
+T *child(const QObject &window, const char *name)
+{
+    T *found = window.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("%s has no %s named %s", qPrintable(window.objectName()), T::staticMetaObject.className(), name);
+    return found;
+}
 
 // Every message the module shows during a test, as "display: text" (skinned, dialog, plain,
 // error); confirmations are answered Yes, the rest OK. Answers for as long as it lives.
@@ -37,9 +49,9 @@ bool hasKeyboard(QWidget *window);
 
 // Sets the window up as ShowForm does, then shows it without the modal loop and makes it
 // active, so that its shortcut keys reach it.
-bool showActive(TFormCorvane &form);
+bool showActive(InvoiceWindow &form);
 
 // The invoice's figures as one text each, so that one comparison covers them all:
 // "amount/tax/total" of the header and "quantity/price/amount/tax/total" of the current line.
-QString headerTotals(const TFormCorvane &form);
-QString lineFigures(const TFormCorvane &form);
+QString headerTotals(InvoiceWindow &form);
+QString lineFigures(InvoiceWindow &form);

@@ -2,11 +2,11 @@
 // its defaults from the header, an item code brings its name from the item master list (typed
 // or picked), and the grid's menu deletes or abandons the current line. The item master list
 // itself is kept in its own window, every change applied to the database as it is made.
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 
 #include "data/Errors.h"
 #include "data/RecordSet.h"
-#include "invoice/details/FrmItem.h"
+#include "invoice/details/ItemMasterWindow.h"
 #include "invoice/model/ItemRules.h"
 #include "lookup/Getdata.h"
 #include "widgets/DBEdit.h"
@@ -18,95 +18,92 @@
 #include <QMenu>
 #include <QToolButton>
 
-void TFormCorvane::wireItemLines()
+void InvoiceWindow::wireItemLines()
 {
     // The number check comes before the header's own preparation for a line change, so that a
     // header without a number is not put into edit for a line that cannot exist.
-    auto headerReady = CDS_ItemSub->BeforeInsert;
-    CDS_ItemSub->BeforeInsert = [this, headerReady](RecordSet &set) {
-        CDS_ItemSubBeforeInsert();
+    auto headerReady = m_itemLines->BeforeInsert;
+    m_itemLines->BeforeInsert = [this, headerReady](RecordSet &set) {
+        requireNumberForNewLine();
         if (headerReady)
             headerReady(set);
     };
-    CDS_ItemSub->OnNewRecord = [this](RecordSet &) { CDS_ItemSubNewRecord(); };
-    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_ID")).OnValidate = [this](Field &sender) {
-        CDS_ItemSubITEM_IDValidate(sender);
-    };
+    m_itemLines->OnNewRecord = [this](RecordSet &) { setNewLineDefaults(); };
+    m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).OnValidate = [this](Field &itemCode) { takeItemName(itemCode); };
 
-    connect(DBGrid2, &DBGrid::ellipsisClicked, this, &TFormCorvane::DBGrid2EditButtonClick);
-    connect(SpeedButton3, &QToolButton::clicked, this,
-            [this] { runUserEntry([this] { SpeedButton3Click(); }, this); });
-    CDS_InvoiceItem->AfterPost = [this](RecordSet &) { CDS_InvoiceItemApply(); };
-    CDS_InvoiceItem->AfterDelete = [this](RecordSet &) { CDS_InvoiceItemApply(); };
+    connect(m_itemLineGrid, &DBGrid::ellipsisClicked, this, &InvoiceWindow::pickItem);
+    connect(m_itemMasterButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { showItemMaster(); }, this); });
+    m_itemMaster->AfterPost = [this](RecordSet &) { applyItemMasterChanges(); };
+    m_itemMaster->AfterDelete = [this](RecordSet &) { applyItemMasterChanges(); };
 
-    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered,
-            this, [this] { runUserEntry([this] { N1Click(); }, this); });
-    connect(PopupMenu1->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered,
-            this, [this] { runUserEntry([this] { N2Click(); }, this); });
+    connect(m_itemLineMenu->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered, this,
+            [this] { runUserEntry([this] { deleteItemLine(); }, this); });
+    connect(m_itemLineMenu->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered, this,
+            [this] { runUserEntry([this] { cancelItemLineEdit(); }, this); });
 }
 
-void TFormCorvane::CDS_ItemSubBeforeInsert()
+void InvoiceWindow::requireNumberForNewLine()
 {
-    if (!CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).asString().isEmpty())
+    if (!m_headers->fieldByName(QStringLiteral("INVOICE_ID")).asString().isEmpty())
         return;
     // The box's own check tells the clerk what is missing when the focus leaves it.
-    bsSkinDBEdit1->setFocus();
+    m_invoiceNumberEdit->setFocus();
     throw EAbort();
 }
 
-void TFormCorvane::CDS_ItemSubNewRecord()
+void InvoiceWindow::setNewLineDefaults()
 {
-    ItemRules::setNewLineDefaults(*CDS_InvoiceMaster, *CDS_ItemSub);
+    ItemRules::setNewLineDefaults(*m_headers, *m_itemLines);
 }
 
-void TFormCorvane::CDS_ItemSubITEM_IDValidate(Field &sender)
+void InvoiceWindow::takeItemName(Field &itemCode)
 {
     // Any code is accepted; one the master list does not know gets an empty name.
-    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_NAME")).setAsString(ItemRules::itemName(*SQLQuery3, sender.asString()));
+    const QString name = ItemRules::itemName(*m_itemNameQuery, itemCode.asString());
+    m_itemLines->fieldByName(QStringLiteral("ITEM_NAME")).setAsString(name);
 }
 
-void TFormCorvane::N1Click()
+void InvoiceWindow::deleteItemLine()
 {
-    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation,
-                              QStringLiteral("確定刪除該筆資料.  Exit now?"),
-                              this) == MessageBoxes::Answer::Yes)
-        CDS_ItemSub->deleteRecord();
+    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation, QStringLiteral("確定刪除該筆資料.  Exit now?"), this) ==
+        MessageBoxes::Answer::Yes)
+        m_itemLines->deleteRecord();
 }
 
-void TFormCorvane::N2Click()
+void InvoiceWindow::cancelItemLineEdit()
 {
-    CDS_ItemSub->cancel();
+    m_itemLines->cancel();
 }
 
-void TFormCorvane::DBGrid2EditButtonClick(int column)
+void InvoiceWindow::pickItem(int column)
 {
-    if (DBGrid2->recordSetModel()->column(column).fieldName.toLower() != QStringLiteral("item_id"))
+    if (m_itemLineGrid->recordSetModel()->column(column).fieldName.toLower() != QStringLiteral("item_id"))
         return;
-    Getdata pick(*SQLConnection1, this);
-    pick.setSearchSource(DS_Search);
+    Getdata pick(*m_connection, this);
+    pick.setSearchSource(m_searchSource);
     pick.setTableName(QStringLiteral("INVOICE_ITEM"));
     pick.setIniSection(QStringLiteral("INVOICE_ITEM"));
-    pick.setBaseDataSet(CDS_InvoiceItem.get());
+    pick.setBaseDataSet(m_itemMaster.get());
     if (!pick.Execute())
         return;
     // An empty grid starts its first line here, which needs the header's invoice number.
-    CDS_ItemSub->edit();
+    m_itemLines->edit();
     QVariant code;
     pick.GetValue(QStringLiteral("PROD_ID"), code);
-    CDS_ItemSub->fieldByName(QStringLiteral("ITEM_ID")).setAsString(code.toString());
+    m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).setAsString(code.toString());
 }
 
-void TFormCorvane::SpeedButton3Click()
+void InvoiceWindow::showItemMaster()
 {
-    ItemRules::copyTaxItems(*SQLQuery1);
-    TFormITEM FormITEM(DS_ITEM, this);
-    FormITEM.exec();
+    ItemRules::copyTaxItems(*m_commandStatement);
+    ItemMasterWindow window(m_itemMasterSource, this);
+    window.exec();
 }
 
-void TFormCorvane::CDS_InvoiceItemApply()
+void InvoiceWindow::applyItemMasterChanges()
 {
     // Each change of the master list stands on its own. One the database refuses stays
     // pending in the list: posting the corrected row applies it again, deleting a new row
     // drops it.
-    CDS_InvoiceItem->applyUpdates();
+    m_itemMaster->applyUpdates();
 }

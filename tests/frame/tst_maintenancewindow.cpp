@@ -2,7 +2,7 @@
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "frame/Rights.h"
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
@@ -62,7 +62,7 @@ QString snapshot(RecordSet &set)
 }
 
 // A key goes to whichever control has the focus; the other commands are toolbar clicks.
-void trigger(TFormCorvane &form, int key, const QString &button)
+void trigger(InvoiceWindow &form, int key, const QString &button)
 {
     if (key) {
         press(Qt::Key(key));
@@ -81,7 +81,7 @@ void startEditing(RecordSet &header)
 
 } // namespace
 
-class TestFrmBaseData : public QObject
+class TestMaintenanceWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void wheelFilterLivesWithWindow();
 };
 
-void TestFrmBaseData::getPowerReadsTheWindowsRow_data()
+void TestMaintenanceWindow::getPowerReadsTheWindowsRow_data()
 {
     QTest::addColumn<QString>("rowName");
     QTest::addColumn<QVariant>("value"); // QVariant(): the column is empty in the row
@@ -132,7 +132,7 @@ void TestFrmBaseData::getPowerReadsTheWindowsRow_data()
                                << QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
-void TestFrmBaseData::getPowerReadsTheWindowsRow()
+void TestMaintenanceWindow::getPowerReadsTheWindowsRow()
 {
     QFETCH(QString, rowName);
     QFETCH(QVariant, value);
@@ -156,7 +156,7 @@ void TestFrmBaseData::getPowerReadsTheWindowsRow()
     QCOMPARE(read, power);
 }
 
-void TestFrmBaseData::rightGuardsCommand_data()
+void TestMaintenanceWindow::rightGuardsCommand_data()
 {
     QTest::addColumn<int>("key"); // 0: the command is a click of `button`
     QTest::addColumn<QString>("button");
@@ -208,7 +208,7 @@ void TestFrmBaseData::rightGuardsCommand_data()
                 << QString::fromLatin1(c.whenGranted) << v.value << v.rowPresent << v.granted;
 }
 
-void TestFrmBaseData::rightGuardsCommand()
+void TestMaintenanceWindow::rightGuardsCommand()
 {
     QFETCH(int, key);
     QFETCH(QString, button);
@@ -222,10 +222,10 @@ void TestFrmBaseData::rightGuardsCommand()
     addHeaders(host.database(), 3);
     host.writeRights({{column, value}}, rowPresent ? QStringLiteral("FormCorvane") : QStringLiteral("FormOther"));
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    form.Timer1->stop(); // the first-show refusal is a case of its own
-    RecordSet &header = *form.CDS_InvoiceMaster;
+    child<QTimer>(form, "Timer1")->stop(); // the first-show refusal is a case of its own
+    RecordSet &header = form.headers();
     header.next();
     if (startsEditing)
         startEditing(header);
@@ -237,7 +237,7 @@ void TestFrmBaseData::rightGuardsCommand()
     QCOMPARE(log.take(), granted ? QStringList() : QStringList{Refused});
 }
 
-void TestFrmBaseData::commandsWithoutRight_data()
+void TestMaintenanceWindow::commandsWithoutRight_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("button");
@@ -250,7 +250,7 @@ void TestFrmBaseData::commandsWithoutRight_data()
     QTest::newRow("close") << 0 << QStringLiteral("SpeedButtonN") << false << false << QStringLiteral("browse 2/3") << true;
 }
 
-void TestFrmBaseData::commandsWithoutRight()
+void TestMaintenanceWindow::commandsWithoutRight()
 {
     QFETCH(int, key);
     QFETCH(QString, button);
@@ -262,20 +262,20 @@ void TestFrmBaseData::commandsWithoutRight()
     addHeaders(host.database(), 3);
     host.writeRights({}, QStringLiteral("FormOther")); // no right at all
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    form.Timer1->stop();
+    child<QTimer>(form, "Timer1")->stop();
     QSignalSpy finished(&form, &QDialog::finished);
-    form.CDS_InvoiceMaster->next();
+    form.headers().next();
     if (startsEditing)
-        startEditing(*form.CDS_InvoiceMaster);
+        startEditing(form.headers());
     if (headerAddedMeanwhile)
         host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
                                             "values ('2024/02/01', '3,三聯式', 'AB00000009')"));
 
     trigger(form, key, button);
 
-    QCOMPARE(snapshot(*form.CDS_InvoiceMaster), after);
+    QCOMPARE(snapshot(form.headers()), after);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(form.isVisible(), !closes);
     QCOMPARE(finished.count(), closes ? 1 : 0);
@@ -283,7 +283,7 @@ void TestFrmBaseData::commandsWithoutRight()
         QCOMPARE(form.result(), int(QDialog::Rejected));
 }
 
-void TestFrmBaseData::postAndCancelWithNothingInEdit_data()
+void TestMaintenanceWindow::postAndCancelWithNothingInEdit_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QVariant>("postRight");
@@ -295,7 +295,7 @@ void TestFrmBaseData::postAndCancelWithNothingInEdit_data()
     QTest::newRow("F9doesNothing") << int(Qt::Key_F9) << QVariant(0) << QStringList();
 }
 
-void TestFrmBaseData::postAndCancelWithNothingInEdit()
+void TestMaintenanceWindow::postAndCancelWithNothingInEdit()
 {
     QFETCH(int, key);
     QFETCH(QVariant, postRight);
@@ -304,17 +304,17 @@ void TestFrmBaseData::postAndCancelWithNothingInEdit()
     addHeaders(host.database(), 3);
     host.writeRights({{QString::fromLatin1(Rights::Post), postRight}});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    form.CDS_InvoiceMaster->next();
+    form.headers().next();
 
     trigger(form, key, QString());
 
-    QCOMPARE(snapshot(*form.CDS_InvoiceMaster), QStringLiteral("browse 2/3"));
+    QCOMPARE(snapshot(form.headers()), QStringLiteral("browse 2/3"));
     QCOMPARE(log.take(), shown);
 }
 
-void TestFrmBaseData::editOnEmptyListNeedsInsertRight_data()
+void TestMaintenanceWindow::editOnEmptyListNeedsInsertRight_data()
 {
     QTest::addColumn<int>("editRight");
     QTest::addColumn<int>("insertRight");
@@ -325,7 +325,7 @@ void TestFrmBaseData::editOnEmptyListNeedsInsertRight_data()
     QTest::newRow("noEdit") << 0 << 1 << QStringLiteral("browse") << QStringList{Refused};
 }
 
-void TestFrmBaseData::editOnEmptyListNeedsInsertRight()
+void TestMaintenanceWindow::editOnEmptyListNeedsInsertRight()
 {
     QFETCH(int, editRight);
     QFETCH(int, insertRight);
@@ -334,16 +334,16 @@ void TestFrmBaseData::editOnEmptyListNeedsInsertRight()
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}, {QString::fromLatin1(Rights::Insert), insertRight}});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
     trigger(form, Qt::Key_F7, QString());
 
-    QCOMPARE(stateName(*form.CDS_InvoiceMaster), state);
+    QCOMPARE(stateName(form.headers()), state);
     QCOMPARE(log.take(), shown);
 }
 
-void TestFrmBaseData::typingIntoBoundFieldIsEditCommand_data()
+void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand_data()
 {
     QTest::addColumn<bool>("paste"); // the context menu's Paste instead of a key
     QTest::addColumn<int>("headers");
@@ -368,7 +368,7 @@ void TestFrmBaseData::typingIntoBoundFieldIsEditCommand_data()
                                           << QStringList{Refused};
 }
 
-void TestFrmBaseData::typingIntoBoundFieldIsEditCommand()
+void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand()
 {
     QFETCH(bool, paste);
     QFETCH(int, headers);
@@ -382,24 +382,25 @@ void TestFrmBaseData::typingIntoBoundFieldIsEditCommand()
     addHeaders(host.database(), headers);
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}, {QString::fromLatin1(Rights::Insert), insertRight}});
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *numberEdit = child<DBEdit>(form, "bsSkinDBEdit1");
     QVERIFY(showActive(form));
-    form.bsSkinDBEdit1->setFocus();
+    numberEdit->setFocus();
 
     if (paste) {
         QGuiApplication::clipboard()->setText(QStringLiteral("x"));
-        form.bsSkinDBEdit1->paste();
+        numberEdit->paste();
     } else {
-        QTest::keyClick(form.bsSkinDBEdit1, 'x');
+        QTest::keyClick(numberEdit, 'x');
     }
 
-    QCOMPARE(stateName(*form.CDS_InvoiceMaster), state);
-    QCOMPARE(form.statusLine()->text(), status);
-    QCOMPARE(form.bsSkinDBEdit1->text(), text);
+    QCOMPARE(stateName(form.headers()), state);
+    QCOMPARE(child<QLabel>(form, "StatusLine")->text(), status);
+    QCOMPARE(numberEdit->text(), text);
     QCOMPARE(log.take(), shown);
 }
 
-void TestFrmBaseData::statusLineFollowsState_data()
+void TestMaintenanceWindow::statusLineFollowsState_data()
 {
     QTest::addColumn<int>("headers");
     QTest::addColumn<QList<int>>("keys");
@@ -412,7 +413,7 @@ void TestFrmBaseData::statusLineFollowsState_data()
     QTest::newRow("editCancelled") << 3 << QList<int>{Qt::Key_F7, Qt::Key_F9} << Browsing;
 }
 
-void TestFrmBaseData::statusLineFollowsState()
+void TestMaintenanceWindow::statusLineFollowsState()
 {
     QFETCH(int, headers);
     QFETCH(QList<int>, keys);
@@ -420,17 +421,17 @@ void TestFrmBaseData::statusLineFollowsState()
     HostFolderFixture host;
     addHeaders(host.database(), headers);
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
     for (int key : keys)
         trigger(form, key, QString());
 
-    QCOMPARE(form.statusLine()->text(), status);
+    QCOMPARE(child<QLabel>(form, "StatusLine")->text(), status);
     QCOMPARE(log.take(), QStringList());
 }
 
-void TestFrmBaseData::firstShowWithoutBrowseRightCloses_data()
+void TestMaintenanceWindow::firstShowWithoutBrowseRightCloses_data()
 {
     QTest::addColumn<QVariant>("browseRight");
     QTest::addColumn<bool>("rowPresent");
@@ -442,7 +443,7 @@ void TestFrmBaseData::firstShowWithoutBrowseRightCloses_data()
     QTest::newRow("missingRow") << QVariant(1) << false << true;
 }
 
-void TestFrmBaseData::firstShowWithoutBrowseRightCloses()
+void TestMaintenanceWindow::firstShowWithoutBrowseRightCloses()
 {
     QFETCH(QVariant, browseRight);
     QFETCH(bool, rowPresent);
@@ -451,12 +452,13 @@ void TestFrmBaseData::firstShowWithoutBrowseRightCloses()
     host.writeRights({{QString::fromLatin1(Rights::Browse), browseRight}},
                      rowPresent ? QStringLiteral("FormCorvane") : QStringLiteral("FormOther"));
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *firstShowTimer = child<QTimer>(form, "Timer1");
     QSignalSpy finished(&form, &QDialog::finished);
     QElapsedTimer shownFor;
     QVERIFY(showActive(form));
     shownFor.start();
-    QCOMPARE(form.Timer1->isActive(), closes);
+    QCOMPARE(firstShowTimer->isActive(), closes);
     if (!closes)
         return;
     // Visible and quiet until the tick about a second later.
@@ -469,10 +471,10 @@ void TestFrmBaseData::firstShowWithoutBrowseRightCloses()
     QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足")});
     QVERIFY(form.windowState() & Qt::WindowMinimized);
     QVERIFY(!form.isVisible());
-    QVERIFY(!form.Timer1->isActive());
+    QVERIFY(!firstShowTimer->isActive());
 }
 
-void TestFrmBaseData::unreadableRightsStopCommands_data()
+void TestMaintenanceWindow::unreadableRightsStopCommands_data()
 {
     QTest::addColumn<QByteArray>("powerFile"); // empty: no file
     QTest::addColumn<QString>("creationError");
@@ -485,7 +487,7 @@ void TestFrmBaseData::unreadableRightsStopCommands_data()
     QTest::newRow("noEditColumn") << QByteArray("omit S_EDIT") << QString() << QStringLiteral("error: Field 'S_EDIT' not found.");
 }
 
-void TestFrmBaseData::unreadableRightsStopCommands()
+void TestMaintenanceWindow::unreadableRightsStopCommands()
 {
     QFETCH(QByteArray, powerFile);
     QFETCH(QString, creationError);
@@ -499,15 +501,15 @@ void TestFrmBaseData::unreadableRightsStopCommands()
     else
         host.writeFile(QStringLiteral("Power.dat"), powerFile);
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    form.Timer1->stop();
+    child<QTimer>(form, "Timer1")->stop();
     QStringList shown = log.take();
     if (!creationError.isEmpty()) {
         // The window's own set-up is skipped: no header list.
         QVERIFY2(!shown.isEmpty() && shown.first().startsWith(creationError), qPrintable(shown.join(u'\n')));
-        QVERIFY(!form.CDS_InvoiceMaster->active());
-        QVERIFY(!form.dbSBtnEdit->isEnabled());
+        QVERIFY(!form.headers().active());
+        QVERIFY(!child<QToolButton>(form, "dbSBtnEdit")->isEnabled());
     } else {
         QCOMPARE(shown, QStringList());
     }
@@ -515,39 +517,40 @@ void TestFrmBaseData::unreadableRightsStopCommands()
     trigger(form, Qt::Key_F7, QString());
 
     QCOMPARE(log.take(), QStringList{editError});
-    QCOMPARE(form.CDS_InvoiceMaster->state(), creationError.isEmpty() ? DataSetState::Browse : DataSetState::Inactive);
+    QCOMPARE(form.headers().state(), creationError.isEmpty() ? DataSetState::Browse : DataSetState::Inactive);
 }
 
-void TestFrmBaseData::enterAndEscapeKeepWindowOpen_data()
+void TestMaintenanceWindow::enterAndEscapeKeepWindowOpen_data()
 {
     QTest::addColumn<int>("key");
     QTest::newRow("enter") << int(Qt::Key_Return);
     QTest::newRow("escape") << int(Qt::Key_Escape);
 }
 
-void TestFrmBaseData::enterAndEscapeKeepWindowOpen()
+void TestMaintenanceWindow::enterAndEscapeKeepWindowOpen()
 {
     QFETCH(int, key);
     HostFolderFixture host;
     addHeaders(host.database(), 1);
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
     // A push button of the window's content, as a dialog would make it its default button.
-    auto *button = new QPushButton(QStringLiteral("交易單據查詢"), form.clientArea());
+    auto *button = new QPushButton(QStringLiteral("交易單據查詢"), child<QWidget>(form, "ClientArea"));
     button->setGeometry(15, 300, 103, 25);
     QSignalSpy clicked(button, &QPushButton::clicked);
     QSignalSpy finished(&form, &QDialog::finished);
     QVERIFY(showActive(form));
-    form.MaskEdit1->setFocus();
+    dateEdit->setFocus();
 
-    QTest::keyClick(form.MaskEdit1, Qt::Key(key));
+    QTest::keyClick(dateEdit, Qt::Key(key));
 
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(clicked.count(), 0);
 }
 
-void TestFrmBaseData::wheelStepIsArrowKey_data()
+void TestMaintenanceWindow::wheelStepIsArrowKey_data()
 {
     QTest::addColumn<QPoint>("angleDelta");
     QTest::addColumn<int>("currentRow");
@@ -579,15 +582,15 @@ QTableView *gridWithCurrentRow(QWidget *parent, int row)
 
 } // namespace
 
-void TestFrmBaseData::wheelStepIsArrowKey()
+void TestMaintenanceWindow::wheelStepIsArrowKey()
 {
     QFETCH(QPoint, angleDelta);
     QFETCH(int, currentRow);
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    QTableView *grid = gridWithCurrentRow(form.clientArea(), 1);
+    QTableView *grid = gridWithCurrentRow(child<QWidget>(form, "ClientArea"), 1);
     grid->show();
     grid->setFocus();
     QCOMPARE(QApplication::focusWidget(), grid);
@@ -597,11 +600,11 @@ void TestFrmBaseData::wheelStepIsArrowKey()
     QCOMPARE(grid->currentIndex().row(), currentRow);
 }
 
-void TestFrmBaseData::wheelFilterLivesWithWindow()
+void TestMaintenanceWindow::wheelFilterLivesWithWindow()
 {
     HostFolderFixture host;
     MessageLog log;
-    auto form = std::make_unique<TFormCorvane>();
+    auto form = std::make_unique<InvoiceWindow>();
     QTableView *grid = gridWithCurrentRow(nullptr, 1);
     std::unique_ptr<QTableView> owner(grid);
     grid->show();
@@ -618,5 +621,5 @@ void TestFrmBaseData::wheelFilterLivesWithWindow()
     QCOMPARE(grid->currentIndex().row(), 2);
 }
 
-QTEST_MAIN(TestFrmBaseData)
-#include "tst_frmbasedata.moc"
+QTEST_MAIN(TestMaintenanceWindow)
+#include "tst_maintenancewindow.moc"

@@ -2,7 +2,7 @@
 #include "data/RecordSet.h"
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
-#include "invoice/FrmCorvane.h"
+#include "invoice/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
@@ -60,7 +60,7 @@ const QByteArray PacketHead = R"(<?xml version="1.0" standalone="yes"?><DATAPACK
 
 } // namespace
 
-class TestFrmCorvane : public QObject
+class TestWindowSetup : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void showFormReturnsZero();
 };
 
-void TestFrmCorvane::readTaxRate_data()
+void TestWindowSetup::readTaxRate_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: no file
     QTest::addColumn<double>("rate");
@@ -106,7 +106,7 @@ void TestFrmCorvane::readTaxRate_data()
     QTest::newRow("truncated") << PacketHead.left(60) << 0.0 << QStringLiteral("Error in data packet");
 }
 
-void TestFrmCorvane::readTaxRate()
+void TestWindowSetup::readTaxRate()
 {
     QFETCH(QByteArray, file);
     QFETCH(double, rate);
@@ -128,7 +128,7 @@ void TestFrmCorvane::readTaxRate()
     QCOMPARE(read, rate);
 }
 
-void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings_data()
+void TestWindowSetup::setUpKeepsTaxRateOnBadSettings_data()
 {
     QTest::addColumn<QString>("taxIn"); // empty: no Pelmont.Dat
     QTest::addColumn<QString>("fieldType");
@@ -139,7 +139,7 @@ void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings_data()
                                 << QStringLiteral("error: 'abc' is not a valid floating point value.");
 }
 
-void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings()
+void TestWindowSetup::setUpKeepsTaxRateOnBadSettings()
 {
     QFETCH(QString, taxIn);
     QFETCH(QString, fieldType);
@@ -151,7 +151,7 @@ void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings()
         host.writeTaxRate(taxIn, fieldType);
     ModuleState::TaxRate = 0.07; // what an earlier window read
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
     const bool ok = error.isEmpty();
@@ -160,12 +160,12 @@ void TestFrmCorvane::setUpKeepsTaxRateOnBadSettings()
     // A failed step skips the rest of the set-up; the window still opens.
     QVERIFY(form.isVisible());
     QCOMPARE(registrations(host.database()).size(), ok ? 1 : 0);
-    QCOMPARE(form.CDS_InvoiceMaster->active(), ok);
-    QCOMPARE(form.ClientDataSet1->active(), ok);
-    QCOMPARE(form.dbSBtnNew1->isEnabled(), ok);
+    QCOMPARE(form.headers().active(), ok);
+    QCOMPARE(form.documentPickList().active(), ok);
+    QCOMPARE(child<QToolButton>(form, "dbSBtnNew1")->isEnabled(), ok);
 }
 
-void TestFrmCorvane::registerFormMatchesExactName_data()
+void TestWindowSetup::registerFormMatchesExactName_data()
 {
     QTest::addColumn<QString>("existing"); // a row already there, "" for none
     QTest::addColumn<bool>("inserts");
@@ -178,7 +178,7 @@ void TestFrmCorvane::registerFormMatchesExactName_data()
                                << QStringList{ours, QStringLiteral("formcorvane|舊標題|OUTVOICE_MASTER")};
 }
 
-void TestFrmCorvane::registerFormMatchesExactName()
+void TestWindowSetup::registerFormMatchesExactName()
 {
     QFETCH(QString, existing);
     QFETCH(bool, inserts);
@@ -195,40 +195,40 @@ void TestFrmCorvane::registerFormMatchesExactName()
     QCOMPARE(registrations(db), rows);
 }
 
-void TestFrmCorvane::windowRegistersOnce()
+void TestWindowSetup::windowRegistersOnce()
 {
     HostFolderFixture host;
     MessageLog log;
     for (int window = 0; window < 2; ++window) {
-        TFormCorvane form;
+        InvoiceWindow form;
         form.create();
     }
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(registrations(host.database()), QStringList{QStringLiteral("FormCorvane|銷項發票登錄維護|INSTORAGE_MASTER")});
 }
 
-void TestFrmCorvane::emptyHeaderList()
+void TestWindowSetup::emptyHeaderList()
 {
     HostFolderFixture host;
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
 
-    QVERIFY(form.CDS_InvoiceMaster->active());
-    QCOMPARE(form.CDS_InvoiceMaster->recordCount(), 0);
-    QCOMPARE(form.CDS_InvoiceSub->recordCount(), 0);
-    QCOMPARE(form.CDS_ItemSub->recordCount(), 0);
-    QCOMPARE(form.statusLine()->text(), QStringLiteral("資料檢視狀態..."));
+    QVERIFY(form.headers().active());
+    QCOMPARE(form.headers().recordCount(), 0);
+    QCOMPARE(form.linkedDocuments().recordCount(), 0);
+    QCOMPARE(form.itemLines().recordCount(), 0);
+    QCOMPARE(child<QLabel>(form, "StatusLine")->text(), QStringLiteral("資料檢視狀態..."));
     // Only a new header can be started.
-    for (QToolButton *button : {form.dbSBtnNew1, form.dbSBtnRefresh})
-        QVERIFY(button->isEnabled());
-    for (QToolButton *button : {form.dbSBtnDelete1, form.dbSBtnEdit, form.dbSBtnSave, form.dbSBtnCancel, form.dbSBtnFirst,
-                                form.dbSBtnPrior, form.dbSBtnNext, form.dbSBtnLast})
-        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    for (const char *button : {"dbSBtnNew1", "dbSBtnRefresh"})
+        QVERIFY2(child<QToolButton>(form, button)->isEnabled(), button);
+    for (const char *button : {"dbSBtnDelete1", "dbSBtnEdit", "dbSBtnSave", "dbSBtnCancel", "dbSBtnFirst", "dbSBtnPrior",
+                               "dbSBtnNext", "dbSBtnLast"})
+        QVERIFY2(!child<QToolButton>(form, button)->isEnabled(), button);
     QCOMPARE(log.take(), QStringList());
 }
 
-void TestFrmCorvane::detailsFollowHeadersBillFlag()
+void TestWindowSetup::detailsFollowHeadersBillFlag()
 {
     HostFolderFixture host;
     const TestDatabase &db = host.database();
@@ -252,18 +252,19 @@ void TestFrmCorvane::detailsFollowHeadersBillFlag()
         {QStringLiteral("AB12345679 3,三聯式"), QStringLiteral("SX-1 / ")},
     };
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    RecordSet &header = *form.CDS_InvoiceMaster;
+    RecordSet &header = form.headers();
 
     QSet<QString> seen;
-    for (QToolButton *move : {form.dbSBtnFirst, form.dbSBtnNext, form.dbSBtnNext, form.dbSBtnPrior, form.dbSBtnLast}) {
+    for (const char *name : {"dbSBtnFirst", "dbSBtnNext", "dbSBtnNext", "dbSBtnPrior", "dbSBtnLast"}) {
+        auto *move = child<QToolButton>(form, name);
         if (move->isEnabled()) // "首筆" is disabled right after opening
             QTest::mouseClick(move, Qt::LeftButton);
         const QString key = header.fieldByName(QStringLiteral("INVOICE_ID")).asString() + u' ' +
                             header.fieldByName(QStringLiteral("BILL_FLAG")).asString();
-        const QString shown = column(*form.CDS_InvoiceSub, QStringLiteral("MASTERBILLID")).join(u',') + QStringLiteral(" / ") +
-                              column(*form.CDS_ItemSub, QStringLiteral("ITEM_ID")).join(u',');
+        const QString shown = column(form.linkedDocuments(), QStringLiteral("MASTERBILLID")).join(u',') + QStringLiteral(" / ") +
+                              column(form.itemLines(), QStringLiteral("ITEM_ID")).join(u',');
         QCOMPARE(shown, expected.value(key));
         seen << key;
     }
@@ -271,7 +272,7 @@ void TestFrmCorvane::detailsFollowHeadersBillFlag()
     QCOMPARE(log.take(), QStringList());
 }
 
-void TestFrmCorvane::newHeaderDefaults()
+void TestWindowSetup::newHeaderDefaults()
 {
     HostFolderFixture host;
     host.database().exec({
@@ -280,22 +281,24 @@ void TestFrmCorvane::newHeaderDefaults()
         QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I1')"),
     });
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
     QVERIFY(showActive(form));
-    QCOMPARE(form.CDS_InvoiceSub->recordCount(), 1);
+    QCOMPARE(form.linkedDocuments().recordCount(), 1);
     const QDateTime before = QDateTime::currentDateTime();
 
     press(Qt::Key_F5);
 
     const QDateTime after = QDateTime::currentDateTime();
     const QStringList today = {DateEntry::formatDate(before.date()), DateEntry::formatDate(after.date())};
-    RecordSet &header = *form.CDS_InvoiceMaster;
+    RecordSet &header = form.headers();
     auto value = [&](const char *name) { return header.fieldByName(QString::fromLatin1(name)).asString(); };
     QCOMPARE(header.state(), DataSetState::Insert);
     QCOMPARE(value("BILL_FLAG"), QStringLiteral("3,三聯式"));
     QVERIFY2(today.contains(value("INVOICE_DATE")), qPrintable(value("INVOICE_DATE")));
-    QCOMPARE(form.MaskEdit1->text(), value("INVOICE_DATE"));
-    QCOMPARE(form.DateTimePicker1->date(), QDate::fromString(value("INVOICE_DATE"), QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(dateEdit->text(), value("INVOICE_DATE"));
+    QCOMPARE(child<QDateTimeEdit>(form, "DateTimePicker1")->date(),
+             QDate::fromString(value("INVOICE_DATE"), QStringLiteral("yyyy/MM/dd")));
     QCOMPARE(value("DEL_FLAG"), QStringLiteral("N"));
     QCOMPARE(value("TAX_KIND"), QStringLiteral("0"));
     QVERIFY(header.fieldByName(QStringLiteral("INVOICE_ID")).isNull());
@@ -303,13 +306,13 @@ void TestFrmCorvane::newHeaderDefaults()
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{17}$")).match(stamp).hasMatch(), qPrintable(stamp));
     const QDateTime stamped = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmsszzz"));
     QVERIFY2(stamped >= before.addMSecs(-1) && stamped <= after, qPrintable(stamp));
-    QCOMPARE(QApplication::focusWidget(), form.MaskEdit1);
-    QCOMPARE(form.CDS_InvoiceSub->recordCount(), 0);
-    QCOMPARE(form.CDS_ItemSub->recordCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), dateEdit);
+    QCOMPARE(form.linkedDocuments().recordCount(), 0);
+    QCOMPARE(form.itemLines().recordCount(), 0);
     QCOMPARE(log.take(), QStringList());
 }
 
-void TestFrmCorvane::typedInvoiceNumberIsPosted_data()
+void TestWindowSetup::typedInvoiceNumberIsPosted_data()
 {
     QTest::addColumn<QTestEventList>("typing");
     QTest::addColumn<QString>("posted");
@@ -326,7 +329,7 @@ void TestFrmCorvane::typedInvoiceNumberIsPosted_data()
     QTest::newRow("lastKeyIsLetter") << lastDigit << QStringLiteral("AB1234567X");
 }
 
-void TestFrmCorvane::typedInvoiceNumberIsPosted()
+void TestWindowSetup::typedInvoiceNumberIsPosted()
 {
     QFETCH(QTestEventList, typing);
     QFETCH(QString, posted);
@@ -336,20 +339,21 @@ void TestFrmCorvane::typedInvoiceNumberIsPosted()
     host.database().exec(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
                                         "values ('AB12345678', '3,三聯式', 'A1', 1, 5)"));
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
+    auto *numberEdit = child<DBEdit>(form, "bsSkinDBEdit1");
     QVERIFY(showActive(form));
-    form.bsSkinDBEdit1->setFocus();
+    numberEdit->setFocus();
 
-    typing.simulate(form.bsSkinDBEdit1);
-    QCOMPARE(form.bsSkinDBEdit1->text(), posted);
+    typing.simulate(numberEdit);
+    QCOMPARE(numberEdit->text(), posted);
     press(Qt::Key_F8);
 
-    QCOMPARE(form.CDS_InvoiceMaster->state(), DataSetState::Browse);
-    QCOMPARE(form.CDS_InvoiceMaster->fieldByName(QStringLiteral("INVOICE_ID")).asString(), posted);
+    QCOMPARE(form.headers().state(), DataSetState::Browse);
+    QCOMPARE(form.headers().fieldByName(QStringLiteral("INVOICE_ID")).asString(), posted);
     QCOMPARE(log.take(), QStringList());
 }
 
-void TestFrmCorvane::pendingHeaderCancelledOnClose_data()
+void TestWindowSetup::pendingHeaderCancelledOnClose_data()
 {
     QTest::addColumn<int>("startKey");
     QTest::addColumn<bool>("closeBox"); // else the "關閉" button
@@ -358,7 +362,7 @@ void TestFrmCorvane::pendingHeaderCancelledOnClose_data()
     QTest::newRow("editByCloseButton") << int(Qt::Key_F7) << false;
 }
 
-void TestFrmCorvane::pendingHeaderCancelledOnClose()
+void TestWindowSetup::pendingHeaderCancelledOnClose()
 {
     QFETCH(int, startKey);
     QFETCH(bool, closeBox);
@@ -366,9 +370,9 @@ void TestFrmCorvane::pendingHeaderCancelledOnClose()
     host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
                                         "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
     MessageLog log;
-    TFormCorvane form;
+    InvoiceWindow form;
     QVERIFY(showActive(form));
-    RecordSet &header = *form.CDS_InvoiceMaster;
+    RecordSet &header = form.headers();
     int cancels = 0;
     header.BeforeCancel = [&cancels, previous = header.BeforeCancel](RecordSet &set) {
         ++cancels;
@@ -382,7 +386,7 @@ void TestFrmCorvane::pendingHeaderCancelledOnClose()
     if (closeBox)
         QVERIFY(form.close());
     else
-        QTest::mouseClick(form.SpeedButtonN, Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
 
     QCOMPARE(cancels, 1);
     QCOMPARE(header.state(), DataSetState::Browse);
@@ -392,7 +396,7 @@ void TestFrmCorvane::pendingHeaderCancelledOnClose()
     QCOMPARE(log.take(), QStringList());
 }
 
-void TestFrmCorvane::showFormReturnsZero_data()
+void TestWindowSetup::showFormReturnsZero_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("closeBy"); // "button", "closeBox", or nobody
@@ -408,7 +412,7 @@ void TestFrmCorvane::showFormReturnsZero_data()
                                          << QStringList{QStringLiteral("error: I/O error")};
 }
 
-void TestFrmCorvane::showFormReturnsZero()
+void TestWindowSetup::showFormReturnsZero()
 {
     QFETCH(QString, setup);
     QFETCH(QString, closeBy);
@@ -427,12 +431,12 @@ void TestFrmCorvane::showFormReturnsZero()
     QTimer user;
     user.setInterval(10);
     connect(&user, &QTimer::timeout, this, [&] {
-        auto *form = qobject_cast<TFormCorvane *>(QApplication::activeModalWidget());
+        auto *form = qobject_cast<InvoiceWindow *>(QApplication::activeModalWidget());
         if (closing || !form || !form->isVisible() || closeBy.isEmpty())
             return;
         closing = true;
         if (closeBy == QLatin1String("button"))
-            QTest::mouseClick(form->SpeedButtonN, Qt::LeftButton);
+            QTest::mouseClick(child<QToolButton>(*form, "SpeedButtonN"), Qt::LeftButton);
         else
             form->close();
     });
@@ -441,7 +445,7 @@ void TestFrmCorvane::showFormReturnsZero()
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, this, [&] {
-        if (auto *form = qobject_cast<TFormCorvane *>(QApplication::activeModalWidget())) {
+        if (auto *form = qobject_cast<InvoiceWindow *>(QApplication::activeModalWidget())) {
             timedOut = true;
             form->reject();
         }
@@ -456,8 +460,8 @@ void TestFrmCorvane::showFormReturnsZero()
     QVERIFY2(startWith(messages, shown), qPrintable(messages.join(u'\n')));
     // The window is gone once the call returns.
     for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY(!qobject_cast<TFormCorvane *>(w));
+        QVERIFY(!qobject_cast<InvoiceWindow *>(w));
 }
 
-QTEST_MAIN(TestFrmCorvane)
-#include "tst_frmcorvane.moc"
+QTEST_MAIN(TestWindowSetup)
+#include "tst_windowsetup.moc"

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "frame/MaintenanceWindow.h"
+#include "invoice/model/Amounts.h"
+
+#include <memory>
+
+class Connection;
+class DBComboBox;
+class DBGrid;
+class DBEdit;
+class DBRadioGroup;
+class Field;
+class Provider;
+class QDateTimeEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class Statement;
+
+// The invoice window "銷項發票登錄維護" (form name "FormCorvane"): the list of invoice headers
+// on the maintenance frame, the current header's fields, its item lines and the sales
+// documents linked to it. It owns every connection, record set, statement and data source it
+// uses. Each control keeps the name the suite's window gave it as its objectName.
+class InvoiceWindow : public MaintenanceWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window: lays out the controls, connects to the database and opens the item
+    // master list. Throws when the database cannot be reached.
+    explicit InvoiceWindow(QWidget *parent = nullptr);
+    ~InvoiceWindow() override;
+
+    // The record sets behind the window, for those who drive it as the clerk would.
+    RecordSet &headers() { return *m_headers; }
+    RecordSet &linkedDocuments() { return *m_linkedDocuments; }
+    RecordSet &itemLines() { return *m_itemLines; }
+    RecordSet &itemMaster() { return *m_itemMaster; }
+    RecordSet &documentPickList() { return *m_documentPickList; }
+
+protected:
+    void onCreate() override;
+    void onStateChange() override; // a new header puts the focus in the date entry
+    void done(int result) override;
+
+private:
+    // --- building (InvoiceWindow.cpp, InvoiceWindowLayout.cpp)
+    void buildRecordSets();
+    void wireEvents();
+    void buildLayout();
+    void buildToolbarAdditions();
+    void buildHeader();
+    void buildLowerPanels();
+    void buildMenus();
+    void setTabOrder();
+
+    // --- the header list (InvoiceWindow.cpp)
+    void reloadDetails();        // the current header's linked documents and item lines
+    void setNewHeaderDefaults(); // a new header's voucher kind, date, flags and stamp
+    void onHeaderDataChange();   // the date entry follows the header's date
+    void showFetchProgress();    // how much of the header list has come in, on the status line
+
+    // --- the date entry (InvoiceWindowDateEntry.cpp)
+    void wireDateEntry();
+    void storeTypedDate();  // leaving the date entry
+    void storePickedDate(); // a day picked in the calendar
+    // The date box as the clerk sees it, blanks included ("    /  /  " when untouched).
+    QString dateBoxText() const;
+
+    // --- amounts and tax (InvoiceWindowAmounts.cpp)
+    void wireAmounts();
+    // Puts the header into edit (under the edit right) when it is only browsed.
+    void ensureHeaderEditing();
+    TaxSelection taxKindInForce() const;
+    void changeTaxKind(int index); // a choice clicked in the tax-kind group
+    void applyTypedTax();          // leaving the header's tax box
+
+    // --- header rules (InvoiceWindowHeaderRules.cpp)
+    void wireHeaderRules();
+    void copyInvoiceDateToAccountDate(Field &invoiceDate);
+    void warnIfNumberRegistered(Field &invoiceNumber);
+    void takePartyDetails(Field &partyCode);
+    void checkBusinessNum(Field &businessNum);
+    void askForVoucherKindFirst(); // entering the number box
+    void requireInvoiceNumber();   // leaving the number box
+    void checkHeaderBeforePost();
+
+    // --- item lines and the item master list (details/ItemLines.cpp)
+    void wireItemLines();
+    void requireNumberForNewLine();
+    void setNewLineDefaults();
+    void takeItemName(Field &itemCode);
+    void deleteItemLine();
+    void cancelItemLineEdit();
+    void pickItem(int column); // the ellipsis of an item-grid cell
+    void showItemMaster();
+    void applyItemMasterChanges(); // after every post and deletion in the item master list
+
+    // --- database: connections first, so that they outlive everything that uses them
+    std::unique_ptr<Connection> m_connection;     // record sets, look-ups, one-off statements
+    std::unique_ptr<Connection> m_saveConnection; // only the save, inside its transaction
+
+    // Providers: the queries that fill the record sets, all on m_connection.
+    std::unique_ptr<Provider> m_headerProvider, m_linkedDocumentProvider, m_itemLineProvider, m_itemMasterProvider,
+        m_queryProvider, m_customerProvider, m_supplierProvider;
+
+    // Record sets, each named as the suite's window names it.
+    std::unique_ptr<RecordSet> m_headers;             // CDS_InvoiceMaster: every invoice header
+    std::unique_ptr<RecordSet> m_linkedDocuments;     // CDS_InvoiceSub: sales documents of the header
+    std::unique_ptr<RecordSet> m_itemLines;           // CDS_ItemSub: item lines of the header
+    std::unique_ptr<RecordSet> m_itemMaster;          // CDS_InvoiceItem: the item codes and names
+    std::unique_ptr<RecordSet> m_candidateDocuments;  // CDS_Query: sales documents that may be linked
+    std::unique_ptr<RecordSet> m_storedHeaderCheck;   // CDS_Query2: whether a header is stored
+    std::unique_ptr<RecordSet> m_customers;           // CDS_SearchCust: the customer list
+    std::unique_ptr<RecordSet> m_suppliers;           // CDS_Fac: the supplier list
+    std::unique_ptr<RecordSet> m_settings;            // aCDS: Pelmont.Dat, read once for the tax rate
+    std::unique_ptr<RecordSet> m_documentPickList;    // ClientDataSet1: candidates ticked for linking
+
+    // Statements on m_connection.
+    std::unique_ptr<Statement> m_commandStatement; // SQLQuery1: one-off commands (the tax-item copy)
+    std::unique_ptr<Statement> m_itemNameQuery;    // SQLQuery3: an item code's name
+
+    // Data sources. The frame's main source is the header list's: the toolbar and the
+    // header's controls are bound to it.
+    DataSource *m_headerSource = nullptr;         // DataSource1
+    DataSource *m_linkedDocumentSource = nullptr; // DataSource2: the linked-documents grid
+    DataSource *m_itemLineSource = nullptr;       // DS_ITEMSUB: the item grid
+    DataSource *m_documentPickSource = nullptr;   // DataSource3: the document pick window
+    DataSource *m_itemMasterSource = nullptr;     // DS_ITEM: the item master window
+    DataSource *m_searchSource = nullptr;         // DS_Search: handed to the query-and-pick dialog
+
+    // --- the toolbar band, right of the buttons
+    QLabel *m_voidLabel = nullptr;     // "作廢"
+    DBEdit *m_voidFlagEdit = nullptr;  // DEL_FLAG, read-only
+
+    // --- the header panel
+    QFrame *m_headerPanel = nullptr;
+    QLineEdit *m_invoiceDateEdit = nullptr;       // "發票日期": typed date, YYYY/MM/DD
+    QDateTimeEdit *m_invoiceDatePicker = nullptr; // its calendar button
+    DBComboBox *m_voucherKindBox = nullptr;       // "發票類別": BILL_FLAG
+    DBEdit *m_invoiceNumberEdit = nullptr;        // "發票號碼": INVOICE_ID
+    QToolButton *m_takeNumberButton = nullptr;    // "G": proposes the next invoice number
+    DBEdit *m_accountDateEdit = nullptr;          // "帳款日期": ACC_DATE
+    DBEdit *m_partyCodeEdit = nullptr;            // "客戶代號": CUST_ID, customer or supplier
+    QToolButton *m_partyButton = nullptr;         // the code box's button: the party menu
+    DBEdit *m_partyTitleEdit = nullptr;           // CUST_NAME: the party's invoice title
+    DBEdit *m_businessNumEdit = nullptr;          // "統一編號": BUSINESS_NUM
+    QFrame *m_itemLineFrame = nullptr;            // the box around the item grid
+    DBGrid *m_itemLineGrid = nullptr;             // the item lines
+    QToolButton *m_itemMasterButton = nullptr;    // opens the item master window
+    DBRadioGroup *m_taxKindGroup = nullptr;       // "稅別": TAX_KIND
+    DBEdit *m_amountEdit = nullptr;               // "發票金額": INVOICE_AMT, read-only
+    DBEdit *m_taxEdit = nullptr;                  // "發票稅額": INVOICE_TAX
+    DBEdit *m_totalEdit = nullptr;                // "發票摠額": INVOICE_MONEY, read-only
+    QPushButton *m_linkDocumentsButton = nullptr; // "交易單據查詢": pick sales documents to link
+
+    // --- below the header
+    QFrame *m_linkedPanel = nullptr;
+    DBGrid *m_linkedDocumentGrid = nullptr;
+    QFrame *m_notePanel = nullptr;
+    DBEdit *m_noteEdit = nullptr; // "備註": NOTE
+
+    // --- pop-up menus
+    QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
+    QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
+
+    QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
+};

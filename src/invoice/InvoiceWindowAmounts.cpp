@@ -1,0 +1,62 @@
+// The invoice window's amounts: every quantity or price recomputes its line, every posted or
+// deleted line the header totals, a new tax kind every line, and a typed header tax the total.
+#include "invoice/InvoiceWindow.h"
+
+#include "data/DataSource.h"
+#include "data/RecordSet.h"
+#include "invoice/ModuleState.h"
+#include "invoice/model/Amounts.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBRadioGroup.h"
+#include "widgets/UserEntry.h"
+
+TaxSelection InvoiceWindow::taxKindInForce() const
+{
+    // What the radio group marks, never the column text.
+    return Amounts::kindAt(m_taxKindGroup->selectedIndex());
+}
+
+void InvoiceWindow::wireAmounts()
+{
+    auto calcLine = [this](Field &) { CalcItemLine(*m_itemLines, taxKindInForce(), ModuleState::TaxRate); };
+    m_itemLines->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate = calcLine;
+    m_itemLines->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate = calcLine;
+    // A line change writes the header totals, so the header must be editable first. The check
+    // comes with the first key or the new line, so that a refusal leaves the line as it was.
+    m_itemLineSource->BeforeAutoEdit = [this](DataSource &) { ensureHeaderEditing(); };
+    m_itemLines->BeforeInsert = [this](RecordSet &) { ensureHeaderEditing(); };
+    m_itemLines->BeforePost = [this](RecordSet &) { ensureHeaderEditing(); };
+    m_itemLines->BeforeDelete = [this](RecordSet &) { ensureHeaderEditing(); };
+    auto totals = [this](RecordSet &) { CalcInvoiceTotals(*m_itemLines, *m_headers, taxKindInForce(), ModuleState::TaxRate); };
+    m_itemLines->AfterPost = totals;
+    m_itemLines->AfterDelete = totals;
+
+    connect(m_taxKindGroup, &DBRadioGroup::clicked, this,
+            [this](int index) { runUserEntry([&] { changeTaxKind(index); }, this); });
+    connect(m_taxEdit, &DBEdit::exited, this, [this] { runUserEntry([this] { applyTypedTax(); }, this); });
+}
+
+void InvoiceWindow::ensureHeaderEditing()
+{
+    if (m_headers->state() != DataSetState::Browse)
+        return;
+    editRecord(); // the edit button's own rights check
+    m_headers->edit();
+}
+
+void InvoiceWindow::changeTaxKind(int index)
+{
+    try {
+        Amounts::recalcForTaxKind(*m_itemLines, *m_headers, Amounts::kindAt(index), ModuleState::TaxRate);
+        m_taxKindShown = m_taxKindGroup->valueAt(index);
+    } catch (...) {
+        // The lines keep the kind they were computed under; so does the header.
+        m_headers->fieldByName(QStringLiteral("TAX_KIND")).setAsString(m_taxKindShown);
+        throw;
+    }
+}
+
+void InvoiceWindow::applyTypedTax()
+{
+    Amounts::applyTypedTax(*m_headers, taxKindInForce());
+}

@@ -1,0 +1,99 @@
+// The invoice window's header rules: the account date following the invoice date, the warning
+// for a number already stored, the party's title and business number, the business number
+// check, the invoice number box's focus rules and the steps before a header is posted.
+#include "invoice/InvoiceWindow.h"
+
+#include "data/Connection.h"
+#include "data/Errors.h"
+#include "data/Field.h"
+#include "data/RecordSet.h"
+#include "invoice/model/DateEntry.h"
+#include "invoice/model/HeaderChecks.h"
+#include "invoice/store/ENumberRange.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
+#include "widgets/FocusKeys.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/UserEntry.h"
+
+#include <QDate>
+#include <QLineEdit>
+
+void InvoiceWindow::wireHeaderRules()
+{
+    RecordSet &header = *m_headers;
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate = [this](Field &f) { copyInvoiceDateToAccountDate(f); };
+    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate = [this](Field &f) { warnIfNumberRegistered(f); };
+    header.fieldByName(QStringLiteral("CUST_ID")).OnValidate = [this](Field &f) { takePartyDetails(f); };
+    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate = [this](Field &f) { checkBusinessNum(f); };
+    header.BeforePost = [this](RecordSet &) { checkHeaderBeforePost(); };
+    FocusKeys::onFocusIn(m_invoiceNumberEdit, [this] { runUserEntry([this] { askForVoucherKindFirst(); }, this); });
+    FocusKeys::onFocusOut(m_invoiceNumberEdit, [this] { runUserEntry([this] { requireInvoiceNumber(); }, this); });
+}
+
+void InvoiceWindow::copyInvoiceDateToAccountDate(Field &invoiceDate)
+{
+    m_headers->fieldByName(QStringLiteral("ACC_DATE")).setAsString(invoiceDate.asString());
+}
+
+void InvoiceWindow::warnIfNumberRegistered(Field &invoiceNumber)
+{
+    // A warning only: the clerk may be entering the same number on purpose.
+    const QString billFlag = m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString();
+    if (HeaderChecks::isRegistered(*m_connection, invoiceNumber.asString(), billFlag))
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票已登錄..!"), this);
+}
+
+void InvoiceWindow::takePartyDetails(Field &partyCode)
+{
+    const std::optional<HeaderChecks::Party> party = HeaderChecks::findParty(*m_connection, partyCode.asString());
+    if (!party) {
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("客廠代號輸入錯誤..!"), this);
+        return;
+    }
+    // The invoice carries the party's invoice title, not its name.
+    m_headers->fieldByName(QStringLiteral("CUST_NAME")).setAsString(party->invoiceTitle);
+    m_headers->fieldByName(QStringLiteral("BUSINESS_NUM")).setAsString(party->businessNum);
+}
+
+void InvoiceWindow::checkBusinessNum(Field &businessNum)
+{
+    if (HeaderChecks::acceptableBusinessNum(businessNum.asString()))
+        return;
+    MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("統一編號錯誤.!"), this);
+    throw EAbort();
+}
+
+void InvoiceWindow::askForVoucherKindFirst()
+{
+    // The voucher kind comes before the number.
+    if (m_headers->active() && m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+        m_voucherKindBox->setFocus();
+}
+
+void InvoiceWindow::requireInvoiceNumber()
+{
+    if (!m_headers->active() || m_headers->state() == DataSetState::Browse || !m_invoiceNumberEdit->text().isEmpty())
+        return;
+    // Sent on to choose the voucher kind first, the clerk is not called back for the number:
+    // the two boxes would pass the focus back and forth without end.
+    if (focusWidget() == m_voucherKindBox && m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+        return;
+    MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票號碼不可空白..!"), this);
+    m_invoiceNumberEdit->setFocus();
+}
+
+void InvoiceWindow::checkHeaderBeforePost()
+{
+    HeaderChecks::PostContext context;
+    context.today = DateEntry::formatDate(QDate::currentDate());
+    context.voucherText = m_voucherKindBox->currentText();
+    context.rangeState = [this]() -> std::optional<QString> {
+        const auto row = ENumberRange::readRow(*m_connection, dateBoxText());
+        return row ? std::optional<QString>(row->state) : std::nullopt;
+    };
+    if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);
+        throw EAbort();
+    }
+}
