@@ -8,7 +8,7 @@
 #include "data/RecordSet.h"
 #include "invoice/details/ItemMasterWindow.h"
 #include "invoice/model/ItemRules.h"
-#include "lookup/Getdata.h"
+#include "lookup/QueryPick.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MessageBoxes.h"
@@ -79,17 +79,16 @@ void InvoiceWindow::pickItem(int column)
 {
     if (m_itemLineGrid->recordSetModel()->column(column).fieldName.toLower() != QStringLiteral("item_id"))
         return;
-    Getdata pick(*m_connection, this);
+    QueryPick pick(*m_connection, this);
     pick.setSearchSource(m_searchSource);
     pick.setTableName(QStringLiteral("INVOICE_ITEM"));
     pick.setIniSection(QStringLiteral("INVOICE_ITEM"));
     pick.setBaseDataSet(m_itemMaster.get());
-    if (!pick.Execute())
+    if (!pick.exec())
         return;
     // An empty grid starts its first line here, which needs the header's invoice number.
     m_itemLines->edit();
-    QVariant code;
-    pick.GetValue(QStringLiteral("PROD_ID"), code);
+    const QVariant code = pick.value(QStringLiteral("PROD_ID"));
     m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).setAsString(code.toString());
 }
 

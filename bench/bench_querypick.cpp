@@ -14,8 +14,8 @@
 #include "data/Statement.h"
 #include "demodata/DemoData.h"
 #include "invoice/model/Records.h"
-#include "lookup/Frmgetdata.h"
-#include "lookup/Getdata.h"
+#include "lookup/QueryPick.h"
+#include "lookup/QueryPickDialog.h"
 #include "lookup/SearchQuery.h"
 #include "widgets/DBGrid.h"
 #include "widgets/MessageBoxes.h"
@@ -62,7 +62,7 @@ int searchIterations(int customers)
 
 QString databaseFor(int customers)
 {
-    return BenchData::databaseFile(QStringLiteral("getdata"), customers);
+    return BenchData::databaseFile(QStringLiteral("querypick"), customers);
 }
 
 // The demo books with this many customers and no invoices, which a customer search never reads.
@@ -164,25 +164,34 @@ struct CustomerPick
         base.setProvider(&provider);
         base.open();
         base.fetchAll(); // kept open for the window's life, so long read in by the time of a search
-        dialog = std::make_unique<Getdata>(connection);
-        dialog->setSearchSource(&source);
-        dialog->setBaseDataSet(&base);
-        dialog->setTableName(table);
-        dialog->setIniSection(table);
-        Frmgetdata &f = form();
-        f.show();
+        pick = std::make_unique<QueryPick>(connection);
+        pick->setSearchSource(&source);
+        pick->setBaseDataSet(&base);
+        pick->setTableName(table);
+        pick->setIniSection(table);
+        QueryPickDialog &d = dialog();
+        d.show();
         QApplication::processEvents();
-        f.ComboBox1->setCurrentIndex(base.fieldByName(column).index());
-        f.setMatchMode(MatchMode::Contains);
+        control<QComboBox>("ComboBox1")->setCurrentIndex(base.fieldByName(column).index());
+        d.setMatchMode(MatchMode::Contains);
     }
 
-    Frmgetdata &form() const { return dialog->form(); }
+    QueryPickDialog &dialog() const { return pick->dialog(); }
+    // A control of the dialog, found by its name as a user's script would.
+    template<typename T>
+    T *control(const char *name) const
+    {
+        T *found = dialog().findChild<T *>(QLatin1String(name));
+        if (!found)
+            throw std::runtime_error(std::string("no control ") + name);
+        return found;
+    }
 
     Connection connection;
     Provider provider{connection, baseSql, false};
     RecordSet base{QStringLiteral("CDS_SearchCust")};
     DataSource source;
-    std::unique_ptr<Getdata> dialog; // goes first: it unbinds the source from its result set
+    std::unique_ptr<QueryPick> pick; // goes first: it unbinds the source from its result set
 };
 
 QStringList g_messages; // what the dialog would have shown in a message box
@@ -251,7 +260,11 @@ void qtSqlFigure(benchmark::State &state, int customers)
 void dialogSearch(benchmark::State &state, int customers)
 {
     CustomerPick pick(databaseFor(customers));
-    Frmgetdata &form = pick.form();
+    const QueryPickDialog &dialog = pick.dialog();
+    QToolButton *searchButton = pick.control<QToolButton>("SpeedButton1");
+    QToolButton *resetButton = pick.control<QToolButton>("SpeedButton2");
+    QLineEdit *searchEdit = pick.control<QLineEdit>("Edit1");
+    const DBGrid *grid = pick.control<DBGrid>("DBGrid1");
     g_messages.clear();
     Timing total, raw, click;
     qint64 rawRows = 0;
@@ -261,19 +274,19 @@ void dialogSearch(benchmark::State &state, int customers)
     QObject::connect(&pick.source, &DataSource::rowsAppended, &pick.source,
                      [&packets] { ++packets; });
     for (auto _ : state) {
-        form.SpeedButton2->click();
-        form.Edit1->setText(searchText);
+        resetButton->click();
+        searchEdit->setText(searchText);
         QApplication::processEvents();
         const Stopwatch rawWatch;
         rawRows = rawSearch(pick.connection);
         raw += rawWatch.elapsed();
 
         packets = 0;
-        const PaintCounter paints(form.DBGrid1->viewport());
+        const PaintCounter paints(grid->viewport());
         const Stopwatch watch;
-        form.SpeedButton1->click();
+        searchButton->click();
         click += watch.elapsed();
-        const RecordSet *result = form.resultSet();
+        const RecordSet *result = dialog.resultSet();
         // The rest comes in while the thread is idle; then the turn of the loop that paints.
         while (!result->fetchComplete())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -284,7 +297,7 @@ void dialogSearch(benchmark::State &state, int customers)
         state.counters["packets"] = packets;
         state.counters["grid_paints"] = paints.count();
         if (!g_messages.isEmpty() || pick.source.dataSet() != result ||
-            form.DBGrid1->model()->rowCount() != rows || rows != rawRows) {
+            grid->model()->rowCount() != rows || rows != rawRows) {
             const QString why = g_messages.join(QStringLiteral("; "));
             state.SkipWithError(("the grid does not show the rows found " + why.toStdString()).c_str());
             break;
@@ -313,7 +326,7 @@ void registerFigures(int n)
     };
     add("Raw_Search", rawSearchFigure);
     add("Raw_QtSqlSearch", qtSqlFigure);
-    add("Getdata_Search", dialogSearch);
+    add("QueryPick_Search", dialogSearch);
 }
 
 } // namespace
@@ -352,7 +365,7 @@ int main(int argc, char **argv)
             "search", QString(column + QStringLiteral(" like ") + searchPattern()).toStdString());
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_getdata: %s\n", e.what());
+        std::fprintf(stderr, "bench_querypick: %s\n", e.what());
         return 1;
     }
     benchmark::Shutdown();

@@ -4,8 +4,8 @@
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "lookup/Frmgetdata.h"
-#include "lookup/Getdata.h"
+#include "lookup/QueryPick.h"
+#include "lookup/QueryPickDialog.h"
 #include "lookup/SearchQuery.h"
 #include "lookup/SearchSettings.h"
 #include "support/TestDatabase.h"
@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,7 +29,7 @@
 
 // The query-and-pick dialog over the customer list: what its searches find, what they never
 // do to the table, how it closes, and what it keeps in Search.ini between uses.
-class TestGetdata : public QObject
+class TestQueryPick : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -87,15 +88,15 @@ struct Caller
     QString iniPath() const { return home.filePath(QStringLiteral("Search.ini")); }
 
     // A dialog for the customer pick, shown (which sets it up) but not modal.
-    std::unique_ptr<Getdata> open(const QString &section = QStringLiteral("CUSTOMER"))
+    std::unique_ptr<QueryPick> open(const QString &section = QStringLiteral("CUSTOMER"))
     {
-        auto dialog = std::make_unique<Getdata>(*connection);
-        dialog->setSearchSource(&source);
-        dialog->setBaseDataSet(&base);
-        dialog->setTableName(QStringLiteral("CUSTOMER"));
-        dialog->setIniSection(section);
-        dialog->form().show();
-        return dialog;
+        auto pick = std::make_unique<QueryPick>(*connection);
+        pick->setSearchSource(&source);
+        pick->setBaseDataSet(&base);
+        pick->setTableName(QStringLiteral("CUSTOMER"));
+        pick->setIniSection(section);
+        pick->dialog().show();
+        return pick;
     }
 
     int customerCount() const
@@ -131,22 +132,77 @@ QStringList shownIds(DataSource &source)
     return ids;
 }
 
-void searchFor(Frmgetdata &form, int column, MatchMode mode, const QString &text)
+// The window's controls as a user finds them: by name, the match modes by their text.
+template<typename T>
+T *named(const QWidget &window, const char *name)
 {
-    form.ComboBox1->setCurrentIndex(column);
-    form.setMatchMode(mode);
-    form.Edit1->setText(text);
-    form.SpeedButton1->click();
+    T *control = window.findChild<T *>(QLatin1String(name));
+    if (!control)
+        qFatal("no control %s", name);
+    return control;
 }
 
-QList<bool> navigationEnabled(const Frmgetdata &form)
+QRadioButton *modeButton(const QWidget &window, const QString &text)
 {
-    return {form.NavFirst->isEnabled(), form.NavPrior->isEnabled(), form.NavNext->isEnabled(), form.NavLast->isEnabled()};
+    for (QRadioButton *button : named<QGroupBox>(window, "RadioGroup1")->findChildren<QRadioButton *>())
+        if (button->text() == text)
+            return button;
+    qFatal("no match mode %s", qPrintable(text));
+}
+
+struct Controls
+{
+    explicit Controls(const QWidget &window)
+        : columnChooser(named<QComboBox>(window, "ComboBox1")),
+          searchEdit(named<QLineEdit>(window, "Edit1")),
+          searchButton(named<QToolButton>(window, "SpeedButton1")),
+          resetButton(named<QToolButton>(window, "SpeedButton2")),
+          firstButton(named<QToolButton>(window, "NavFirst")),
+          priorButton(named<QToolButton>(window, "NavPrior")),
+          nextButton(named<QToolButton>(window, "NavNext")),
+          lastButton(named<QToolButton>(window, "NavLast")),
+          resultGrid(named<DBGrid>(window, "DBGrid1")),
+          okButton(named<QPushButton>(window, "BTCMDOK1")),
+          cancelButton(named<QPushButton>(window, "BDCMDNOT")),
+          exact(modeButton(window, QStringLiteral("完全"))),
+          prefix(modeButton(window, QStringLiteral("字首"))),
+          contains(modeButton(window, QStringLiteral("其中有")))
+    {
+    }
+
+    QComboBox *columnChooser;
+    QLineEdit *searchEdit;
+    QToolButton *searchButton;
+    QToolButton *resetButton;
+    QToolButton *firstButton;
+    QToolButton *priorButton;
+    QToolButton *nextButton;
+    QToolButton *lastButton;
+    DBGrid *resultGrid;
+    QPushButton *okButton;
+    QPushButton *cancelButton;
+    QRadioButton *exact;
+    QRadioButton *prefix;
+    QRadioButton *contains;
+};
+
+void searchFor(QueryPickDialog &dialog, int column, MatchMode mode, const QString &text)
+{
+    const Controls c(dialog);
+    c.columnChooser->setCurrentIndex(column);
+    dialog.setMatchMode(mode);
+    c.searchEdit->setText(text);
+    c.searchButton->click();
+}
+
+QList<bool> navigationEnabled(const Controls &c)
+{
+    return {c.firstButton->isEnabled(), c.priorButton->isEnabled(), c.nextButton->isEnabled(), c.lastButton->isEnabled()};
 }
 
 } // namespace
 
-void TestGetdata::patterns_data()
+void TestQueryPick::patterns_data()
 {
     QTest::addColumn<MatchMode>("mode");
     QTest::addColumn<QString>("text");
@@ -158,7 +214,7 @@ void TestGetdata::patterns_data()
     QTest::newRow("wildcardsKept") << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%%");
 }
 
-void TestGetdata::patterns()
+void TestQueryPick::patterns()
 {
     QFETCH(MatchMode, mode);
     QFETCH(QString, text);
@@ -166,7 +222,7 @@ void TestGetdata::patterns()
     QCOMPARE(SearchQuery::likePattern(mode, text), pattern);
 }
 
-void TestGetdata::search_data()
+void TestQueryPick::search_data()
 {
     QTest::addColumn<int>("column"); // 0 CUST_ID, 1 CUST_NAME, 2 CUST_SNAME
     QTest::addColumn<MatchMode>("mode");
@@ -195,7 +251,7 @@ void TestGetdata::search_data()
     QTest::newRow("quoteFoundLiterally") << 1 << MatchMode::Contains << QStringLiteral("'Brien;--") << ids("C005");
 }
 
-void TestGetdata::search()
+void TestQueryPick::search()
 {
     QFETCH(int, column);
     QFETCH(MatchMode, mode);
@@ -204,82 +260,84 @@ void TestGetdata::search()
 
     Caller caller;
     MessageLog messages;
-    auto dialog = caller.open();
-    Frmgetdata &form = dialog->form();
-    searchFor(form, column, mode, text);
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    const Controls c(dialog);
+    searchFor(dialog, column, mode, text);
 
     QCOMPARE(messages.take(), found.isEmpty() ? QStringList{NoHit} : QStringList{});
     if (found.isEmpty()) {
         QCOMPARE(caller.source.dataSet(), &caller.base);
         QCOMPARE(shownIds(caller.source), QStringList({"C001", "C002", "C003", "C004", "C005"}));
     } else {
-        QCOMPARE(caller.source.dataSet(), form.resultSet());
+        QCOMPARE(caller.source.dataSet(), dialog.resultSet());
         QCOMPARE(shownIds(caller.source), found);
         QCOMPARE(caller.source.dataSet()->recNo(), 1);
     }
     // The dialog and its choices stay for the next try; the table is as it was.
-    QVERIFY(form.isVisible());
-    QCOMPARE(form.ComboBox1->currentIndex(), column);
-    QCOMPARE(form.matchMode(), mode);
-    QCOMPARE(form.Edit1->text(), text);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(c.columnChooser->currentIndex(), column);
+    QCOMPARE(dialog.matchMode(), mode);
+    QCOMPARE(c.searchEdit->text(), text);
     QCOMPARE(caller.customerCount(), 5);
 }
 
-void TestGetdata::navigationAndReset()
+void TestQueryPick::navigationAndReset()
 {
     Caller caller;
     MessageLog messages;
-    auto dialog = caller.open();
-    Frmgetdata &form = dialog->form();
-    QCOMPARE(form.windowTitle(), QStringLiteral("資料查詢擷取"));
-    QCOMPARE(form.size(), QSize(683, 441));
-    QVERIFY(form.DBGrid1->isReadOnly());
-    QCOMPARE(form.DBGrid1->alternateRowColor(), QColor(255, 255, 128));
-    QCOMPARE(form.BTCMDOK1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Y));
-    QCOMPARE(form.BDCMDNOT->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
-    QCOMPARE(form.ComboBox1->count(), 3);
-    QCOMPARE(form.ComboBox1->itemText(2), QStringLiteral("CUST_SNAME")); // no label: the name
-    QCOMPARE(form.focusWidget(), static_cast<QWidget *>(form.ComboBox1));
-    QCOMPARE(FocusKeys::neighbourInTabOrder(form.ComboBox1, true), static_cast<QWidget *>(form.Edit1));
-    QCOMPARE(FocusKeys::neighbourInTabOrder(form.Edit1, true), static_cast<QWidget *>(form.RadioExact));
-    QCOMPARE(FocusKeys::neighbourInTabOrder(form.RadioContains, true), static_cast<QWidget *>(form.DBGrid1));
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    const Controls c(dialog);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("資料查詢擷取"));
+    QCOMPARE(dialog.size(), QSize(683, 441));
+    QVERIFY(c.resultGrid->isReadOnly());
+    QCOMPARE(c.resultGrid->alternateRowColor(), QColor(255, 255, 128));
+    QCOMPARE(c.okButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Y));
+    QCOMPARE(c.cancelButton->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+    QCOMPARE(c.columnChooser->count(), 3);
+    QCOMPARE(c.columnChooser->itemText(2), QStringLiteral("CUST_SNAME")); // no label: the name
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget *>(c.columnChooser));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(c.columnChooser, true), static_cast<QWidget *>(c.searchEdit));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(c.searchEdit, true), static_cast<QWidget *>(c.exact));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(c.contains, true), static_cast<QWidget *>(c.resultGrid));
 
     // The navigation buttons move the caller's own set while no search replaced it.
-    form.NavLast->click();
+    c.lastButton->click();
     QCOMPARE(caller.base.recNo(), 5);
-    QCOMPARE(navigationEnabled(form), QList<bool>({true, true, false, false}));
-    form.NavFirst->click();
+    QCOMPARE(navigationEnabled(c), QList<bool>({true, true, false, false}));
+    c.firstButton->click();
     QCOMPARE(caller.base.recNo(), 1);
-    QCOMPARE(navigationEnabled(form), QList<bool>({false, false, true, true}));
+    QCOMPARE(navigationEnabled(c), QList<bool>({false, false, true, true}));
 
-    searchFor(form, 1, MatchMode::Prefix, QStringLiteral("台北"));
-    QCOMPARE(navigationEnabled(form), QList<bool>({false, false, true, true}));
-    const QAbstractItemModel *grid = form.DBGrid1->model();
+    searchFor(dialog, 1, MatchMode::Prefix, QStringLiteral("台北"));
+    QCOMPARE(navigationEnabled(c), QList<bool>({false, false, true, true}));
+    const QAbstractItemModel *grid = c.resultGrid->model();
     QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("客戶編號"));
     QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("客戶名稱"));
-    form.NavNext->click();
-    QCOMPARE(form.resultSet()->fieldByName(QStringLiteral("CUST_ID")).asString(), QStringLiteral("C002"));
+    c.nextButton->click();
+    QCOMPARE(dialog.resultSet()->fieldByName(QStringLiteral("CUST_ID")).asString(), QStringLiteral("C002"));
 
     // An empty result after a shown one: the grid shows the empty set, nothing to move.
-    searchFor(form, 0, MatchMode::Exact, QStringLiteral("none"));
+    searchFor(dialog, 0, MatchMode::Exact, QStringLiteral("none"));
     QCOMPARE(messages.take(), QStringList{NoHit});
-    QCOMPARE(caller.source.dataSet(), form.resultSet());
-    QCOMPARE(navigationEnabled(form), QList<bool>({false, false, false, false}));
+    QCOMPARE(caller.source.dataSet(), dialog.resultSet());
+    QCOMPARE(navigationEnabled(c), QList<bool>({false, false, false, false}));
 
-    form.SpeedButton2->click();
-    QCOMPARE(form.Edit1->text(), QString());
-    QCOMPARE(form.ComboBox1->currentIndex(), 0);
-    QCOMPARE(form.matchMode(), MatchMode::Exact);
+    c.resetButton->click();
+    QCOMPARE(c.searchEdit->text(), QString());
+    QCOMPARE(c.columnChooser->currentIndex(), 0);
+    QCOMPARE(dialog.matchMode(), MatchMode::Exact);
     QCOMPARE(caller.source.dataSet(), &caller.base);
     QCOMPARE(grid->rowCount(), 5);
 
     // Enter in an empty search box searches nothing.
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(c.searchEdit, Qt::Key_Return);
     QCOMPARE(messages.take(), QStringList());
     QCOMPARE(caller.source.dataSet(), &caller.base);
 }
 
-void TestGetdata::focusKeys_data()
+void TestQueryPick::focusKeys_data()
 {
     QTest::addColumn<QString>("start"); // the control that has the focus; its mode is selected
     QTest::addColumn<int>("key");
@@ -306,7 +364,7 @@ void TestGetdata::focusKeys_data()
     QTest::newRow("modeTabNoColumn") << "RadioContains" << tab << none << -1 << taipei << grid << QStringList();
 }
 
-void TestGetdata::focusKeys()
+void TestQueryPick::focusKeys()
 {
     QFETCH(QString, start);
     QFETCH(int, key);
@@ -318,17 +376,18 @@ void TestGetdata::focusKeys()
 
     Caller caller;
     MessageLog messages;
-    auto dialog = caller.open();
-    Frmgetdata &form = dialog->form();
-    form.activateWindow();
-    QVERIFY(hasKeyboard(&form));
-    form.ComboBox1->setCurrentIndex(column);
-    form.Edit1->setText(text);
-    // The choices carry no names of their own.
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    const Controls c(dialog);
+    dialog.activateWindow();
+    QVERIFY(hasKeyboard(&dialog));
+    c.columnChooser->setCurrentIndex(column);
+    c.searchEdit->setText(text);
+    // The match modes carry no names of their own: the table calls them by these.
     const QList<std::pair<QString, QWidget *>> controls{
-        {QStringLiteral("ComboBox1"), form.ComboBox1},        {QStringLiteral("Edit1"), form.Edit1},
-        {QStringLiteral("RadioExact"), form.RadioExact},      {QStringLiteral("RadioPrefix"), form.RadioPrefix},
-        {QStringLiteral("RadioContains"), form.RadioContains}, {QStringLiteral("DBGrid1"), form.DBGrid1}};
+        {QStringLiteral("ComboBox1"), c.columnChooser}, {QStringLiteral("Edit1"), c.searchEdit},
+        {QStringLiteral("RadioExact"), c.exact},         {QStringLiteral("RadioPrefix"), c.prefix},
+        {QStringLiteral("RadioContains"), c.contains},  {QStringLiteral("DBGrid1"), c.resultGrid}};
     const auto nameOf = [&](const QWidget *w) {
         for (const auto &[name, control] : controls)
             if (w && (w == control || control->isAncestorOf(w)))
@@ -350,17 +409,17 @@ void TestGetdata::focusKeys()
     settle();
 
     QCOMPARE(nameOf(focused()), focus);
-    QVERIFY(form.isVisible());
+    QVERIFY(dialog.isVisible());
     QCOMPARE(messages.take(), QStringList());
     if (found.isEmpty()) {
         QCOMPARE(caller.source.dataSet(), &caller.base);
     } else {
-        QCOMPARE(caller.source.dataSet(), form.resultSet());
+        QCOMPARE(caller.source.dataSet(), dialog.resultSet());
         QCOMPARE(shownIds(caller.source), found);
     }
 }
 
-void TestGetdata::sqlTail_data()
+void TestQueryPick::sqlTail_data()
 {
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QStringList>("found"); // contains "商" in CUST_NAME; empty: no hit
@@ -374,7 +433,7 @@ void TestGetdata::sqlTail_data()
     QTest::newRow("restrictsAll") << QStringLiteral("and CUST_ID = 'C005'") << ids("");
 }
 
-void TestGetdata::sqlTail()
+void TestQueryPick::sqlTail()
 {
     QFETCH(QString, tail);
     QFETCH(QStringList, found);
@@ -387,18 +446,18 @@ void TestGetdata::sqlTail()
 
     Caller caller;
     MessageLog messages;
-    auto dialog = caller.open();
-    dialog->setSqlTail(tail);
-    Frmgetdata &form = dialog->form();
-    searchFor(form, 1, MatchMode::Contains, QStringLiteral("商"));
+    auto pick = caller.open();
+    pick->setSqlTail(tail);
+    QueryPickDialog &dialog = pick->dialog();
+    searchFor(dialog, 1, MatchMode::Contains, QStringLiteral("商"));
 
     QCOMPARE(messages.take(), found.isEmpty() ? QStringList{NoHit} : QStringList{});
-    QCOMPARE(caller.source.dataSet(), found.isEmpty() ? &caller.base : form.resultSet());
+    QCOMPARE(caller.source.dataSet(), found.isEmpty() ? &caller.base : dialog.resultSet());
     if (!found.isEmpty())
         QCOMPARE(shownIds(caller.source), found);
 }
 
-void TestGetdata::databaseError_data()
+void TestQueryPick::databaseError_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("tail");
@@ -411,7 +470,7 @@ void TestGetdata::databaseError_data()
                                               << QStringLiteral("NO_SUCH_COLUMN");
 }
 
-void TestGetdata::databaseError()
+void TestQueryPick::databaseError()
 {
     QFETCH(QString, table);
     QFETCH(QString, tail);
@@ -420,35 +479,36 @@ void TestGetdata::databaseError()
 
     Caller caller;
     MessageLog messages;
-    auto dialog = caller.open();
-    Frmgetdata &form = dialog->form();
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    const Controls c(dialog);
     if (afterResult)
-        searchFor(form, 0, MatchMode::Prefix, QStringLiteral("C00"));
+        searchFor(dialog, 0, MatchMode::Prefix, QStringLiteral("C00"));
     RecordSet *const shown = caller.source.dataSet();
-    QCOMPARE(shown, afterResult ? form.resultSet() : &caller.base);
+    QCOMPARE(shown, afterResult ? dialog.resultSet() : &caller.base);
 
-    form.TableName = table;
-    dialog->setSqlTail(tail);
-    searchFor(form, 1, MatchMode::Contains, QStringLiteral("商"));
+    pick->setTableName(table);
+    pick->setSqlTail(tail);
+    searchFor(dialog, 1, MatchMode::Contains, QStringLiteral("商"));
 
     const QStringList errors = messages.take();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("error: ")) && errors.first().contains(mentions), qPrintable(errors.first()));
-    QVERIFY(form.isVisible());
+    QVERIFY(dialog.isVisible());
     QCOMPARE(caller.source.dataSet(), shown);
-    QCOMPARE(form.ComboBox1->currentIndex(), 1);
-    QCOMPARE(form.Edit1->text(), QStringLiteral("商"));
+    QCOMPARE(c.columnChooser->currentIndex(), 1);
+    QCOMPARE(c.searchEdit->text(), QStringLiteral("商"));
     QCOMPARE(caller.customerCount(), 5);
 
     // The dialog goes on working once the search can run.
-    form.TableName = QStringLiteral("CUSTOMER");
-    dialog->setSqlTail(QString());
-    form.SpeedButton1->click();
+    pick->setTableName(QStringLiteral("CUSTOMER"));
+    pick->setSqlTail(QString());
+    c.searchButton->click();
     QCOMPARE(messages.take(), QStringList());
     QCOMPARE(shownIds(caller.source), QStringList({"C001", "C003"}));
 }
 
-void TestGetdata::closing_data()
+void TestQueryPick::closing_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("confirmed");
@@ -460,61 +520,61 @@ void TestGetdata::closing_data()
     QTest::newRow("closeBox") << QStringLiteral("close") << false;
 }
 
-void TestGetdata::closing()
+void TestQueryPick::closing()
 {
     QFETCH(QString, how);
     QFETCH(bool, confirmed);
     Caller caller;
     MessageLog messages;
-    Getdata dialog(*caller.connection);
-    dialog.setSearchSource(&caller.source);
-    dialog.setBaseDataSet(&caller.base);
-    dialog.setTableName(QStringLiteral("CUSTOMER"));
-    dialog.setIniSection(QStringLiteral("CUSTOMER"));
-    Frmgetdata &form = dialog.form();
+    QueryPick pick(*caller.connection);
+    pick.setSearchSource(&caller.source);
+    pick.setBaseDataSet(&caller.base);
+    pick.setTableName(QStringLiteral("CUSTOMER"));
+    pick.setIniSection(QStringLiteral("CUSTOMER"));
+    QueryPickDialog &dialog = pick.dialog();
+    const Controls c(dialog);
 
-    QTimer::singleShot(0, &form, [&] {
-        searchFor(form, 1, MatchMode::Contains, QStringLiteral("高雄"));
+    QTimer::singleShot(0, &dialog, [&] {
+        searchFor(dialog, 1, MatchMode::Contains, QStringLiteral("高雄"));
         if (how == QLatin1String("ok"))
-            form.BTCMDOK1->click();
+            c.okButton->click();
         else if (how == QLatin1String("gridEnter"))
-            QTest::keyClick(form.DBGrid1, Qt::Key_Return);
-        else if (how == QLatin1String("altY") && hasKeyboard(&form)) {
+            QTest::keyClick(c.resultGrid, Qt::Key_Return);
+        else if (how == QLatin1String("altY") && hasKeyboard(&dialog)) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
             // A mnemonic presses its button for a moment before the click.
-            QTRY_VERIFY(!form.isVisible());
+            QTRY_VERIFY(!dialog.isVisible());
         } else if (how == QLatin1String("cancel"))
-            form.BDCMDNOT->click();
+            c.cancelButton->click();
         else if (how == QLatin1String("chooserEscape"))
-            QTest::keyClick(form.ComboBox1, Qt::Key_Escape);
+            QTest::keyClick(c.columnChooser, Qt::Key_Escape);
         else
-            form.close();
+            dialog.close();
         // Whatever the key did, the test must not hang in the modal loop.
-        if (form.isVisible())
-            form.done(-1);
+        if (dialog.isVisible())
+            dialog.done(-1);
     });
-    QCOMPARE(dialog.Execute(), confirmed);
+    QCOMPARE(pick.exec(), confirmed);
     QCOMPARE(messages.take(), QStringList());
 
     QVariant name = QStringLiteral("untouched");
-    dialog.GetValue(QStringLiteral("cust_name"), name);
+    name = pick.value(QStringLiteral("cust_name"), name);
     QCOMPARE(name.toString(), QStringLiteral("高雄商行"));
-    dialog.GetValue(QStringLiteral("NO_SUCH_FIELD"), name);
+    name = pick.value(QStringLiteral("NO_SUCH_FIELD"), name);
     QCOMPARE(name.toString(), QStringLiteral("高雄商行"));
     QVERIFY(QFile::exists(caller.iniPath()));
 }
 
-void TestGetdata::confirmWithoutSearchPicksCallersRow()
+void TestQueryPick::confirmWithoutSearchPicksCallersRow()
 {
     Caller caller;
     caller.base.setRecNo(3);
     {
-        auto dialog = caller.open();
-        dialog->form().NavNext->click();
-        dialog->form().BTCMDOK1->click();
-        QCOMPARE(dialog->form().result(), int(QDialog::Accepted));
-        QVariant id;
-        dialog->GetValue(QStringLiteral("CUST_ID"), id);
+        auto pick = caller.open();
+        Controls(pick->dialog()).nextButton->click();
+        Controls(pick->dialog()).okButton->click();
+        QCOMPARE(pick->dialog().result(), int(QDialog::Accepted));
+        const QVariant id = pick->value(QStringLiteral("CUST_ID"));
         QCOMPARE(id.toString(), QStringLiteral("C004"));
         QCOMPARE(caller.source.dataSet(), &caller.base);
     }
@@ -524,53 +584,56 @@ void TestGetdata::confirmWithoutSearchPicksCallersRow()
 
     MessageLog messages;
     {
-        auto dialog = caller.open();
-        searchFor(dialog->form(), 0, MatchMode::Exact, QStringLiteral("C002"));
-        dialog->form().BTCMDOK1->click();
+        auto pick = caller.open();
+        searchFor(pick->dialog(), 0, MatchMode::Exact, QStringLiteral("C002"));
+        Controls(pick->dialog()).okButton->click();
     }
     QCOMPARE(caller.source.dataSet(), static_cast<RecordSet *>(nullptr));
 }
 
-void TestGetdata::searchIniPerSection()
+void TestQueryPick::searchIniPerSection()
 {
     Caller caller;
     QVERIFY(!QFile::exists(caller.iniPath()));
     {
-        auto dialog = caller.open();
-        Frmgetdata &form = dialog->form();
+        auto pick = caller.open();
+        QueryPickDialog &dialog = pick->dialog();
+        const Controls c(dialog);
         // First use: first column, "contains", empty text.
-        QCOMPARE(form.ComboBox1->currentIndex(), 0);
-        QCOMPARE(form.matchMode(), MatchMode::Contains);
-        QCOMPARE(form.Edit1->text(), QString());
-        form.ComboBox1->setCurrentIndex(1);
-        form.setMatchMode(MatchMode::Prefix);
-        form.Edit1->setText(QStringLiteral("台北 '商行'"));
-        form.BDCMDNOT->click();
+        QCOMPARE(c.columnChooser->currentIndex(), 0);
+        QCOMPARE(dialog.matchMode(), MatchMode::Contains);
+        QCOMPARE(c.searchEdit->text(), QString());
+        c.columnChooser->setCurrentIndex(1);
+        dialog.setMatchMode(MatchMode::Prefix);
+        c.searchEdit->setText(QStringLiteral("台北 '商行'"));
+        c.cancelButton->click();
     }
     QCOMPARE(SearchSettings::read(caller.iniPath(), QStringLiteral("CUSTOMER")),
              std::optional(SearchChoices{1, 1, QStringLiteral("台北 '商行'")}));
     {
-        auto dialog = caller.open(QStringLiteral("OUTVOICE_MASTER"));
-        Frmgetdata &form = dialog->form();
-        QCOMPARE(form.ComboBox1->currentIndex(), 0); // missing keys read 0
-        QCOMPARE(form.matchMode(), MatchMode::Exact);
-        QCOMPARE(form.Edit1->text(), QString());
-        form.Edit1->setText(QStringLiteral("A001,B"));
-        form.close();
+        auto pick = caller.open(QStringLiteral("OUTVOICE_MASTER"));
+        QueryPickDialog &dialog = pick->dialog();
+        const Controls c(dialog);
+        QCOMPARE(c.columnChooser->currentIndex(), 0); // missing keys read 0
+        QCOMPARE(dialog.matchMode(), MatchMode::Exact);
+        QCOMPARE(c.searchEdit->text(), QString());
+        c.searchEdit->setText(QStringLiteral("A001,B"));
+        dialog.close();
     }
     {
-        auto dialog = caller.open();
-        Frmgetdata &form = dialog->form();
-        QCOMPARE(form.ComboBox1->currentIndex(), 1);
-        QCOMPARE(form.matchMode(), MatchMode::Prefix);
-        QCOMPARE(form.Edit1->text(), QStringLiteral("台北 '商行'"));
-        form.close();
+        auto pick = caller.open();
+        QueryPickDialog &dialog = pick->dialog();
+        const Controls c(dialog);
+        QCOMPARE(c.columnChooser->currentIndex(), 1);
+        QCOMPARE(dialog.matchMode(), MatchMode::Prefix);
+        QCOMPARE(c.searchEdit->text(), QStringLiteral("台北 '商行'"));
+        dialog.close();
     }
     QCOMPARE(SearchSettings::read(caller.iniPath(), QStringLiteral("OUTVOICE_MASTER")),
              std::optional(SearchChoices{0, 0, QStringLiteral("A001,B")}));
 }
 
-void TestGetdata::searchIniReading_data()
+void TestQueryPick::searchIniReading_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("combo");
@@ -590,7 +653,7 @@ void TestGetdata::searchIniReading_data()
                                << QStringLiteral("C") << QStringList{NoColumn};
 }
 
-void TestGetdata::searchIniReading()
+void TestQueryPick::searchIniReading()
 {
     QFETCH(QByteArray, ini);
     QFETCH(int, combo);
@@ -605,14 +668,15 @@ void TestGetdata::searchIniReading()
     file.close();
 
     MessageLog log;
-    auto dialog = caller.open();
-    Frmgetdata &form = dialog->form();
-    QCOMPARE(form.ComboBox1->currentIndex(), combo);
-    QCOMPARE(form.matchMode(), mode);
-    QCOMPARE(form.Edit1->text(), text);
-    form.SpeedButton1->click();
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    const Controls c(dialog);
+    QCOMPARE(c.columnChooser->currentIndex(), combo);
+    QCOMPARE(dialog.matchMode(), mode);
+    QCOMPARE(c.searchEdit->text(), text);
+    c.searchButton->click();
     QCOMPARE(log.take(), messages);
-    form.BDCMDNOT->click();
+    c.cancelButton->click();
 
     // Writing keeps the sections of other callers.
     QSettings written(caller.iniPath(), QSettings::IniFormat);
@@ -620,22 +684,21 @@ void TestGetdata::searchIniReading()
     QCOMPARE(written.value(QStringLiteral("CUSTOMER/Combo")).toInt(), combo);
 }
 
-void TestGetdata::searchIniWriteFailureKeepsPick()
+void TestQueryPick::searchIniWriteFailureKeepsPick()
 {
     Caller caller;
     QVERIFY(QDir().mkpath(caller.iniPath())); // a folder where the file should go
     MessageLog messages;
-    auto dialog = caller.open();
-    searchFor(dialog->form(), 0, MatchMode::Exact, QStringLiteral("C003"));
-    dialog->form().BTCMDOK1->click();
+    auto pick = caller.open();
+    searchFor(pick->dialog(), 0, MatchMode::Exact, QStringLiteral("C003"));
+    Controls(pick->dialog()).okButton->click();
     const QStringList shown = messages.take();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().startsWith(QLatin1String("error: ")));
-    QCOMPARE(dialog->form().result(), int(QDialog::Accepted));
-    QVariant id;
-    dialog->GetValue(QStringLiteral("CUST_ID"), id);
+    QCOMPARE(pick->dialog().result(), int(QDialog::Accepted));
+    const QVariant id = pick->value(QStringLiteral("CUST_ID"));
     QCOMPARE(id.toString(), QStringLiteral("C003"));
 }
 
-QTEST_MAIN(TestGetdata)
-#include "tst_getdata.moc"
+QTEST_MAIN(TestQueryPick)
+#include "tst_querypick.moc"

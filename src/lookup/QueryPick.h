@@ -6,20 +6,20 @@
 
 class Connection;
 class DataSource;
-class Frmgetdata;
+class QueryPickDialog;
 class QWidget;
 class RecordSet;
 
 // The query-and-pick dialog as its callers use it: create one per use, give the settings,
-// Execute, read the picked row's fields with GetValue, destroy.
-class Getdata
+// exec, read the picked row's fields with value, destroy.
+class QueryPick
 {
 public:
     // The dialog's own searches run on the caller's connection.
-    explicit Getdata(Connection &connection, QWidget *parent = nullptr);
-    ~Getdata();
-    Getdata(const Getdata &) = delete;
-    Getdata &operator=(const Getdata &) = delete;
+    explicit QueryPick(Connection &connection, QWidget *parent = nullptr);
+    ~QueryPick();
+    QueryPick(const QueryPick &) = delete;
+    QueryPick &operator=(const QueryPick &) = delete;
 
     void setSearchSource(DataSource *source);
     void setBaseDataSet(RecordSet *set);
@@ -28,14 +28,14 @@ public:
     void setSqlTail(const QString &tail);
 
     // Shows the dialog modally; true only when the user confirmed a row.
-    bool Execute();
+    bool exec();
 
     // The field's value in the picked row (the field name in any letter case); when the record
-    // set the data source points at has no such field, `value` stays as it was.
-    void GetValue(const QString &fieldName, QVariant &value) const;
+    // set the data source points at has no such field, `defaultValue`.
+    QVariant value(const QString &fieldName, const QVariant &defaultValue = QVariant()) const;
 
-    Frmgetdata &form() const { return *m_form; }
+    QueryPickDialog &dialog() const { return *m_dialog; }
 
 private:
-    std::unique_ptr<Frmgetdata> m_form;
+    std::unique_ptr<QueryPickDialog> m_dialog;
 };
