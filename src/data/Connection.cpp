@@ -44,7 +44,7 @@ isc_tr_handle startTransaction(FbHandles &handles, TransactionKind kind)
         tpb.append(char(isc_tpb_nowait));
     } else {
         tpb.append(char(isc_tpb_write));
-        if (handles.settings->isolation == Isolation::Snapshot) {
+        if (kind == TransactionKind::Settings && handles.settings->isolation == Isolation::Snapshot) {
             tpb.append(char(isc_tpb_concurrency));
         } else {
             tpb.append(char(isc_tpb_read_committed));
@@ -161,10 +161,20 @@ bool Connection::inTransaction() const
 
 void Connection::startTransaction()
 {
+    begin(Firebird::TransactionKind::Settings);
+}
+
+void Connection::startReadCommitted()
+{
+    begin(Firebird::TransactionKind::ReadCommitted);
+}
+
+void Connection::begin(Firebird::TransactionKind kind)
+{
     open();
     if (inTransaction())
         throw DataError(QStringLiteral("Transaction already active"));
-    m_handles->explicitTransaction = Firebird::startTransaction(*m_handles, Firebird::TransactionKind::Settings);
+    m_handles->explicitTransaction = Firebird::startTransaction(*m_handles, kind);
 }
 
 void Connection::commit()
@@ -179,9 +189,12 @@ void Connection::rollback()
     Firebird::rollback(m_handles->explicitTransaction);
 }
 
-Transaction::Transaction(Connection &connection) : m_connection(connection)
+Transaction::Transaction(Connection &connection, Kind kind) : m_connection(connection)
 {
-    m_connection.startTransaction();
+    if (kind == Kind::ReadCommitted)
+        m_connection.startReadCommitted();
+    else
+        m_connection.startTransaction();
 }
 
 Transaction::~Transaction()

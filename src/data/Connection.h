@@ -6,6 +6,9 @@
 #include <memory>
 
 struct FbHandles;
+namespace Firebird {
+enum class TransactionKind;
+}
 
 // A named connection to the suite's Firebird database, through the client library:
 // a plain path opens the file with the embedded engine, host:path reaches a server.
@@ -29,12 +32,15 @@ public:
 
     bool inTransaction() const;
     void startTransaction(); // isolation and lock wait as the settings say
+    void startReadCommitted(); // lock wait as the settings say
     void commit();
     void rollback();
 
     FbHandles &handles() const { return *m_handles; }
 
 private:
+    void begin(Firebird::TransactionKind kind);
+
     QString m_name;
     ConnectionSettings m_settings;
     bool m_haveSettings = false;
@@ -45,7 +51,8 @@ private:
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection);
+    enum class Kind { Settings, ReadCommitted };
+    explicit Transaction(Connection &connection, Kind kind = Kind::Settings);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -24,7 +24,9 @@ namespace Firebird {
 void check(const ISC_STATUS *status);
 QString statusText(const ISC_STATUS *status);
 
-enum class TransactionKind { Settings, SnapshotReadOnly };
+// Settings: isolation and lock wait as the connection settings say; ReadCommitted: the same
+// with read-committed isolation whatever the settings say.
+enum class TransactionKind { Settings, ReadCommitted, SnapshotReadOnly };
 isc_tr_handle startTransaction(FbHandles &handles, TransactionKind kind);
 void commit(isc_tr_handle &transaction);
 void rollback(isc_tr_handle &transaction) noexcept;

@@ -444,13 +444,10 @@ void RecordSet::afterStructuralChange()
     m_aggregatesValid = false;
 }
 
-void RecordSet::post()
+void RecordSet::checkRequiredFields() const
 {
-    checkActive();
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        throwDataError(DataErrors::NotEditing);
-    notifyUpdateRecord();
-    doEvent(BeforePost);
+        return;
     for (int fieldIndex : m_dataFields) {
         const Field &f = *m_fields[size_t(fieldIndex)];
         if (!f.def().required)
@@ -459,6 +456,16 @@ void RecordSet::post()
         if (v.isNull() || (isTextual(f.dataType()) && v.toString().isEmpty()))
             throwDataError(DataErrors::FieldRequired, f.displayName());
     }
+}
+
+void RecordSet::post()
+{
+    checkActive();
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throwDataError(DataErrors::NotEditing);
+    notifyUpdateRecord();
+    doEvent(BeforePost);
+    checkRequiredFields();
     // An edited row nobody changed is not written: it would log a change to apply and
     // block a refresh for nothing. A new row is stored even when left as OnNewRecord made it.
     if (m_inserting || m_modified)

@@ -83,6 +83,9 @@ public:
     void insert();
     void edit();
     void post();
+    // The refusal post() gives a row with an empty required field, for a BeforePost that must
+    // know the row will be kept before it acts on it.
+    void checkRequiredFields() const;
     void cancel();
     void deleteRecord();
     void emptyDataSet();
