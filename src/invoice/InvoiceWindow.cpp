@@ -113,6 +113,7 @@ void InvoiceWindow::wireEvents()
     wireAmounts();
     wireItemLines(); // after the amounts: it chains onto their line events
     wireHeaderRules();
+    wireStore();
 }
 
 void InvoiceWindow::onCreate()
@@ -177,5 +178,8 @@ void InvoiceWindow::done(int result)
     // reaction runs (and gives back any number range it holds) before the window goes.
     if (m_headers && m_headers->active())
         runUserEntry([this] { m_headers->cancel(); }, this);
+    // A range taken for a header that is no longer being edited (deleted while in edit) must
+    // not stay held for good either.
+    runUserEntry([this] { giveBackHeldNumber(); }, this);
     MaintenanceWindow::done(result);
 }

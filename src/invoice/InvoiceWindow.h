@@ -2,8 +2,10 @@
 
 #include "frame/MaintenanceWindow.h"
 #include "invoice/model/Amounts.h"
+#include "invoice/store/InvoiceKey.h"
 
 #include <memory>
+#include <optional>
 
 class Connection;
 class DBComboBox;
@@ -88,6 +90,14 @@ private:
     void requireInvoiceNumber();   // leaving the number box
     void checkHeaderBeforePost();
 
+    // --- keeping the invoice in the books (store/InvoiceWindowStore.cpp)
+    void wireStore(); // after the header rules: the save follows their checks
+    void saveInvoice();        // the last step before a header is posted; refuses the post on failure
+    void deleteInvoice();      // before a header leaves the list: asks, then deletes it from the books
+    void toggleVoid();         // "作廢" clicked, or the flag box double-clicked
+    void takeInvoiceNumber();  // the G button
+    void giveBackHeldNumber(); // a number range this module holds goes back unused
+
     // --- item lines and the item master list (details/ItemLines.cpp)
     void wireItemLines();
     void requireNumberForNewLine();
@@ -168,4 +178,5 @@ private:
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
     QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
+    std::optional<InvoiceKey> m_loadedKey; // the number and kind the edited header is stored under
 };

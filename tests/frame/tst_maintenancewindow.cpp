@@ -163,6 +163,7 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<bool>("startsEditing");
     QTest::addColumn<QString>("whenGranted"); // the header list after the command ran
+    QTest::addColumn<QStringList>("askedWhenGranted"); // what the command asked on its way
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("rowPresent");
     QTest::addColumn<bool>("granted");
@@ -175,11 +176,12 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
         const char *column;
         bool startsEditing;
         const char *whenGranted;
+        const char *question = nullptr;
     };
     // Three headers, the second one current.
     const Command commands[] = {
         {"F5new", Qt::Key_F5, "", Rights::Insert, false, "insert 2/3"},
-        {"F6delete", Qt::Key_F6, "", Rights::Delete, false, "browse 2/2"},
+        {"F6delete", Qt::Key_F6, "", Rights::Delete, false, "browse 2/2", "skinned: 確定刪除該筆資料.  Exit now?"},
         {"F7edit", Qt::Key_F7, "", Rights::Edit, false, "edit 2/3"},
         {"F8post", Qt::Key_F8, "", Rights::Post, true, "browse 2/3"},
         {"F1search", Qt::Key_F1, "", Rights::Browse, false, "browse 2/3"},
@@ -205,7 +207,9 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
         for (const Value &v : values)
             QTest::addRow("%s/%s", c.name, v.name)
                 << c.key << QString::fromLatin1(c.button) << QString::fromLatin1(c.column) << c.startsEditing
-                << QString::fromLatin1(c.whenGranted) << v.value << v.rowPresent << v.granted;
+                << QString::fromLatin1(c.whenGranted)
+                << (c.question ? QStringList{QString::fromUtf8(c.question)} : QStringList()) << v.value << v.rowPresent
+                << v.granted;
 }
 
 void TestMaintenanceWindow::rightGuardsCommand()
@@ -215,6 +219,7 @@ void TestMaintenanceWindow::rightGuardsCommand()
     QFETCH(QString, column);
     QFETCH(bool, startsEditing);
     QFETCH(QString, whenGranted);
+    QFETCH(QStringList, askedWhenGranted);
     QFETCH(QVariant, value);
     QFETCH(bool, rowPresent);
     QFETCH(bool, granted);
@@ -234,7 +239,7 @@ void TestMaintenanceWindow::rightGuardsCommand()
     trigger(form, key, button);
 
     QCOMPARE(snapshot(header), granted ? whenGranted : before);
-    QCOMPARE(log.take(), granted ? QStringList() : QStringList{Refused});
+    QCOMPARE(log.take(), granted ? askedWhenGranted : QStringList{Refused});
 }
 
 void TestMaintenanceWindow::commandsWithoutRight_data()

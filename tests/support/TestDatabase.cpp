@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 
+#include "FirebirdServer.h"
 #include "data/Statement.h"
 #include "demodata/Schema.h"
 
@@ -39,9 +40,20 @@ TestDatabase::TestDatabase()
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void TestDatabase::reachThrough(const FirebirdServer &server)
+{
+    m_server = &server;
+}
+
 ConnectionSettings TestDatabase::settings() const
 {
-    return embedded(m_path);
+    if (!m_server)
+        return embedded(m_path);
+    ConnectionSettings remote;
+    remote.database = m_server->address(m_path);
+    remote.userName = m_server->user();
+    remote.password = m_server->password();
+    return remote;
 }
 
 std::unique_ptr<Connection> TestDatabase::connect() const

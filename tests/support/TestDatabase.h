@@ -8,11 +8,15 @@
 
 // A fresh embedded database file with the suite's tables, for one test. The first use in a
 // process builds a template; every later one copies it, which is much faster.
+class FirebirdServer;
+
 class TestDatabase
 {
 public:
     TestDatabase();
     const QString &path() const { return m_path; }
+    // From now on every connection goes through the server, which then holds the file.
+    void reachThrough(const FirebirdServer &server);
     ConnectionSettings settings() const;
     std::unique_ptr<Connection> connect() const;
     // Runs one statement on a connection of its own, committed.
@@ -26,4 +30,5 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_path;
+    const FirebirdServer *m_server = nullptr;
 };

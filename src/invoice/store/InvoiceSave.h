@@ -1,0 +1,48 @@
+#pragma once
+
+#include "invoice/store/ENumberRange.h"
+#include "invoice/store/InvoiceKey.h"
+
+#include <QString>
+#include <optional>
+
+class Connection;
+class RecordSet;
+
+
+// Writing an invoice as a whole: its stored rows go and the header, its linked documents and
+// its item lines are inserted again from the record sets, in one read-committed transaction
+// on a connection that serves nothing else. All or nothing: any refusal of the database
+// rolls everything back.
+namespace InvoiceSave {
+
+// A number range this module took for the invoice, freed by the save with its next number.
+struct RangeRelease
+{
+    std::optional<ENumberRange::Key> key; // none when no range row matched at the take
+    QString nextNumber;                   // eight digits
+};
+
+struct Request
+{
+    QString dateBoxText;                 // "YYYY/MM/DD": the invoice date of header and links
+    std::optional<InvoiceKey> storedKey; // the pair a stored header was loaded with
+    std::optional<RangeRelease> release;
+};
+
+enum class Outcome {
+    Saved,
+    AlreadyStored,   // another stored invoice has the header's number and kind: nothing written
+    NumberAnomaly,   // the range's number cannot be right ("00000001" next): nothing written
+    RangeNotHeld,    // the range is no longer held by anyone: nothing written
+    ConnectionBusy,  // the save connection is inside someone else's transaction: nothing written
+};
+
+// The header is the current row of `header` (its edit buffer while it is being posted). A
+// linked document without a document number and a line whose amount is 0 are left out. A
+// pending edit of a detail set is posted first. Database errors are thrown after the
+// rollback.
+Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
+             RecordSet &itemLines, const Request &request);
+
+} // namespace InvoiceSave

@@ -1,0 +1,152 @@
+// The invoice window's hold on the books: the save at every post of the header, the deletion,
+// voiding and restoring, the cancel that gives a number range back, and the G button.
+#include "invoice/InvoiceWindow.h"
+
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/Errors.h"
+#include "data/Field.h"
+#include "data/RecordSet.h"
+#include "frame/Rights.h"
+#include "invoice/model/DateEntry.h"
+#include "invoice/model/Records.h"
+#include "invoice/store/ENumberLock.h"
+#include "invoice/store/InvoiceDeletion.h"
+#include "invoice/store/InvoiceNumbers.h"
+#include "invoice/store/InvoiceSave.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/MouseActions.h"
+#include "widgets/UserEntry.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+QString today()
+{
+    return DateEntry::formatDate(QDate::currentDate());
+}
+
+// The hourglass for as long as it lives.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+} // namespace
+
+void InvoiceWindow::wireStore()
+{
+    RecordSet &header = *m_headers;
+    // The pair an edited header was loaded with is where its stored rows are.
+    header.AfterEdit = [this](RecordSet &set) { m_loadedKey = headerKey(set); };
+    const RecordSet::Event checks = header.BeforePost;
+    header.BeforePost = [this, checks](RecordSet &set) {
+        if (checks)
+            checks(set);
+        saveInvoice();
+    };
+    // What is posted or deleted here is already in the books: nothing is left to apply.
+    header.AfterPost = [](RecordSet &set) { set.mergeChangeLog(); };
+    header.BeforeDelete = [this](RecordSet &) { deleteInvoice(); };
+    header.AfterDelete = [](RecordSet &set) { set.mergeChangeLog(); };
+    header.BeforeCancel = [this](RecordSet &) { ENumberLock::giveBack(*m_connection); };
+    m_linkedDocuments->BeforePost = [](RecordSet &set) {
+        set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today());
+    };
+
+    connect(m_takeNumberButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { takeInvoiceNumber(); }, this); });
+    MouseActions::onClick(m_voidLabel, [this] { runUserEntry([this] { toggleVoid(); }, this); });
+    MouseActions::onDoubleClick(m_voidFlagEdit, [this] { runUserEntry([this] { toggleVoid(); }, this); });
+}
+
+void InvoiceWindow::saveInvoice()
+{
+    // The database must not learn of a header the record set is about to refuse.
+    m_headers->checkRequiredFields();
+    const InvoiceSave::Request request{
+        dateBoxText(), m_headers->state() == DataSetState::Edit ? m_loadedKey : std::nullopt,
+        ENumberLock::pendingRelease()};
+    std::optional<InvoiceSave::Outcome> outcome;
+    {
+        const BusyCursor busy;
+        try {
+            outcome = InvoiceSave::save(*m_saveConnection, *m_headers, *m_linkedDocuments, *m_itemLines, request);
+        } catch (const DataError &) {
+            // Rolled back: the books hold the invoice as they did; the header stays in edit.
+        }
+    }
+    if (outcome == InvoiceSave::Outcome::Saved) {
+        if (request.release)
+            ENumberLock::released();
+        return;
+    }
+    if (outcome == InvoiceSave::Outcome::AlreadyStored)
+        throw DataError(QStringLiteral("發票已登錄..!"));
+    if (outcome == InvoiceSave::Outcome::NumberAnomaly)
+        MessageBoxes::plain(QStringLiteral("發票號碼異常, 請聯絡工程師..!"), this);
+    MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("資料寫入失敗..!"), this);
+    throw EAbort();
+}
+
+void InvoiceWindow::deleteInvoice()
+{
+    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation, QStringLiteral("確定刪除該筆資料.  Exit now?"), this) !=
+        MessageBoxes::Answer::Yes)
+        throw EAbort();
+    const InvoiceKey stored = m_headers->state() == DataSetState::Edit && m_loadedKey ? *m_loadedKey : headerKey(*m_headers);
+    InvoiceDeletion::remove(*m_connection, stored);
+}
+
+void InvoiceWindow::toggleVoid()
+{
+    if (m_headers->state() == DataSetState::Browse)
+        checkRight(Rights::Edit);
+    checkRight(Rights::Post);
+    const bool voided = m_headers->fieldByName(QStringLiteral("DEL_FLAG")).asString() == Records::voided;
+    const QString question = voided ? QStringLiteral("確定取消作廢該筆資料.  Exit now?") : QStringLiteral("確定作廢該筆資料.  Exit now?");
+    if (MessageBoxes::standardDialog(MessageBoxes::Kind::Confirmation, question, this) != MessageBoxes::Answer::Yes)
+        return;
+    m_headers->edit();
+    m_headers->fieldByName(QStringLiteral("DEL_FLAG")).setAsString(voided ? Records::inForce : Records::voided);
+    m_headers->fieldByName(QStringLiteral("DEL_DATE")).setAsString(voided ? QString() : today());
+    m_headers->post();
+}
+
+void InvoiceWindow::takeInvoiceNumber()
+{
+    const QDate date = DateEntry::requireEntryDate(dateBoxText());
+    const QString dateText = DateEntry::formatDate(date);
+    {
+        const QSignalBlocker quiet(m_invoiceDatePicker);
+        m_invoiceDatePicker->setDate(date);
+    }
+    m_headers->fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(dateText);
+    Field &number = m_headers->fieldByName(QStringLiteral("INVOICE_ID"));
+    if (!m_voucherKindBox->currentText().startsWith(Records::electronicKindCode)) {
+        number.setAsString(InvoiceNumbers::nextOfMonth(*m_connection, dateText));
+        return;
+    }
+    const ENumberLock::Draw draw = ENumberLock::draw(*m_connection, dateText, dateText);
+    if (std::holds_alternative<ENumberLock::DateTooEarly>(draw)) {
+        MessageBoxes::plain(QStringLiteral("日期異常..!"), this);
+    } else if (const auto *held = std::get_if<ENumberLock::RangeHeld>(&draw)) {
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, held->currNumer + QStringLiteral("資料讀取鎖定中..!"), this);
+    } else {
+        number.setAsString(std::get<ENumberLock::Proposal>(draw).invoiceId);
+    }
+}
+
+void InvoiceWindow::giveBackHeldNumber()
+{
+    ENumberLock::giveBack(*m_connection);
+}

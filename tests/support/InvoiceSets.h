@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/RecordSet.h"
+#include "invoice/store/InvoiceSave.h"
+
+#include <QString>
+#include <optional>
+
+class Connection;
+
+// The three record sets of one invoice, in memory, filled as the invoice window leaves them
+// when the header is posted: a header dated 2024/03/05 for customer C1, then whatever links
+// and lines a test adds.
+struct InvoiceSets
+{
+    RecordSet header{QStringLiteral("CDS_InvoiceMaster")};
+    RecordSet links{QStringLiteral("CDS_InvoiceSub")};
+    RecordSet lines{QStringLiteral("CDS_ItemSub")};
+
+    explicit InvoiceSets(const QString &invoiceId, const QString &billFlag = QStringLiteral("3,三聯式"));
+
+    static void set(RecordSet &set, const char *field, const QVariant &value);
+    void addLink(const QString &documentId);
+    void addLine(const QString &itemId, double amount);
+
+    // Saves on `connection`, releasing the range this module holds, as the window's post does.
+    InvoiceSave::Outcome save(Connection &connection, std::optional<InvoiceKey> storedKey = std::nullopt,
+                              const QString &dateBox = QStringLiteral("2024/3/5"));
+};
