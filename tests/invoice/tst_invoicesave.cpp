@@ -1,0 +1,441 @@
+#include "data/Field.h"
+#include "data/RecordSet.h"
+#include "invoice/InvoiceWindow.h"
+#include "invoice/ModuleState.h"
+#include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
+#include "support/WindowTesting.h"
+#include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
+#include "widgets/MessageBoxes.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTest>
+#include <QToolButton>
+
+// Keeping what the clerk enters: F8 stores the invoice, F6 deletes it, "作廢" voids and
+// restores it, F9 and closing give back a number range the G button took; all by key presses
+// and clicks on the real window over a fresh database, and read back from the database.
+namespace {
+
+const QString ThreePart = QStringLiteral("3,三聯式");
+const QString Electronic = QStringLiteral("6,電子式");
+const QString SaveFailed = QStringLiteral("skinned: 資料寫入失敗..!");
+
+QString header(const QString &number, const QString &billFlag = ThreePart, const QString &date = QStringLiteral("2024/03/05"),
+               const QString &delFlag = QStringLiteral("N"))
+{
+    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, DEL_DATE, TAX_KIND, "
+                          "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID) values ('%1', '%1', '%2', '%3', '%4', '', '0', "
+                          "10, 1, 11, 'C1')")
+        .arg(date, billFlag, number, delFlag);
+}
+
+QString line(const QString &number, const QString &billFlag = ThreePart, const QString &itemId = QStringLiteral("A1"))
+{
+    return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
+                          "ITEM_TAX, ITEM_MONEY) values ('%1', '%2', '%3', 1, 10, 10, 1, 11)")
+        .arg(number, billFlag, itemId);
+}
+
+QString range(const QString &currNumer, const QString &state = QStringLiteral("B"))
+{
+    return QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
+                          "('ZZZZ', 'AB', '%1', '%2', '2024/03/01', '2024/04/30')")
+        .arg(currNumer, state);
+}
+
+// Every stored invoice as "number kind flag: amount/tax/total; lines; links".
+QStringList books(const TestDatabase &db)
+{
+    QStringList invoices;
+    const QStringList headers = db.rows(QStringLiteral(
+        "select INVOICE_ID, BILL_FLAG, DEL_FLAG, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY from OUTVOICE_MASTER order by 1, 2"));
+    for (const QString &row : headers) {
+        const QStringList h = row.split(u'|');
+        const QString where = QStringLiteral(" where INVOICE_ID = '%1' and BILL_FLAG = '%2' order by 1").arg(h[0], h[1]);
+        invoices << QStringLiteral("%1 %2 %3: %4/%5/%6; %7; %8")
+                        .arg(h[0], h[1], h[2], h[3], h[4], h[5],
+                             db.rows(QStringLiteral("select ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, TAX_KIND from OUTVOICE_ITEMSUB") + where)
+                                 .join(u','),
+                             db.rows(QStringLiteral("select MASTERBILLID, INVOICE_DATE, CHG_DATE from OUTVOICE_SUB") + where).join(u','));
+    }
+    return invoices;
+}
+
+QString rangeRow(const TestDatabase &db)
+{
+    return db.rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD")).join(u',');
+}
+
+void focusOn(QWidget *control)
+{
+    control->setFocus();
+    settle();
+}
+
+void retype(const QString &text)
+{
+    selectAll();
+    press(Qt::Key_Delete);
+    type(text);
+}
+
+void clickG(InvoiceWindow &form)
+{
+    QTest::mouseClick(child<QToolButton>(form, "SpeedButton4"), Qt::LeftButton);
+    settle();
+}
+
+// A new header dated 2024/03/05 of the voucher kind whose code is `kindKey`.
+void startInvoice(InvoiceWindow &form, const QString &kindKey)
+{
+    press(Qt::Key_F5);
+    focusOn(child<QLineEdit>(form, "MaskEdit1"));
+    selectAll();
+    type(QStringLiteral("20240305"));
+    focusOn(child<DBComboBox>(form, "DBComboBox1"));
+    retype(kindKey);
+    press(Qt::Key_Tab);
+}
+
+// One line of 2 × 50 of item A1.
+void enterLine(InvoiceWindow &form)
+{
+    focusOn(child<DBGrid>(form, "DBGrid2"));
+    type(QStringLiteral("A1"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    type(QStringLiteral("2"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("50"));
+    press(Qt::Key_Return);
+}
+
+// The header numbered `number`, or by the G button when it is empty, and its line.
+void enterInvoice(InvoiceWindow &form, const QString &kindKey, const QString &number)
+{
+    startInvoice(form, kindKey);
+    if (number.isEmpty()) {
+        clickG(form);
+    } else {
+        focusOn(child<DBEdit>(form, "bsSkinDBEdit1"));
+        type(number);
+        press(Qt::Key_Tab);
+    }
+    enterLine(form);
+}
+
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+} // namespace
+
+class TestInvoiceSave : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void enteredInvoiceIsThereAfterReopening();
+    void failedSaveKeepsTheEditForAnotherF8();
+    void storedPairIsNotOverwritten_data();
+    void storedPairIsNotOverwritten();
+    void deleteAsks_data();
+    void deleteAsks();
+    void voidAndRestore();
+    void gButtonOfTheMonth_data();
+    void gButtonOfTheMonth();
+    void electronicNumberDrawnAndSaved();
+    void electronicNumberGivenBack_data();
+    void electronicNumberGivenBack();
+    void electronicDateCheck();
+};
+
+void TestInvoiceSave::init()
+{
+    ModuleState::ELockState.clear();
+    ModuleState::ENumberText.clear();
+    ModuleState::NextENumber = 0;
+    ModuleState::ETakenRange.reset();
+}
+
+void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
+{
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+                          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')")});
+    MessageLog log;
+    {
+        InvoiceWindow form;
+        QVERIFY(showActive(form));
+        enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000002"));
+        // A sales document linked to the invoice, as the pick leaves it; one without a number
+        // and a line without an amount are not kept.
+        RecordSet &links = form.linkedDocuments();
+        for (const QString &document : {QStringLiteral("S0001"), QString()}) {
+            links.append();
+            links.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(QStringLiteral("AB00000002"));
+            links.fieldByName(QStringLiteral("MASTERBILLID")).setAsString(document);
+            links.post();
+        }
+        press(Qt::Key_F8);
+        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+        // Nothing is left pending: the list can be read again at once.
+        QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
+        settle();
+        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(form.headers().recordCount(), 2);
+        QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
+        settle();
+    }
+    const QStringList stored{QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "),
+                             QStringLiteral("AB00000002 3,三聯式 N: 100/5/105; A1|2|50|100|0; S0001|2024/03/05|") + today()};
+    QCOMPARE(books(host.database()), stored);
+
+    // Reopened, edited and saved again: replaced, not doubled.
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    QVERIFY(form.headers().locate(QStringLiteral("INVOICE_ID"), {QStringLiteral("AB00000002")}));
+    QCOMPARE(form.itemLines().recordCount(), 1);
+    QCOMPARE(form.linkedDocuments().recordCount(), 1);
+    press(Qt::Key_F7);
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(books(host.database()), stored);
+}
+
+void TestInvoiceSave::failedSaveKeepsTheEditForAnotherF8()
+{
+    HostFolderFixture host;
+    // The books refuse lines of item A1 while the item master list holds "REFUSE".
+    host.database().exec({QStringLiteral("create exception REFUSED 'refused'"),
+                          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('REFUSE', '')"),
+                          QStringLiteral("create trigger REFUSE_LINES for OUTVOICE_ITEMSUB before insert as begin "
+                                         "if (exists (select 1 from INVOICE_ITEM where PROD_ID = 'REFUSE')) then exception REFUSED; end")});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000009"));
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList{SaveFailed});
+    QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
+    QCOMPARE(books(host.database()), QStringList()); // not even the header
+
+    host.database().exec(QStringLiteral("delete from INVOICE_ITEM where PROD_ID = 'REFUSE'"));
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00000009 3,三聯式 N: 100/5/105; A1|2|50|100|0; ")});
+}
+
+void TestInvoiceSave::storedPairIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("kindKey");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("invoices");
+    const QString registered = QStringLiteral("skinned: 發票已登錄..!");
+    QTest::newRow("sameNumberSameKind") << "3" << QStringList{registered, QStringLiteral("error: 發票已登錄..!")} << "insert" << 1;
+    QTest::newRow("sameNumberOtherKind") << "2" << QStringList() << "browse" << 2;
+}
+
+void TestInvoiceSave::storedPairIsNotOverwritten()
+{
+    QFETCH(QString, kindKey);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, state);
+    QFETCH(int, invoices);
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    enterInvoice(form, kindKey, QStringLiteral("AB00000001"));
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(stateName(form.headers()), state);
+    const QStringList stored = books(host.database());
+    QCOMPARE(stored.size(), invoices);
+    QVERIFY(stored.contains(QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; ")));
+}
+
+void TestInvoiceSave::deleteAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("no") << int(MessageBoxes::Answer::No) << QStringList{"AB00000001|2,二聯式", "AB00000001|3,三聯式", "AB00000002|3,三聯式"}
+                        << "AB00000001 3,三聯式";
+    // The other kind's invoice of the same number stays; the neighbour becomes current.
+    QTest::newRow("yes") << int(MessageBoxes::Answer::Yes) << QStringList{"AB00000001|2,二聯式", "AB00000002|3,三聯式"}
+                         << "AB00000002 3,三聯式";
+}
+
+void TestInvoiceSave::deleteAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    QFETCH(QString, current);
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"), QStringLiteral("2024/03/01")),
+                          header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+                          line(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"), QStringLiteral("K")),
+                          header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
+                          line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("N")), range(QStringLiteral("00000007"))});
+    QStringList asked;
+    MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
+        asked << request.text;
+        return MessageBoxes::Answer(answer);
+    });
+    const auto quiet = qScopeGuard([] { MessageBoxes::setResponder({}); });
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    form.headers().next(); // AB00000001 of the three-part kind
+    press(Qt::Key_F6);
+    QCOMPARE(asked, QStringList{QStringLiteral("確定刪除該筆資料.  Exit now?")});
+    QCOMPARE(host.database().rows(QStringLiteral("select INVOICE_ID, BILL_FLAG from OUTVOICE_MASTER order by 1, 2")), left);
+    QCOMPARE(value(form.headers(), "INVOICE_ID") + u' ' + value(form.headers(), "BILL_FLAG"), current);
+    QCOMPARE(value(form.itemLines(), "ITEM_ID"), current.startsWith(QLatin1String("AB00000002")) ? "N" : "A1");
+    QCOMPARE(form.headers().changeCount(), 0);
+    const int lines = answer == int(MessageBoxes::Answer::Yes) ? 2 : 3;
+    QCOMPARE(host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")), QStringList{QString::number(lines)});
+    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00000007")); // a deletion gives no number back
+}
+
+void TestInvoiceSave::voidAndRestore()
+{
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    auto storedFlags = [&] { return host.database().rows(QStringLiteral("select DEL_FLAG, DEL_DATE from OUTVOICE_MASTER")).join(u','); };
+
+    QTest::mouseClick(child<QLabel>(form, "Label4"), Qt::LeftButton);
+    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
+    QCOMPARE(storedFlags(), QStringLiteral("Y|") + today());
+    QCOMPARE(child<DBEdit>(form, "DBEdit7")->text(), QStringLiteral("Y"));
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+
+    QTest::mouseDClick(child<DBEdit>(form, "DBEdit7"), Qt::LeftButton);
+    settle();
+    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定取消作廢該筆資料.  Exit now?")});
+    QCOMPARE(storedFlags(), QStringLiteral("N|"));
+
+    // Without the post right nothing is asked.
+    host.writeRights({{QStringLiteral("S_POST"), 0}});
+    InvoiceWindow limited;
+    QVERIFY(showActive(limited));
+    QTest::mouseClick(child<QLabel>(limited, "Label4"), Qt::LeftButton);
+    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
+    QCOMPARE(storedFlags(), QStringLiteral("N|"));
+}
+
+void TestInvoiceSave::gButtonOfTheMonth_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("afterGreatestOfAnyKind") << QStringList{header(QStringLiteral("AB12345678"), QStringLiteral("2,二聯式")),
+                                                           header(QStringLiteral("AB00000005"))}
+                                            << QStringLiteral("AB12345679");
+    QTest::newRow("monthWithoutInvoices") << QStringList{header(QStringLiteral("AB00000005"), ThreePart, QStringLiteral("2024/02/29"))}
+                                          << QStringLiteral("00000001");
+}
+
+void TestInvoiceSave::gButtonOfTheMonth()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, proposed);
+    HostFolderFixture host;
+    host.database().exec(stored);
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    enterInvoice(form, QStringLiteral("2"), QString());
+    QCOMPARE(value(form.headers(), "INVOICE_ID"), proposed);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestInvoiceSave::electronicNumberDrawnAndSaved()
+{
+    HostFolderFixture host;
+    host.database().exec(range(QStringLiteral("00001000")));
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    enterInvoice(form, QStringLiteral("6"), QString());
+    QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00001000"));
+    QCOMPARE(rangeRow(host.database()), QStringLiteral("E|00001000"));
+    // A second press finds the range held, by this workstation too.
+    clickG(form);
+    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 00001000資料讀取鎖定中..!")});
+
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001001"));
+    QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00001000 6,電子式 N: 100/5/105; A1|2|50|100|0; ")});
+    QCOMPARE(ModuleState::ELockState, QStringLiteral("B"));
+}
+
+void TestInvoiceSave::electronicNumberGivenBack_data()
+{
+    QTest::addColumn<bool>("closeInstead"); // close the window rather than press F9
+    QTest::addColumn<bool>("kindChanged");  // the voucher kind changed away after G
+    QTest::newRow("cancel") << false << false;
+    QTest::newRow("cancelAfterKindChanged") << false << true;
+    QTest::newRow("closeWhileEditing") << true << false;
+}
+
+void TestInvoiceSave::electronicNumberGivenBack()
+{
+    QFETCH(bool, closeInstead);
+    QFETCH(bool, kindChanged);
+    HostFolderFixture host;
+    host.database().exec(range(QStringLiteral("00001000")));
+    MessageLog log;
+    {
+        InvoiceWindow form;
+        QVERIFY(showActive(form));
+        enterInvoice(form, QStringLiteral("6"), QString());
+        QCOMPARE(rangeRow(host.database()), QStringLiteral("E|00001000"));
+        if (kindChanged) {
+            focusOn(child<DBComboBox>(form, "DBComboBox1"));
+            retype(QStringLiteral("3"));
+            press(Qt::Key_Tab);
+        }
+        if (closeInstead)
+            QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
+        else
+            press(Qt::Key_F9);
+        settle();
+    }
+    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
+    QCOMPARE(ModuleState::ELockState, QStringLiteral("B"));
+    QCOMPARE(books(host.database()), QStringList());
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestInvoiceSave::electronicDateCheck()
+{
+    HostFolderFixture host;
+    host.database().exec({range(QStringLiteral("00001000")), header(QStringLiteral("AB00000999"), Electronic, QStringLiteral("2024/03/06"))});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    startInvoice(form, QStringLiteral("6"));
+    clickG(form);
+    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 日期異常..!")});
+    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
+    QCOMPARE(value(form.headers(), "INVOICE_ID"), QString());
+}
+
+QTEST_MAIN(TestInvoiceSave)
+#include "tst_invoicesave.moc"
