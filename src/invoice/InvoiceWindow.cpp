@@ -101,6 +101,8 @@ void InvoiceWindow::wireEvents()
 {
     m_headers->AfterOpen = [this](RecordSet &) { reloadDetails(); };
     m_headers->AfterScroll = [this](RecordSet &) { reloadDetails(); };
+    // A refresh may leave another header where the current one stood.
+    m_headers->AfterRefresh = [this](RecordSet &) { reloadDetails(); };
     m_headers->OnNewRecord = [this](RecordSet &) { setNewHeaderDefaults(); };
     m_headers->setPacketRecords(200);
     // The linked documents are numbered by their place in the set; the number is never stored.

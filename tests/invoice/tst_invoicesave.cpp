@@ -145,6 +145,7 @@ private Q_SLOTS:
     void init();
     void enteredInvoiceIsThereAfterReopening();
     void failedSaveKeepsTheEditForAnotherF8();
+    void refreshShowsTheLinesOfTheHeaderItLandsOn();
     void storedPairIsNotOverwritten_data();
     void storedPairIsNotOverwritten();
     void deleteAsks_data();
@@ -234,6 +235,26 @@ void TestInvoiceSave::failedSaveKeepsTheEditForAnotherF8()
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
     QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00000009 3,三聯式 N: 100/5/105; A1|2|50|100|0; ")});
+}
+
+void TestInvoiceSave::refreshShowsTheLinesOfTheHeaderItLandsOn()
+{
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("2024/03/01")),
+                          line(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("K"))});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000002"));
+    press(Qt::Key_F8);
+    // The new invoice went in before the current one; read again in date order, the other one
+    // stands where it was.
+    QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
+    settle();
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00000001"));
+    QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("K"));
+    QCOMPARE(form.itemLines().recordCount(), 1);
 }
 
 void TestInvoiceSave::storedPairIsNotOverwritten_data()
