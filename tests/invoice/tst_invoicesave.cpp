@@ -146,6 +146,8 @@ private Q_SLOTS:
     void enteredInvoiceIsThereAfterReopening();
     void failedSaveKeepsTheEditForAnotherF8();
     void refreshShowsTheLinesOfTheHeaderItLandsOn();
+    void changedNumberMovesTheInvoice_data();
+    void changedNumberMovesTheInvoice();
     void storedPairIsNotOverwritten_data();
     void storedPairIsNotOverwritten();
     void deleteAsks_data();
@@ -255,6 +257,40 @@ void TestInvoiceSave::refreshShowsTheLinesOfTheHeaderItLandsOn()
     QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00000001"));
     QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("K"));
     QCOMPARE(form.itemLines().recordCount(), 1);
+}
+
+void TestInvoiceSave::changedNumberMovesTheInvoice_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("after");
+    const QString second = QStringLiteral("AB00000002 3,三聯式 N: 10/1/11; K|1|10|10|; ");
+    QTest::newRow("toFreeNumber") << "AB00000009" << QStringList()
+                                  << QStringList{second, QStringLiteral("AB00000009 3,三聯式 N: 10/1/11; A1|1|10|10|0; ")};
+    QTest::newRow("ontoStoredNumber") << "AB00000002"
+                                      << QStringList{QStringLiteral("skinned: 發票已登錄..!"), QStringLiteral("error: 發票已登錄..!")}
+                                      << QStringList{QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "), second};
+}
+
+void TestInvoiceSave::changedNumberMovesTheInvoice()
+{
+    QFETCH(QString, number);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, after);
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+                          header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
+                          line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("K"))});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    focusOn(child<DBEdit>(form, "bsSkinDBEdit1"));
+    retype(number);
+    press(Qt::Key_Tab);
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), shown);
+    QCOMPARE(books(host.database()), after);
 }
 
 void TestInvoiceSave::storedPairIsNotOverwritten_data()
