@@ -372,6 +372,14 @@ void TestInvoiceStore::saveReleasesOnlyTheRangeItTook()
     QCOMPARE(moved.save(*connection), InvoiceSave::Outcome::Saved);
     QCOMPARE(db.rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|B|00000000"), QStringLiteral("CD|B|00000501")}));
+    ENumberLock::released();
+
+    // G again after the date moved to another range's period: the first range is not kept.
+    ENumberLock::draw(*connection, QStringLiteral("2024/03/05"), QStringLiteral("2024/03/05"));
+    ENumberLock::draw(*connection, QStringLiteral("2024/05/02"), QStringLiteral("2024/05/02"));
+    QCOMPARE(db.rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
+             (QStringList{QStringLiteral("AB|B|00000000"), QStringLiteral("CD|E|00000501")}));
+    ENumberLock::giveBack(*connection);
 
     // Freed by a supervisor meanwhile: the save must not renumber a range it no longer holds.
     ENumberLock::draw(*connection, QStringLiteral("2024/05/02"), QStringLiteral("2024/05/02"));

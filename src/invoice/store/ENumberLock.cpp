@@ -15,6 +15,10 @@ Draw draw(Connection &connection, const QString &invoiceDate, const QString &dat
     if (const auto *held = std::get_if<ENumberRange::Held>(&taken))
         return RangeHeld{held->currNumer};
     const auto &range = std::get<ENumberRange::Taken>(taken);
+    // A range this module took before, for a date the clerk has since changed, is not held for
+    // good: the new one replaces it.
+    if (holding() && ModuleState::ETakenRange && ModuleState::ETakenRange != range.key)
+        ENumberRange::giveBack(connection, *ModuleState::ETakenRange);
     ModuleState::NextENumber = range.number + 1;
     ModuleState::ENumberText = ENumberRange::eightDigits(ModuleState::NextENumber);
     ModuleState::ETakenRange = range.key;
