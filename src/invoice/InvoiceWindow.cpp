@@ -114,6 +114,7 @@ void InvoiceWindow::wireEvents()
     wireDateEntry();
     wireAmounts();
     wireItemLines(); // after the amounts: it chains onto their line events
+    wireDocumentLinking();
     wireHeaderRules();
     wireStore();
 }

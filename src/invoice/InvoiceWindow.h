@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class Statement;
 
@@ -109,6 +110,14 @@ private:
     void showItemMaster();
     void applyItemMasterChanges(); // after every post and deletion in the item master list
 
+    // --- linked sales documents (details/DocumentLinking.cpp)
+    void wireDocumentLinking();
+    void pickDocuments();         // "交易單據查詢": list the party's documents, tick, confirm
+    void attachPickedDocuments(); // Timer2, a second after the pick was confirmed
+    // What tells one header from another while the clerk moves about: its creation stamp, or
+    // its number and voucher kind where it has none.
+    QString headerIdentity() const;
+
     // --- database: connections first, so that they outlive everything that uses them
     std::unique_ptr<Connection> m_connection;     // record sets, look-ups, one-off statements
     std::unique_ptr<Connection> m_saveConnection; // only the save, inside its transaction
@@ -141,6 +150,10 @@ private:
     DataSource *m_documentPickSource = nullptr;   // DataSource3: the document pick window
     DataSource *m_itemMasterSource = nullptr;     // DS_ITEM: the item master window
     DataSource *m_searchSource = nullptr;         // DS_Search: handed to the query-and-pick dialog
+
+    // --- linking sales documents
+    QTimer *m_attachTimer = nullptr; // Timer2: attaches the ticked documents once the pick window is gone
+    QString m_attachTarget;          // the header the pick was confirmed for
 
     // --- the toolbar band, right of the buttons
     QLabel *m_voidLabel = nullptr;     // "作廢"

@@ -73,28 +73,6 @@ QStringList itemTable(const TestDatabase &db)
     return db.rows(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"));
 }
 
-// Runs `act` on the next modal window of this objectName once it is shown and active; the window
-// is closed afterwards whatever `act` did, so a test never hangs in its modal loop. The watch
-// ends with the window, or when the returned timer is deleted.
-QPointer<QTimer> whenShown(const char *name, std::function<void(QDialog &)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, act] {
-        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!window || window->objectName() != QLatin1String(name))
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (hasKeyboard(window))
-            act(*window);
-        if (window->isVisible())
-            window->done(QDialog::Rejected);
-    });
-    poll->start();
-    return poll;
-}
-
 void clickEllipsis(const InvoiceWindow &form)
 {
     for (auto *button : child<DBGrid>(form, "DBGrid2")->viewport()->findChildren<QToolButton *>())

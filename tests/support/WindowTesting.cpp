@@ -5,7 +5,9 @@
 #include "widgets/MessageBoxes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 #include <utility>
 
 MessageLog::MessageLog()
@@ -40,6 +42,25 @@ bool hasKeyboard(QWidget *window)
     // The platform window may be active before the application has moved its focus there;
     // keys sent in between would reach the window that had it before.
     return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+QPointer<QTimer> whenShown(const char *name, std::function<void(QDialog &)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, act] {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!window || window->objectName() != QLatin1String(name))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (hasKeyboard(window))
+            act(*window);
+        if (window->isVisible())
+            window->done(QDialog::Rejected);
+    });
+    poll->start();
+    return poll;
 }
 
 void settle()

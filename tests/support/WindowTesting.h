@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <Qt>
+#include <functional>
 
+class QDialog;
+class QTimer;
 class QWidget;
 
 class InvoiceWindow;
@@ -46,6 +50,11 @@ void selectAll();
 
 // Waits until the keyboard belongs to the window; false when it never comes.
 bool hasKeyboard(QWidget *window);
+
+// Runs `act` on the next modal window of this objectName once it is shown and active; the window
+// is closed afterwards whatever `act` did, so a test never hangs in its modal loop. The watch
+// ends with the window, or when the returned timer is deleted.
+QPointer<QTimer> whenShown(const char *name, std::function<void(QDialog &)> act);
 
 // Sets the window up as ShowForm does, then shows it without the modal loop and makes it
 // active, so that its shortcut keys reach it.

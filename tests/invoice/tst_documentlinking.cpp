@@ -1,0 +1,363 @@
+#include "data/Connection.h"
+#include "data/Provider.h"
+#include "data/DataSource.h"
+#include "data/RecordSet.h"
+#include "invoice/InvoiceWindow.h"
+#include "invoice/details/DocumentCandidates.h"
+#include "invoice/model/Records.h"
+#include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
+#include "support/WindowTesting.h"
+#include "widgets/DBGrid.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+// Linking sales documents to an invoice: which documents are offered, the pick window with its
+// check boxes, the attaching a second after the confirmation and what the save then keeps.
+namespace {
+
+const QString Sale = QStringLiteral("銷貨");
+const QString Return = QStringLiteral("銷退");
+
+QString literal(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("null") : u'\'' + text + u'\'';
+}
+
+// A sales document (a return when `flag` is 銷退) of `party`, with the suite's invoice number
+// mark `invoiceNum` (null: none).
+QString document(const QString &flag, const QString &id, const QString &date, double total,
+                 const QString &party = QStringLiteral("C1"), const QString &invoiceNum = QString())
+{
+    return QStringLiteral("insert into %1 (FLAG, BILL_DATE, MASTERBILLID, TOTAL_MONEY, CUST_ID, INVOICE_NUM) "
+                          "values (%2, %3, %4, %5, %6, %7)")
+        .arg(flag == Sale ? QStringLiteral("SAL_MASTER") : QStringLiteral("SALBK_MASTER"), literal(flag), literal(date),
+             literal(id))
+        .arg(total, 0, 'f', 2)
+        .arg(literal(party), literal(invoiceNum));
+}
+
+// A stored invoice of customer C1 with one line, so that it can be posted as it stands.
+QStringList invoice(const QString &invoiceId, const QString &delFlag = QStringLiteral("N"),
+                    const QString &billId = QStringLiteral("20240305000000001"))
+{
+    return {QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
+                           "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID, CUST_NAME, BILLID) values ('2024/03/05', "
+                           "'2024/03/05', '3,三聯式', %1, %2, '0', 100, 5, 105, 'C1', '甲公司', %3)")
+                .arg(literal(invoiceId), literal(delFlag), literal(billId)),
+            QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
+                           "ITEM_TAX, ITEM_MONEY) values (%1, '3,三聯式', 'A1', 1, 100, 100, 5, 105)")
+                .arg(literal(invoiceId))};
+}
+
+// A linked document stored with an invoice; `flag` null as in a row typed by hand.
+QString storedLink(const QString &invoiceId, const QString &documentId, const QString &flag)
+{
+    return QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values (%1, '3,三聯式', %2, %3)")
+        .arg(literal(invoiceId), literal(documentId), literal(flag));
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// Every row of a record set, first to last, as the given fields joined by '|'.
+QStringList rowsOf(RecordSet &set, const QStringList &fields)
+{
+    QStringList rows;
+    const int at = set.recNo();
+    for (set.first(); !set.eof(); set.next()) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << set.fieldByName(f).asString();
+        rows << values.join(u'|');
+    }
+    if (at > 0)
+        set.setRecNo(at);
+    return rows;
+}
+
+const QStringList PickFields = {QStringLiteral("FLAG"), QStringLiteral("BILL_DATE"), QStringLiteral("MASTERBILLID"),
+                                QStringLiteral("TOTAL_MONEY"), QStringLiteral("CHECKED")};
+const QStringList LinkFields = {QStringLiteral("REC_ID"),      QStringLiteral("FLAG"),        QStringLiteral("BILL_DATE"),
+                                QStringLiteral("MASTERBILLID"), QStringLiteral("TOTAL_MONEY"), QStringLiteral("FLAG_MARK"),
+                                QStringLiteral("INVOICE_ID"),   QStringLiteral("INVOICE_DATE"), QStringLiteral("BILLID"),
+                                QStringLiteral("CHG_DATE")};
+
+void clickCheckBox(DBGrid &grid, int row)
+{
+    const QRect cell = grid.visualRect(grid.model()->index(row, 4));
+    QVERIFY(cell.isValid());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    settle();
+}
+
+// Clicks "交易單據查詢", ticks the given rows of the pick window and closes it by 確定 (or 取消);
+// returns the pick list as the window showed it before the ticks.
+QStringList pickDocuments(InvoiceWindow &form, const QList<int> &ticks, bool confirm)
+{
+    QStringList shown;
+    whenShown("FormBillSearch", [&](QDialog &window) {
+        shown << window.windowTitle();
+        auto *grid = child<DBGrid>(window, "wwDBGrid1");
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+        shown << rowsOf(form.documentPickList(), PickFields);
+        for (int row : ticks)
+            clickCheckBox(*grid, row);
+        QTest::mouseClick(child<QPushButton>(window, confirm ? "bsSkinButton1" : "bsSkinButton2"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(form, "bsSkinButton1"), Qt::LeftButton);
+    settle();
+    return shown;
+}
+
+// Lets the attach timer fire.
+void waitForAttach()
+{
+    QTest::qWait(1300);
+    settle();
+}
+
+} // namespace
+
+class TestDocumentLinking : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void candidates_data();
+    void candidates();
+    void attachTicked_data();
+    void attachTicked();
+    void headerChangedBeforeAttach();
+    void attachNeedsEditRight();
+    void linkedDocumentsAreStored();
+};
+
+void TestDocumentLinking::candidates_data()
+{
+    QTest::addColumn<QStringList>("rows");  // the database's rows beside the documents
+    QTest::addColumn<QString>("party");
+    QTest::addColumn<QStringList>("listed"); // FLAG|BILL_DATE|MASTERBILLID|TOTAL_MONEY|CHECKED
+
+    // Big5 orders 銷退 before 銷貨.
+    QTest::newRow("saleAndReturnByFlagAndDate")
+        << QStringList{document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 200),
+                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100, QStringLiteral("C1"), QStringLiteral("")),
+                       document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50),
+                       document(Sale, QStringLiteral("S3"), QStringLiteral("2024/01/01"), 300, QStringLiteral("C1"),
+                                QStringLiteral("AB00000001")),
+                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/01/01"), 60, QStringLiteral("C1"),
+                                QStringLiteral("AB00000001")),
+                       document(Sale, QStringLiteral("S4"), QStringLiteral("2024/01/01"), 400, QStringLiteral("C2"))}
+        << QStringLiteral("C1")
+        << QStringList{QStringLiteral("銷退|2024/02/01|R1|50|False"), QStringLiteral("銷貨|2024/03/01|S1|100|False"),
+                       QStringLiteral("銷貨|2024/03/02|S2|200|False")};
+    QTest::newRow("halvesToEven")
+        << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 1234.5),
+                       document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 1235.5),
+                       document(Sale, QStringLiteral("S3"), QStringLiteral("2024/03/03"), 99.49)}
+        << QStringLiteral("C1")
+        << QStringList{QStringLiteral("銷貨|2024/03/01|S1|1234|False"), QStringLiteral("銷貨|2024/03/02|S2|1236|False"),
+                       QStringLiteral("銷貨|2024/03/03|S3|99|False")};
+    // The first three branches drop repeated rows; the empty-marked returns keep theirs.
+    QTest::newRow("repeatedRows")
+        << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100, QStringLiteral("C1"), QStringLiteral("")),
+                       document(Return, QStringLiteral("R1"), QStringLiteral("2024/03/01"), 10),
+                       document(Return, QStringLiteral("R1"), QStringLiteral("2024/03/01"), 10),
+                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/03/01"), 20, QStringLiteral("C1"), QStringLiteral("")),
+                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/03/01"), 20, QStringLiteral("C1"), QStringLiteral(""))}
+        << QStringLiteral("C1")
+        << QStringList{QStringLiteral("銷退|2024/03/01|R1|10|False"), QStringLiteral("銷退|2024/03/01|R2|20|False"),
+                       QStringLiteral("銷退|2024/03/01|R2|20|False"), QStringLiteral("銷貨|2024/03/01|S1|100|False")};
+    // A document an invoice in force links is invoiced, whatever the suite has marked; a row typed
+    // by hand names only the number; the links of a voided invoice free their documents.
+    QTest::newRow("linkedElsewhere")
+        << (QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                        document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 200),
+                        document(Sale, QStringLiteral("S3"), QStringLiteral("2024/03/03"), 300),
+                        document(Return, QStringLiteral("S4"), QStringLiteral("2024/03/04"), 40),
+                        document(Sale, QStringLiteral("S5"), QStringLiteral("2024/03/05"), 500),
+                        storedLink(QStringLiteral("AB00000001"), QStringLiteral("S1"), Sale),
+                        storedLink(QStringLiteral("AB00000002"), QStringLiteral("S2"), Sale),
+                        storedLink(QStringLiteral("AB00000001"), QStringLiteral("S3"), QString()),
+                        storedLink(QStringLiteral("AB00000001"), QStringLiteral("S4"), Sale)}
+            << invoice(QStringLiteral("AB00000001")) << invoice(QStringLiteral("AB00000002"), QStringLiteral("Y")))
+        << QStringLiteral("C1")
+        << QStringList{QStringLiteral("銷退|2024/03/04|S4|40|False"), QStringLiteral("銷貨|2024/03/02|S2|200|False"),
+                       QStringLiteral("銷貨|2024/03/05|S5|500|False")};
+    QTest::newRow("emptyPartyCode")
+        << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100, QStringLiteral("")),
+                       document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 200, QString()),
+                       document(Sale, QStringLiteral("S3"), QStringLiteral("2024/03/03"), 300)}
+        << QStringLiteral("")
+        << QStringList{QStringLiteral("銷貨|2024/03/01|S1|100|False")};
+}
+
+void TestDocumentLinking::candidates()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, party);
+    QFETCH(QStringList, listed);
+    TestDatabase db;
+    db.exec(rows);
+    const auto connection = db.connect();
+    Provider provider(*connection, QString(), true);
+    RecordSet query(QStringLiteral("CDS_Query"));
+    query.setProvider(&provider);
+    RecordSet pickList(QStringLiteral("ClientDataSet1"));
+    pickList.setFieldDefs(Records::billPick());
+    pickList.createDataSet();
+
+    DocumentCandidates::list(query, pickList, party);
+    QCOMPARE(rowsOf(pickList, PickFields), listed);
+    // Each use starts from an empty list.
+    DocumentCandidates::list(query, pickList, party);
+    QCOMPARE(rowsOf(pickList, PickFields), listed);
+}
+
+void TestDocumentLinking::attachTicked_data()
+{
+    QTest::addColumn<QList<int>>("ticks");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("linked");
+    QTest::addColumn<QString>("headerState");
+
+    const QString stamp = QStringLiteral("|AB00000001|2024/03/05|20240305000000001|") + today();
+    QTest::newRow("saleAndReturn") << QList<int>{0, 1} << true
+                                   << QStringList{QStringLiteral("1|銷退|2024/02/01|R1|50|IN") + stamp,
+                                                  QStringLiteral("2|銷貨|2024/03/01|S1|1234|OUT") + stamp}
+                                   << QStringLiteral("edit");
+    // A second click takes the tick away again.
+    QTest::newRow("tickedTwice") << QList<int>{1, 0, 1} << true
+                                 << QStringList{QStringLiteral("1|銷退|2024/02/01|R1|50|IN") + stamp}
+                                 << QStringLiteral("edit");
+    QTest::newRow("nothingTicked") << QList<int>{} << true << QStringList{} << QStringLiteral("browse");
+    QTest::newRow("cancelled") << QList<int>{0, 1} << false << QStringList{} << QStringLiteral("browse");
+}
+
+void TestDocumentLinking::attachTicked()
+{
+    QFETCH(QList<int>, ticks);
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, linked);
+    QFETCH(QString, headerState);
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB00000001")) +
+                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 1234.5),
+                                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+
+    const QStringList shown = pickDocuments(form, ticks, confirm);
+    QCOMPARE(shown, (QStringList{QStringLiteral("FormBillSearch"), QStringLiteral("單別"), QStringLiteral("交易日期"),
+                                 QStringLiteral("交易單號"), QStringLiteral("小計"), QStringLiteral("選擇"),
+                                 QStringLiteral("銷退|2024/02/01|R1|50|False"), QStringLiteral("銷貨|2024/03/01|S1|1234|False")}));
+    // Nothing is attached before the timer fires.
+    QCOMPARE(form.linkedDocuments().recordCount(), 0);
+    QCOMPARE(child<QTimer>(form, "Timer2")->isActive(), confirm);
+
+    waitForAttach();
+    QCOMPARE(rowsOf(form.linkedDocuments(), LinkFields), linked);
+    QCOMPARE(stateName(form.headers()), headerState);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestDocumentLinking::headerChangedBeforeAttach()
+{
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB00000001")) +
+                         invoice(QStringLiteral("AB00000002"), QStringLiteral("N"), QStringLiteral("20240305000000002")) +
+                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+
+    pickDocuments(form, {0}, true);
+    QTest::mouseClick(child<QToolButton>(form, "dbSBtnNext"), Qt::LeftButton);
+    settle();
+    QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00000002"));
+    waitForAttach();
+
+    QCOMPARE(form.linkedDocuments().recordCount(), 0);
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(log.take(), QStringList{QStringLiteral("skinned: 發票已變更, 勾選的單據未加入..!")});
+}
+
+void TestDocumentLinking::attachNeedsEditRight()
+{
+    HostFolderFixture host;
+    host.writeRights({{QStringLiteral("S_EDIT"), 0}});
+    host.database().exec(invoice(QStringLiteral("AB00000001")) +
+                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+
+    pickDocuments(form, {0}, true);
+    waitForAttach();
+
+    QCOMPARE(form.linkedDocuments().recordCount(), 0);
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
+}
+
+void TestDocumentLinking::linkedDocumentsAreStored()
+{
+    HostFolderFixture host;
+    const TestDatabase &db = host.database();
+    db.exec(invoice(QStringLiteral("AB00000001")) +
+            QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                        document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50),
+                        document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 70)});
+    MessageLog log;
+    {
+        InvoiceWindow form;
+        QVERIFY(showActive(form));
+        pickDocuments(form, {0, 1}, true);
+        waitForAttach();
+        // A row typed by hand gets the header's stamp and today's change date, but no mark.
+        form.activateWindow();
+        QVERIFY(hasKeyboard(&form));
+        auto *grid = child<DBGrid>(form, "DBGrid1");
+        grid->setFocus();
+        settle();
+        press(Qt::Key_Down); // past the last row: a new one
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        type(QStringLiteral("H9"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Up); // the typed row is posted
+        QCOMPARE(form.linkedDocuments().recordCount(), 3);
+        press(Qt::Key_F8);
+        QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+        QCOMPARE(log.take(), QStringList());
+    }
+    QCOMPARE(db.rows(QStringLiteral("select MASTERBILLID, FLAG, FLAG_MARK, TOTAL_MONEY, BILLID, CHG_DATE, INVOICE_ID, "
+                                    "CUST_ID from OUTVOICE_SUB order by MASTERBILLID")),
+             (QStringList{QStringLiteral("H9||||20240305000000001|%1|AB00000001|C1").arg(today()),
+                          QStringLiteral("R1|銷退|IN|50|20240305000000001|%1|AB00000001|C1").arg(today()),
+                          QStringLiteral("S1|銷貨|OUT|100|20240305000000001|%1|AB00000001|C1").arg(today())}));
+
+    // Opened again: the invoice shows them, and they are no longer offered.
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("REC_ID"), QStringLiteral("MASTERBILLID")}),
+             (QStringList{QStringLiteral("1|R1"), QStringLiteral("2|S1"), QStringLiteral("3|H9")}));
+    const QStringList shown = pickDocuments(form, {}, false);
+    QCOMPARE(shown.mid(6), QStringList{QStringLiteral("銷貨|2024/03/02|S2|70|False")});
+    QCOMPARE(log.take(), QStringList());
+}
+
+QTEST_MAIN(TestDocumentLinking)
+#include "tst_documentlinking.moc"
