@@ -115,6 +115,7 @@ void InvoiceWindow::wireEvents()
     wireAmounts();
     wireItemLines(); // after the amounts: it chains onto their line events
     wireDocumentLinking();
+    wireCommands();
     wireHeaderRules();
     wireStore();
 }

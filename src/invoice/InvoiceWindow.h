@@ -48,6 +48,7 @@ protected:
     void onCreate() override;
     void onStateChange() override; // a new header puts the focus in the date entry
     void done(int result) override;
+    void search() override; // F1: find an invoice by any column and make it the current one
 
 private:
     // --- building (InvoiceWindow.cpp, InvoiceWindowLayout.cpp)
@@ -117,6 +118,12 @@ private:
     // What tells one header from another while the clerk moves about: its creation stamp, or
     // its number and voucher kind where it has none.
     QString headerIdentity() const;
+
+    // --- invoice search and party pick (commands/InvoiceLookups.cpp)
+    void wireCommands();
+    void showPartyMenu(); // the party code's button: customer or supplier, at the pointer
+    void pickCustomer();
+    void pickSupplier();
 
     // --- database: connections first, so that they outlive everything that uses them
     std::unique_ptr<Connection> m_connection;     // record sets, look-ups, one-off statements

@@ -1,0 +1,199 @@
+#include "data/DataSource.h"
+#include "data/RecordSet.h"
+#include "invoice/InvoiceWindow.h"
+#include "lookup/SearchSettings.h"
+#include "support/HostFolderFixture.h"
+#include "support/RecordSetText.h"
+#include "support/WindowTesting.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+// The invoice window's look-ups by key presses: F1 finds an invoice and makes it current, the
+// party button's menu picks a customer or a supplier into the header.
+namespace {
+
+QString literal(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("null") : u'\'' + text + u'\'';
+}
+
+// A stored invoice with one line whose item code names the invoice, so that the lines shown
+// tell which invoice is current.
+QStringList invoice(const QString &invoiceId, const QString &billFlag, const QString &date)
+{
+    return {QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
+                           "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID) values (%1, %1, %2, %3, 'N', '0', 100, 5, 105, 'C1')")
+                .arg(literal(date), literal(billFlag), literal(invoiceId)),
+            QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
+                           "ITEM_TAX, ITEM_MONEY) values (%1, %2, %3, 1, 100, 100, 5, 105)")
+                .arg(literal(invoiceId), literal(billFlag), literal(invoiceId.left(2) + billFlag.left(1)))};
+}
+
+QString customer(const QString &id, const QString &title, const QString &businessNum)
+{
+    return QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %2, %3)")
+        .arg(literal(id), literal(title), literal(businessNum));
+}
+
+QString supplier(const QString &id, const QString &title, const QString &businessNum)
+{
+    return QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %2, %3)")
+        .arg(literal(id), literal(title), literal(businessNum));
+}
+
+QString current(InvoiceWindow &form)
+{
+    return value(form.headers(), "INVOICE_ID") + u' ' + value(form.headers(), "BILL_FLAG") + u' ' +
+           value(form.itemLines(), "ITEM_ID");
+}
+
+// In the query-and-pick dialog: search with the remembered choices when `search` is set, move
+// down the result grid, then confirm (Enter) or cancel.
+void drivePick(QDialog &dialog, bool search, int downs, bool confirm)
+{
+    if (search) {
+        auto *edit = child<QLineEdit>(dialog, "Edit1");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+    }
+    auto *results = child<DBGrid>(dialog, "DBGrid1");
+    results->setFocus();
+    for (int i = 0; i < downs; ++i)
+        QTest::keyClick(results, Qt::Key_Down);
+    if (confirm)
+        QTest::keyClick(results, Qt::Key_Return);
+    else
+        QTest::mouseClick(child<QPushButton>(dialog, "BDCMDNOT"), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestInvoiceLookups : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void search_data();
+    void search();
+    void partyPick_data();
+    void partyPick();
+};
+
+void TestInvoiceLookups::search_data()
+{
+    QTest::addColumn<QString>("searchText"); // prefix of the invoice number; empty: no search
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("shown"); // number, kind and line of the current invoice afterwards
+
+    // The header list: AB10000001 (3), AC20000001 (3), AB00000009 (3), AB00000009 (2), AB10000002 (3).
+    QTest::newRow("numberPrefix") << QStringLiteral("AB1") << 1 << true << QStringLiteral("AB10000002 3,三聯式 AB3");
+    QTest::newRow("sameNumberOtherKind") << QStringLiteral("AB0") << 1 << true << QStringLiteral("AB00000009 2,二聯式 AB2");
+    QTest::newRow("confirmWithoutSearch") << QString() << 1 << true << QStringLiteral("AB00000009 3,三聯式 AB3");
+    // Moves in the dialog move the window's list; cancelling goes back to where it was.
+    QTest::newRow("cancelGoesBack") << QString() << 3 << false << QStringLiteral("AC20000001 3,三聯式 AC3");
+    QTest::newRow("cancelAfterSearch") << QStringLiteral("AB1") << 1 << false << QStringLiteral("AC20000001 3,三聯式 AC3");
+}
+
+void TestInvoiceLookups::search()
+{
+    QFETCH(QString, searchText);
+    QFETCH(int, downs);
+    QFETCH(bool, confirm);
+    QFETCH(QString, shown);
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/01")) +
+                         invoice(QStringLiteral("AC20000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/02")) +
+                         invoice(QStringLiteral("AB00000009"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/03")) +
+                         invoice(QStringLiteral("AB00000009"), QStringLiteral("2,二聯式"), QStringLiteral("2024/01/04")) +
+                         invoice(QStringLiteral("AB10000002"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/05")));
+    // The number column, by prefix, as a previous search left it.
+    SearchSettings::write(host.filePath(QStringLiteral("Search.ini")), QStringLiteral("OUTVOICE_MASTER"),
+                          SearchChoices{2, 1, searchText});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    QTest::mouseClick(child<QToolButton>(form, "dbSBtnNext"), Qt::LeftButton);
+    QCOMPARE(current(form), QStringLiteral("AC20000001 3,三聯式 AC3"));
+
+    QString title;
+    whenShown("Frmgetdata", [&](QDialog &dialog) {
+        title = dialog.windowTitle();
+        drivePick(dialog, !searchText.isEmpty(), downs, confirm);
+    });
+    press(Qt::Key_F1);
+    settle();
+
+    QCOMPARE(title, QStringLiteral("資料查詢擷取"));
+    QCOMPARE(current(form), shown);
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestInvoiceLookups::partyPick_data()
+{
+    QTest::addColumn<bool>("supplier"); // the menu's second item
+    QTest::addColumn<int>("downs");     // in the party list, ordered by code
+    QTest::addColumn<QString>("header"); // CUST_ID|CUST_NAME|BUSINESS_NUM afterwards
+
+    // Customers C1, P1; suppliers P1, S1: P1 is both.
+    QTest::newRow("customer") << false << 0 << QStringLiteral("C1|甲客抬頭|10000079");
+    QTest::newRow("customerSharingSupplierCode") << false << 1 << QStringLiteral("P1|乙客抬頭|12345675");
+    QTest::newRow("supplierSharingCustomerCode") << true << 0 << QStringLiteral("P1|乙廠抬頭|10000078");
+    QTest::newRow("supplierOnly") << true << 1 << QStringLiteral("S1|丙廠抬頭|");
+}
+
+void TestInvoiceLookups::partyPick()
+{
+    QFETCH(bool, supplier);
+    QFETCH(int, downs);
+    QFETCH(QString, header);
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/01")) +
+                         QStringList{customer(QStringLiteral("C1"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
+                                     customer(QStringLiteral("P1"), QStringLiteral("乙客抬頭"), QStringLiteral("12345675")),
+                                     ::supplier(QStringLiteral("P1"), QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
+                                     ::supplier(QStringLiteral("S1"), QStringLiteral("丙廠抬頭"), QString())});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+
+    // The menu comes up where the pointer is.
+    auto *button = child<QToolButton>(form, "PartyButton");
+    const QPoint pointer = button->mapToGlobal(button->rect().center());
+    QCursor::setPos(pointer);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    auto *menu = child<QMenu>(form, "bsSkinPopupMenu1");
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->pos(), pointer);
+
+    QString listed;
+    whenShown("Frmgetdata", [&](QDialog &dialog) {
+        listed = QString::number(child<DBGrid>(dialog, "DBGrid1")->model()->rowCount());
+        drivePick(dialog, false, downs, true);
+    });
+    QTest::keyClick(menu, Qt::Key_Down);
+    if (supplier)
+        QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle();
+
+    QCOMPARE(listed, QStringLiteral("2"));
+    const RecordSet &h = form.headers();
+    QCOMPARE(value(h, "CUST_ID") + u'|' + value(h, "CUST_NAME") + u'|' + value(h, "BUSINESS_NUM"), header);
+    // The browsed header was put into edit for the code.
+    QCOMPARE(stateName(h), QStringLiteral("edit"));
+    QCOMPARE(log.take(), QStringList());
+}
+
+QTEST_MAIN(TestInvoiceLookups)
+#include "tst_invoicelookups.moc"
