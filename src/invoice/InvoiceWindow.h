@@ -49,6 +49,7 @@ protected:
     void onStateChange() override; // a new header puts the focus in the date entry
     void done(int result) override;
     void search() override; // F1: find an invoice by any column and make it the current one
+    void print() override;  // F2: the report program prints the current invoice (commands/PrintHandOff.cpp)
 
 private:
     // --- building (InvoiceWindow.cpp, InvoiceWindowLayout.cpp)

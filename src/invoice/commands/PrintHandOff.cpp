@@ -1,0 +1,28 @@
+// The print command (F2): the suite's report program prints; the invoice window starts it with
+// the current invoice's number unless its window is open already.
+#include "invoice/InvoiceWindow.h"
+
+#include "data/HostFolder.h"
+#include "data/RecordSet.h"
+#include "invoice/commands/ReportHandOff.h"
+#include "widgets/MessageBoxes.h"
+
+void InvoiceWindow::print()
+{
+    MaintenanceWindow::print();
+    const QString invoiceId = m_headers->active() && (!m_headers->isEmpty() || m_headers->state() == DataSetState::Insert)
+                                  ? m_headers->fieldByName(QStringLiteral("INVOICE_ID")).asString()
+                                  : QString();
+    const ReportHandOff::Result result = ReportHandOff::start(HostFolder(), formName(), invoiceId);
+    switch (result.outcome) {
+    case ReportHandOff::Outcome::AlreadyOpen:
+    case ReportHandOff::Outcome::Started:
+        return;
+    case ReportHandOff::Outcome::Missing:
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("找不到報表程式 %1..!").arg(result.program), this);
+        return;
+    case ReportHandOff::Outcome::NotStarted:
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("報表程式無法啟動 %1..!").arg(result.program), this);
+        return;
+    }
+}
