@@ -129,12 +129,14 @@ void tst_Amounts::roundMoney_data()
     QTest::newRow("beyondMantissa") << 4503599627370497.0 << 4503599627370497.0; // double: ...498
     QTest::newRow("huge") << 1e300 << 1e300;
     QTest::newRow("negativeHalf") << -0.5 << 0.0;
-    QTest::newRow("negativeToZero") << -1.2 << 0.0; // and not -0
+    QTest::newRow("negativeBelowHalf") << -0.4 << 0.0; // and not -0
+    QTest::newRow("negative1_2") << -1.2 << -1.0;
     QTest::newRow("negativeOneAndHalf") << -1.5 << -1.0;
-    QTest::newRow("negative2_4") << -2.4 << -1.0;
+    QTest::newRow("negative2_4") << -2.4 << -2.0;
     QTest::newRow("negative2_5") << -2.5 << -2.0;
-    QTest::newRow("negative2_6") << -2.6 << -2.0;
-    QTest::newRow("negativeWholeMovesUp") << -31.0 << -30.0;
+    QTest::newRow("negative2_6") << -2.6 << -3.0;
+    QTest::newRow("negativeWholeStays") << -31.0 << -31.0;
+    QTest::newRow("negativeOneStays") << -1.0 << -1.0;
 }
 
 void tst_Amounts::roundMoney()
@@ -181,6 +183,8 @@ void tst_Amounts::itemLine_data()
     QTest::newRow("exempt") << 2 << QVariant(2) << QVariant(7.5) << figures(15, 0, 15);
     QTest::newRow("creditOfThirty") << 0 << QVariant(-1) << QVariant(30) << figures(-30, -1, -31);
     QTest::newRow("creditOfTen") << 0 << QVariant(-1) << QVariant(10) << figures(-10, 0, -10);
+    QTest::newRow("creditOfTwentyFive") << 0 << QVariant(-1) << QVariant(25) << figures(-25, -1, -26);
+    QTest::newRow("inclusiveCredit") << 1 << QVariant(-1) << QVariant(100) << figures(-95, -5, -100);
     QTest::newRow("emptyQuantity") << 0 << QVariant() << QVariant(35) << figures(0, 0, 0);
     QTest::newRow("noKindLeavesTheLine") << -1 << QVariant(3) << QVariant(35) << figures(7, 8, 9);
 }
@@ -215,7 +219,8 @@ void tst_Amounts::headerTotals_data()
     QTest::newRow("lines105and10") << 0 << QVariantList{105, 10} << figures(115, 6, 121);
     QTest::newRow("amount25_5") << 0 << QVariantList{25.5} << figures(25.5, 1, 27);
     QTest::newRow("emptyAmountCountsZero") << 0 << QVariantList{QVariant(), 10} << figures(10, 1, 11);
-    QTest::newRow("credit") << 0 << QVariantList{-30} << figures(-30, -1, -30);
+    QTest::newRow("credit") << 0 << QVariantList{-30} << figures(-30, -1, -31);
+    QTest::newRow("creditWithFraction") << 0 << QVariantList{-24.2} << figures(-24.2, -1, -25);
     QTest::newRow("inclusive") << 1 << QVariantList{100, 95} << figures(195, 0, 195);
     QTest::newRow("exempt") << 2 << QVariantList{15, 0.5} << figures(15.5, 0, 15.5);
     QTest::newRow("noKind") << -1 << QVariantList{10, 5} << figures(15, 0, 0);
@@ -296,7 +301,7 @@ void tst_Amounts::switchingKindsRestoresTheFiguresExactly_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("line"); // the line 7 x 13.3 under that kind
     QTest::addColumn<QStringList>("header");
-    QTest::newRow("inclusive") << 1 << figures(89, 93.1 - 89, 93.1) << figures(256, 0, 256); // 100 + 89 - 28 + 95
+    QTest::newRow("inclusive") << 1 << figures(89, 93.1 - 89, 93.1) << figures(255, 0, 255); // 100 + 89 - 29 + 95
     QTest::newRow("exempt") << 2 << figures(93.1, 0, 93.1) << figures(268.1, 0, 268.1);
     QTest::newRow("noKindLeavesTheLines") << -1 << figures(93.1, 5, 98.1) << figures(268.1, 0, 0);
 }

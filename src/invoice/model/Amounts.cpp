@@ -23,13 +23,17 @@ bool editing(const RecordSet &set)
 
 // A quantity or price as the clerk sees it: its 15-digit text read back in extended precision,
 // so 13.3 is 13.3 and not the double nearest to it. Empty counts as 0.
-Extended shownValue(const Field &field)
+Extended fromText(const QByteArray &text)
 {
-    const QByteArray text = field.asString().toLatin1();
     Extended value = 0;
     if (!text.isEmpty())
         std::from_chars(text.constData(), text.constData() + text.size(), value);
     return value;
+}
+
+Extended shownValue(const Field &field)
+{
+    return fromText(field.asString().toLatin1());
 }
 
 // The walk over the lines must not drag the grid along: controls are quiet until it ends,
@@ -70,44 +74,79 @@ void requirePostable(RecordSet &lines)
 
 double RoundMoney(double x)
 {
-    const Extended whole = std::trunc(Extended(x) + 0.5L);
-    // The platform's truncation yields an integer, which has no negative zero.
+    // The floor, not a truncation toward zero: a credit line of -1.2 is -1 and a whole -31
+    // stays -31, as every positive amount and every half (-2.5 gives -2) come out as before.
+    const Extended whole = std::floor(Extended(x) + 0.5L);
+    // A whole amount has no negative zero.
     return double(whole) + 0.0;
 }
+
+namespace Amounts {
+
+long double entered(double value)
+{
+    // The 15 significant digits of the general number format.
+    return fromText(QByteArray::number(value, 'g', 15));
+}
+
+Figures lineFigures(long double qty, long double price, TaxKind kind, double taxRate)
+{
+    // Each step takes the double that the step before it stored.
+    Figures f;
+    const double product = double(qty * price);
+    switch (kind) {
+    case TaxKind::Exclusive:
+        f.amount = product;
+        f.tax = RoundMoney(double(Extended(f.amount) * taxRate));
+        f.money = double(Extended(f.tax) + f.amount);
+        break;
+    case TaxKind::Inclusive:
+        f.money = product;
+        f.amount = RoundMoney(double(Extended(f.money) / (1.0L + taxRate)));
+        f.tax = double(Extended(f.money) - f.amount);
+        break;
+    case TaxKind::Exempt:
+        f.money = product;
+        f.amount = product;
+        f.tax = 0.0;
+        break;
+    }
+    return f;
+}
+
+Figures headerFigures(long double amountSum, TaxSelection kind, double taxRate)
+{
+    Figures f;
+    f.amount = double(amountSum);
+    if (kind == TaxKind::Exclusive) {
+        f.tax = RoundMoney(double(Extended(f.amount) * taxRate));
+        f.money = RoundMoney(double(Extended(f.amount) + f.tax));
+    } else if (kind) {
+        f.money = f.amount; // inclusive and exempt headers show no tax of their own
+    }
+    return f;
+}
+
+} // namespace Amounts
 
 void CalcItemLine(RecordSet &lines, TaxSelection kind, double taxRate)
 {
     if (!kind)
         return;
-    const Extended qty = shownValue(lines.fieldByName(QStringLiteral("ITEM_QTY")));
-    const Extended price = shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE")));
+    const Amounts::Figures f = Amounts::lineFigures(shownValue(lines.fieldByName(QStringLiteral("ITEM_QTY"))),
+                                                    shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE"))), *kind, taxRate);
     Field &amount = lines.fieldByName(QStringLiteral("ITEM_AMT"));
     Field &tax = lines.fieldByName(QStringLiteral("ITEM_TAX"));
     Field &money = lines.fieldByName(QStringLiteral("ITEM_MONEY"));
-    switch (*kind) {
-    case TaxKind::Exclusive: {
-        const double a = double(qty * price);
-        amount.setAsFloat(a);
-        const double t = RoundMoney(double(Extended(a) * taxRate));
-        tax.setAsFloat(t);
-        money.setAsFloat(double(Extended(t) + a));
-        break;
-    }
-    case TaxKind::Inclusive: {
-        const double m = double(qty * price);
-        money.setAsFloat(m);
-        const double a = RoundMoney(double(Extended(m) / (1.0L + taxRate)));
-        amount.setAsFloat(a);
-        tax.setAsFloat(double(Extended(m) - a));
-        break;
-    }
-    case TaxKind::Exempt: {
-        const double m = double(qty * price);
-        money.setAsFloat(m);
-        amount.setAsFloat(m);
-        tax.setAsFloat(0.0);
-        break;
-    }
+    // Stored in the order the figures follow from one another.
+    if (*kind == TaxKind::Exclusive) {
+        amount.setAsFloat(f.amount);
+        tax.setAsFloat(f.tax);
+        money.setAsFloat(f.money);
+    } else {
+        money.setAsFloat(f.money);
+        amount.setAsFloat(f.amount);
+        tax.setAsFloat(f.tax);
     }
 }
 
@@ -125,18 +164,10 @@ void CalcInvoiceTotals(RecordSet &lines, RecordSet &header, TaxSelection kind, d
         if (current > 0)
             lines.setRecNo(current);
     }
-    const double amount = double(sum);
-    double tax = 0;
-    double money = 0;
-    if (kind == TaxKind::Exclusive) {
-        tax = RoundMoney(double(Extended(amount) * taxRate));
-        money = RoundMoney(double(Extended(amount) + tax));
-    } else if (kind) {
-        money = amount; // inclusive and exempt headers show no tax of their own
-    }
-    header.fieldByName(QStringLiteral("INVOICE_AMT")).setAsFloat(amount);
-    header.fieldByName(QStringLiteral("INVOICE_TAX")).setAsFloat(tax);
-    header.fieldByName(QStringLiteral("INVOICE_MONEY")).setAsFloat(money);
+    const Amounts::Figures f = Amounts::headerFigures(sum, kind, taxRate);
+    header.fieldByName(QStringLiteral("INVOICE_AMT")).setAsFloat(f.amount);
+    header.fieldByName(QStringLiteral("INVOICE_TAX")).setAsFloat(f.tax);
+    header.fieldByName(QStringLiteral("INVOICE_MONEY")).setAsFloat(f.money);
 }
 
 namespace Amounts {

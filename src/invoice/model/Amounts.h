@@ -13,8 +13,8 @@ enum class TaxKind { Exclusive = 0, Inclusive = 1, Exempt = 2 };
 using TaxSelection = std::optional<TaxKind>;
 
 // Money to whole units: x + 0.5, formed in extended precision so that no amount that occurs
-// is rounded on the way, then truncated toward zero. Negatives therefore move up by a half
-// before the truncation: -1.5 gives -1, -1.2 gives 0, -31 gives -30.
+// is rounded on the way, then its floor. Halves go up on both sides of zero (2.5 gives 3,
+// -2.5 gives -2), whole amounts stay whole, and -1.2 gives -1, -2.6 gives -3.
 double RoundMoney(double x);
 
 // Recomputes ITEM_AMT, ITEM_TAX and ITEM_MONEY of the current line of `lines` (fields of
@@ -30,6 +30,23 @@ void CalcItemLine(RecordSet &lines, TaxSelection kind, double taxRate);
 void CalcInvoiceTotals(RecordSet &lines, RecordSet &header, TaxSelection kind, double taxRate);
 
 namespace Amounts {
+
+// The figures of a line or a header: amount before tax, tax, total.
+struct Figures
+{
+    double amount = 0;
+    double tax = 0;
+    double money = 0;
+};
+
+// A quantity or price as it is computed with: its text of 15 significant digits, read back in
+// extended precision (13.3 is 13.3, not the double nearest to it).
+long double entered(double value);
+// What CalcItemLine stores for a line of this quantity and price (both as entered()).
+Figures lineFigures(long double qty, long double price, TaxKind kind, double taxRate);
+// What CalcInvoiceTotals stores for a header whose lines' amounts add up to amountSum (summed
+// in extended precision, one double after another).
+Figures headerFigures(long double amountSum, TaxSelection kind, double taxRate);
 
 TaxSelection kindAt(int index);            // the radio group's selected position; -1: none
 TaxSelection kindOf(const QString &stored); // "0", "1", "2"; anything else selects none
