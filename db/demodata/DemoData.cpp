@@ -7,6 +7,7 @@
 #include "data/ConnectionSettings.h"
 #include "data/Errors.h"
 #include "data/Statement.h"
+#include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
 
 #include <QCommandLineParser>
@@ -185,20 +186,12 @@ int periodIndex(QDate d)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The invoice arithmetic as the register does it (tax rate 0.05): products and sums in extended
-// precision, stored values rounded to double, money rounded half up.
+// The invoice arithmetic is the register's own (tax rate 0.05): the demo books hold the figures
+// the window itself would compute and store for the same quantities and prices.
 
 double roundMoney(double x)
 {
-    return double(std::trunc(static_cast<long double>(x) + 0.5L));
-}
-
-// A value as the register reads it back from its 15-digit text form.
-long double asEntered(double value)
-{
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return std::strtold(buffer, nullptr);
+    return RoundMoney(x);
 }
 
 struct Line
@@ -213,47 +206,21 @@ struct Line
 
 void calcLine(Line &line, TaxKind kind)
 {
-    const double product = double(asEntered(line.qty) * asEntered(line.price));
-    switch (kind) {
-    case Exclusive:
-        line.amount = product;
-        line.tax = roundMoney(double(static_cast<long double>(line.amount) * static_cast<long double>(taxRate)));
-        line.money = double(static_cast<long double>(line.tax) + line.amount);
-        break;
-    case Inclusive:
-        line.money = product;
-        line.amount = roundMoney(double(static_cast<long double>(line.money) / (1.0L + static_cast<long double>(taxRate))));
-        line.tax = double(static_cast<long double>(line.money) - line.amount);
-        break;
-    case Exempt:
-        line.money = product;
-        line.amount = product;
-        line.tax = 0;
-        break;
-    }
+    const Amounts::Figures f =
+        Amounts::lineFigures(Amounts::entered(line.qty), Amounts::entered(line.price), ::TaxKind(kind), taxRate);
+    line.amount = f.amount;
+    line.tax = f.tax;
+    line.money = f.money;
 }
 
-struct Totals
-{
-    double amount = 0;
-    double tax = 0;
-    double money = 0;
-};
+using Totals = Amounts::Figures;
 
 Totals calcTotals(const std::vector<Line> &lines, TaxKind kind)
 {
     long double sum = 0;
     for (const Line &line : lines)
         sum += line.amount;
-    Totals t;
-    t.amount = double(sum);
-    if (kind == Exclusive) {
-        t.tax = roundMoney(double(static_cast<long double>(t.amount) * static_cast<long double>(taxRate)));
-        t.money = roundMoney(double(static_cast<long double>(t.amount) + t.tax));
-    } else {
-        t.money = t.amount;
-    }
-    return t;
+    return Amounts::headerFigures(sum, ::TaxKind(kind), taxRate);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "data/Errors.h"
 #include "data/Statement.h"
 #include "demodata/DemoData.h"
+#include "data/RecordSet.h"
+#include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
 #include "support/TestDatabase.h"
 
@@ -102,6 +104,7 @@ class tst_DemoData : public QObject
 private Q_SLOTS:
     void sameSeedGivesSameRows();
     void invoicesKeepTheRegisterRules();
+    void figuresAreTheWindowsOwn();
     void rangesCoverTheCurrentPeriod_data();
     void rangesCoverTheCurrentPeriod();
     void partiesCarryTheCasesTheChecksMeet();
@@ -192,6 +195,73 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
     QCOMPARE(count(*connection, QStringLiteral(
                  "select count(*) from OUTVOICE_MASTER m where abs(m.INVOICE_AMT - (select sum(l.ITEM_AMT) "
                  "from OUTVOICE_ITEMSUB l where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG)) > 0.0001")), 0);
+}
+
+// Every line and header of the demo books holds what the window computes for the same
+// quantities, prices and tax kind: the lines are entered again through the window's own line
+// and header arithmetic and must come out to the bit.
+void tst_DemoData::figuresAreTheWindowsOwn()
+{
+    TestDatabase db;
+    auto connection = db.connect();
+    DemoData::fill(*connection, smallOptions());
+
+    RecordSet header(QStringLiteral("CDS_InvoiceMaster"));
+    header.setFieldDefs(Records::invoiceMaster());
+    header.createDataSet();
+    RecordSet lines(QStringLiteral("CDS_ItemSub"));
+    lines.setFieldDefs(Records::itemSub());
+    lines.createDataSet();
+    const auto exact = [](double v) { return QString::number(v, 'g', 17); };
+
+    Statement invoices(*connection);
+    invoices.setSql(QStringLiteral("select INVOICE_ID, BILL_FLAG, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY "
+                                   "from OUTVOICE_MASTER"));
+    invoices.open();
+    int checkedLines = 0;
+    QSet<QString> kinds;
+    while (invoices.next()) {
+        const QString id = invoices.value(0).toString();
+        const TaxSelection kind = Amounts::kindOf(invoices.value(2).toString());
+        QVERIFY(kind);
+        kinds << invoices.value(2).toString();
+        lines.emptyDataSet();
+        header.emptyDataSet();
+        header.append();
+        Statement stored(*connection);
+        stored.setSql(QStringLiteral("select ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY from OUTVOICE_ITEMSUB "
+                                     "where INVOICE_ID = :ID and BILL_FLAG = :FLAG"));
+        stored.setParam(QStringLiteral("ID"), id);
+        stored.setParam(QStringLiteral("FLAG"), invoices.value(1));
+        stored.open();
+        while (stored.next()) {
+            lines.append();
+            lines.fieldByName(QStringLiteral("ITEM_QTY")).setAsFloat(stored.value(0).toDouble());
+            lines.fieldByName(QStringLiteral("ITEM_PRICE")).setAsFloat(stored.value(1).toDouble());
+            CalcItemLine(lines, kind, 0.05);
+            const QString figures = stored.value(0).toString() + u'x' + stored.value(1).toString() + u' ' +
+                                    exact(stored.value(2).toDouble()) + u'/' + exact(stored.value(3).toDouble()) + u'/' +
+                                    exact(stored.value(4).toDouble());
+            const QString computed = stored.value(0).toString() + u'x' + stored.value(1).toString() + u' ' +
+                                     exact(lines.fieldByName(QStringLiteral("ITEM_AMT")).asFloat()) + u'/' +
+                                     exact(lines.fieldByName(QStringLiteral("ITEM_TAX")).asFloat()) + u'/' +
+                                     exact(lines.fieldByName(QStringLiteral("ITEM_MONEY")).asFloat());
+            QCOMPARE(figures, computed);
+            lines.fieldByName(QStringLiteral("ITEM_ID")).setAsString(QStringLiteral("X"));
+            lines.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(id);
+            lines.post();
+            ++checkedLines;
+        }
+        CalcInvoiceTotals(lines, header, kind, 0.05);
+        QCOMPARE(id + u' ' + exact(invoices.value(3).toDouble()) + u'/' + exact(invoices.value(4).toDouble()) + u'/' +
+                     exact(invoices.value(5).toDouble()),
+                 id + u' ' + exact(header.fieldByName(QStringLiteral("INVOICE_AMT")).asFloat()) + u'/' +
+                     exact(header.fieldByName(QStringLiteral("INVOICE_TAX")).asFloat()) + u'/' +
+                     exact(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat()));
+        header.cancel();
+    }
+    QVERIFY(checkedLines > 200);
+    QCOMPARE(kinds.size(), 3);
 }
 
 void tst_DemoData::rangesCoverTheCurrentPeriod_data()
