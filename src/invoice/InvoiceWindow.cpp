@@ -4,6 +4,7 @@
 
 #include "data/Connection.h"
 #include "data/DataSource.h"
+#include "data/Errors.h"
 #include "data/HostFolder.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
@@ -118,6 +119,7 @@ void InvoiceWindow::wireEvents()
     wireCommands();
     wireHeaderRules();
     wireStore();
+    guardUnreadDetails(); // last: it runs before every other check of an edit or a post
 }
 
 void InvoiceWindow::onCreate()
@@ -134,7 +136,31 @@ void InvoiceWindow::onCreate()
 
 void InvoiceWindow::reloadDetails()
 {
+    m_detailsUnread = true;
     WindowSetup::reloadDetails(*m_headers, *m_linkedDocuments, *m_itemLines);
+    m_detailsUnread = false;
+}
+
+void InvoiceWindow::guardUnreadDetails()
+{
+    // A header whose lines could not be read would be saved, and its totals computed, from
+    // no lines at all: it is neither edited nor posted until its details have been read.
+    const auto refuse = [this] {
+        if (m_detailsUnread)
+            throw DataError(WindowSetup::DetailsUnreadText);
+    };
+    const RecordSet::Event edit = m_headers->BeforeEdit;
+    m_headers->BeforeEdit = [refuse, edit](RecordSet &set) {
+        refuse();
+        if (edit)
+            edit(set);
+    };
+    const RecordSet::Event post = m_headers->BeforePost;
+    m_headers->BeforePost = [refuse, post](RecordSet &set) {
+        refuse();
+        if (post)
+            post(set);
+    };
 }
 
 void InvoiceWindow::setNewHeaderDefaults()

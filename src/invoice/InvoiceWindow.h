@@ -64,6 +64,7 @@ private:
 
     // --- the header list (InvoiceWindow.cpp)
     void reloadDetails();        // the current header's linked documents and item lines
+    void guardUnreadDetails();   // no edit or post of a header whose details could not be read
     void setNewHeaderDefaults(); // a new header's voucher kind, date, flags and stamp
     void onHeaderDataChange();   // the date entry follows the header's date
     void showFetchProgress();    // how much of the header list has come in, on the status line
@@ -198,6 +199,7 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
+    bool m_detailsUnread = false; // the last reload of the current header's details failed
     QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
     std::optional<InvoiceKey> m_loadedKey; // the number and kind the edited header is stored under
 };

@@ -6,12 +6,14 @@
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
 
+#include <QDir>
+
 namespace WindowSetup {
 
-double readTaxRate(RecordSet &settings, const QString &path)
+namespace {
+
+double storedRate(const Field &field)
 {
-    settings.loadFromFile(path);
-    const Field &field = settings.fieldByName(QStringLiteral("tax_in"));
     if (field.dataType() == FieldType::Text || field.dataType() == FieldType::Memo) {
         bool ok = false;
         const double rate = field.asString().trimmed().toDouble(&ok);
@@ -20,6 +22,20 @@ double readTaxRate(RecordSet &settings, const QString &path)
         return rate;
     }
     return field.asFloat();
+}
+
+} // namespace
+
+double readTaxRate(RecordSet &settings, const QString &path)
+{
+    settings.loadFromFile(path);
+    const double rate = storedRate(settings.fieldByName(QStringLiteral("tax_in")));
+    // Amounts are divided by one plus the rate: a rate of -1 would divide by zero, and no tax
+    // is a whole of the amount or more. NaN fails the test as well.
+    if (!(rate >= 0.0 && rate < 1.0))
+        throw DataError(QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 1（例如 0.05 代表 5%）。請更正設定檔後再開啟本視窗")
+                            .arg(QDir::toNativeSeparators(path), QString::number(rate, 'g', 15)));
+    return rate;
 }
 
 bool registerForm(Connection &connection, const QString &formName, const QString &caption)
@@ -57,8 +73,20 @@ void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &ite
 {
     const QString invoiceId = header.fieldByName(QStringLiteral("INVOICE_ID")).asString();
     const QString billFlag = header.fieldByName(QStringLiteral("BILL_FLAG")).asString();
-    reload(linkedDocuments, QStringLiteral("OUTVOICE_SUB"), invoiceId, billFlag);
-    reload(itemLines, QStringLiteral("OUTVOICE_ITEMSUB"), invoiceId, billFlag);
+    try {
+        reload(linkedDocuments, QStringLiteral("OUTVOICE_SUB"), invoiceId, billFlag);
+        reload(itemLines, QStringLiteral("OUTVOICE_ITEMSUB"), invoiceId, billFlag);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        // Whatever the sets held belongs to another header: they are emptied, so that nothing
+        // shows, or is summed into this header, but its own lines.
+        for (RecordSet *details : {&linkedDocuments, &itemLines}) {
+            details->close();
+            details->createDataSet();
+        }
+        throw DataError(DetailsUnreadText + QStringLiteral("\n\n") + QString::fromUtf8(e.what()));
+    }
 }
 
 QString creationStamp(const QDateTime &moment)

@@ -16,7 +16,8 @@ inline const QString Caption = QStringLiteral("銷項發票登錄維護");
 inline const QString RegisteredMasterTable = QStringLiteral("INSTORAGE_MASTER");
 
 // tax_in of the first record of the settings file, as a real number. Throws with a clear
-// text when the file is missing or unreadable, the column is absent or not a number.
+// text when the file is missing or unreadable, the column is absent or not a number, or the
+// rate is not at least 0 and below 1 (the text names the file and the value).
 double readTaxRate(RecordSet &settings, const QString &path);
 
 // Inserts the window's row into SYS_FORMDATA unless a row with exactly this Form_name exists
@@ -27,8 +28,14 @@ bool registerForm(Connection &connection, const QString &formName, const QString
 inline const QString HeaderListSql = QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
 
 // Reloads the linked documents and item lines of the header's current row, selected by both
-// INVOICE_ID and BILL_FLAG, bound as parameters.
+// INVOICE_ID and BILL_FLAG, bound as parameters. When either cannot be read, both are left
+// open and empty and DataError is thrown: DetailsUnreadText, then the cause.
 void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &itemLines);
+
+// Why a header whose details could not be read is not edited or posted, and what to do.
+inline const QString DetailsUnreadText = QStringLiteral(
+    "無法讀取這張發票的明細與交易單據，畫面上的明細已清空。在重新讀取成功之前，這張發票不能修改或儲存。"
+    "請確認資料庫可以連線後，移到別張發票再移回來重新讀取");
 
 // "YYYYMMDDHHNNSSZZZ"
 QString creationStamp(const QDateTime &moment);

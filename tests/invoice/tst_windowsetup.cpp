@@ -1,4 +1,6 @@
+#include "data/Connection.h"
 #include "data/Errors.h"
+#include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
@@ -6,6 +8,8 @@
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
+#include "invoice/model/Records.h"
+#include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -73,6 +78,8 @@ private Q_SLOTS:
     void windowRegistersOnce();
     void emptyHeaderList();
     void detailsFollowHeadersBillFlag();
+    void unreadDetailsAreEmptyUntilReadAgain();
+    void headerWithUnreadDetailsIsNotEdited();
     void newHeaderDefaults();
     void typedInvoiceNumberIsPosted_data();
     void typedInvoiceNumberIsPosted();
@@ -102,6 +109,25 @@ void TestWindowSetup::readTaxRate_data()
                                     << 0.0 << QStringLiteral("'五趴' is not a valid floating point value");
     QTest::newRow("noColumn") << settings(R"(<FIELD attrname="tax_out" fieldtype="r8"/>)", R"(<ROW tax_out="0.05"/>)") << 0.0
                               << QStringLiteral("Field 'tax_in' not found");
+    QTest::newRow("zero") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="0"/>)") << 0.0
+                          << QString();
+    QTest::newRow("justBelowOne") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="0.99"/>)")
+                                  << 0.99 << QString();
+    // One plus the rate divides every tax-included amount: -1 would give INF and NaN.
+    const QString outOfRange = QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 1");
+    QTest::newRow("minusOne") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="-1"/>)") << 0.0
+                              << outOfRange.arg("%1", "-1");
+    QTest::newRow("slightlyNegative") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="-0.01"/>)")
+                                      << 0.0 << outOfRange.arg("%1", "-0.01");
+    QTest::newRow("one") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="1"/>)") << 0.0
+                         << outOfRange.arg("%1", "1");
+    QTest::newRow("fiveAsPercent") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                                               R"(<ROW tax_in="5"/>)")
+                                   << 0.0 << outOfRange.arg("%1", "5");
+    QTest::newRow("infText") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)", R"(<ROW tax_in="inf"/>)")
+                             << 0.0 << outOfRange.arg("%1", "inf");
+    QTest::newRow("nanText") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)", R"(<ROW tax_in="nan"/>)")
+                             << 0.0 << outOfRange.arg("%1", "nan");
     QTest::newRow("missing") << QByteArray() << 0.0 << QStringLiteral("Cannot open file");
     QTest::newRow("truncated") << PacketHead.left(60) << 0.0 << QStringLiteral("Error in data packet");
 }
@@ -124,6 +150,7 @@ void TestWindowSetup::readTaxRate()
     } catch (const DataError &e) {
         caught = e.text();
     }
+    error.replace(QStringLiteral("%1"), QDir::toNativeSeparators(host.filePath(QStringLiteral("Pelmont.Dat"))));
     QVERIFY2(error.isEmpty() ? caught.isEmpty() : caught.startsWith(error), qPrintable(caught));
     QCOMPARE(read, rate);
 }
@@ -137,6 +164,7 @@ void TestWindowSetup::setUpKeepsTaxRateOnBadSettings_data()
     QTest::newRow("missingFile") << QString() << QString() << QStringLiteral("error: Cannot open file");
     QTest::newRow("notANumber") << QStringLiteral("abc") << QStringLiteral("string")
                                 << QStringLiteral("error: 'abc' is not a valid floating point value.");
+    QTest::newRow("negativeRate") << QStringLiteral("-1") << QStringLiteral("r8") << QStringLiteral("error: 設定檔 ");
 }
 
 void TestWindowSetup::setUpKeepsTaxRateOnBadSettings()
@@ -270,6 +298,111 @@ void TestWindowSetup::detailsFollowHeadersBillFlag()
     }
     QCOMPARE(seen.size(), 3);
     QCOMPARE(log.take(), QStringList());
+}
+
+// The details of a header that cannot be read leave no other header's rows behind, and the
+// next reload that works shows the header's own.
+void TestWindowSetup::unreadDetailsAreEmptyUntilReadAgain()
+{
+    TestDatabase db;
+    db.exec({
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000002', '3,三聯式', 'S2')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB00000002', '3,三聯式', 'I2')"),
+    });
+    Connection connection;
+    ConnectionSettings gone = db.settings();
+    gone.database += QStringLiteral(".gone");
+    connection.setSettings(gone);
+    Provider linkSource(connection, QStringLiteral("select * from OUTVOICE_SUB"), true);
+    Provider lineSource(connection, QStringLiteral("select * from OUTVOICE_ITEMSUB"), true);
+    RecordSet header, links, lines;
+    header.setFieldDefs(Records::invoiceMaster());
+    header.createDataSet();
+    header.append();
+    header.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(QStringLiteral("AB00000002"));
+    header.fieldByName(QStringLiteral("BILL_FLAG")).setAsString(QStringLiteral("3,三聯式"));
+    header.post();
+    links.setFieldDefs(Records::invoiceSub());
+    links.setProvider(&linkSource);
+    lines.setFieldDefs(Records::itemSub());
+    lines.setProvider(&lineSource);
+    // What the previous header left in the sets.
+    for (RecordSet *set : {&links, &lines}) {
+        set->createDataSet();
+        set->append();
+        for (int i = 0; i < set->fieldCount(); ++i)
+            if (set->field(i).kind() == FieldKind::Data && set->field(i).dataType() == FieldType::Text)
+                set->field(i).setAsString(QStringLiteral("X1"));
+        set->post();
+    }
+
+    QString caught;
+    try {
+        WindowSetup::reloadDetails(header, links, lines);
+    } catch (const DataError &e) {
+        caught = e.text();
+    }
+    QVERIFY2(caught.startsWith(WindowSetup::DetailsUnreadText), qPrintable(caught));
+    for (RecordSet *set : {&links, &lines}) {
+        QVERIFY(set->active());
+        QCOMPARE(set->recordCount(), 0);
+    }
+
+    connection.setSettings(db.settings());
+    WindowSetup::reloadDetails(header, links, lines);
+    QCOMPARE(column(links, QStringLiteral("MASTERBILLID")), QStringList{QStringLiteral("S2")});
+    QCOMPARE(column(lines, QStringLiteral("ITEM_ID")), QStringList{QStringLiteral("I2")});
+}
+
+// The books go away while the window is open (the server behind them stops): moving on shows
+// the next header without the previous one's lines, says why, and the header can be neither
+// edited nor posted, so its totals are never taken from lines that are not its own.
+void TestWindowSetup::headerWithUnreadDetailsIsNotEdited()
+{
+    if (!FirebirdServer::available())
+        QSKIP("the Firebird server is not installed");
+    FirebirdServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    HostFolderFixture host;
+    host.database().exec({
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
+                       "values ('2024/03/01', '3,三聯式', 'AB00000001', '0', 700)"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
+                       "values ('2024/03/02', '3,三聯式', 'AB00000002', '0', 30)"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
+                       "values ('AB00000001', '3,三聯式', 'I1', 1, 700, 700)"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
+                       "values ('AB00000002', '3,三聯式', 'I2', 1, 30, 30)"),
+    });
+    host.database().reachThrough(server);
+    host.writeConnection(server.address(host.database().path()));
+    const QByteArray previousPassword = qgetenv("BRISCA_PASSWORD");
+    qputenv("BRISCA_PASSWORD", server.password().toUtf8());
+    MessageLog log;
+    {
+        InvoiceWindow form;
+        QVERIFY(showActive(form));
+        QCOMPARE(column(form.itemLines(), QStringLiteral("ITEM_ID")), QStringList{QStringLiteral("I1")});
+
+        server.stop();
+        QTest::mouseClick(child<QToolButton>(form, "dbSBtnNext"), Qt::LeftButton);
+        const QStringList shown = log.take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("error: ") + WindowSetup::DetailsUnreadText), qPrintable(shown.first()));
+        QCOMPARE(form.headers().fieldByName(QStringLiteral("INVOICE_ID")).asString(), QStringLiteral("AB00000002"));
+        QCOMPARE(form.itemLines().recordCount(), 0);
+        QCOMPARE(form.linkedDocuments().recordCount(), 0);
+
+        press(Qt::Key_F7);
+        QCOMPARE(log.take(), QStringList{QStringLiteral("error: ") + WindowSetup::DetailsUnreadText + u'.'});
+        QCOMPARE(form.headers().state(), DataSetState::Browse);
+        QCOMPARE(form.headers().fieldByName(QStringLiteral("INVOICE_AMT")).asFloat(), 30.0);
+    }
+    log.take(); // whatever closing a window on lost books says
+    if (previousPassword.isEmpty())
+        qunsetenv("BRISCA_PASSWORD");
+    else
+        qputenv("BRISCA_PASSWORD", previousPassword);
 }
 
 void TestWindowSetup::newHeaderDefaults()
