@@ -65,4 +65,20 @@ QString truncate(const QString &text, int maxBytes)
     return text.left(end);
 }
 
+QString unstorable(const QString &text)
+{
+    if (isAscii(text) || decode(encode(text)) == text)
+        return QString();
+    // A character the code page lacks comes back as a substitute: find them one by one.
+    QString found;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype step = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(at, step);
+        if (character.at(0).unicode() >= 0x80 && decode(encode(character)) != character && !found.contains(character))
+            found += character;
+        at += step;
+    }
+    return found;
+}
+
 } // namespace Big5

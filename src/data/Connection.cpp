@@ -9,8 +9,46 @@
 
 namespace Firebird {
 
+namespace {
+
+bool holds(const ISC_STATUS *status, std::initializer_list<ISC_STATUS> codes)
+{
+    // The vector is a list of (argument kind, value) pairs; the error codes are the gds ones.
+    for (const ISC_STATUS *at = status; at[0] != isc_arg_end; at += 2) {
+        if (at[0] == isc_arg_gds)
+            for (ISC_STATUS code : codes)
+                if (at[1] == code)
+                    return true;
+        if (at[0] == isc_arg_cstring)
+            ++at; // length, then the pointer
+    }
+    return false;
+}
+
+// What the clerk is told for the engine's errors that a clerk meets, in place of the engine's
+// own words: what happened and what to do.
+QString clerkText(const ISC_STATUS *status)
+{
+    if (holds(status, {isc_already_opened, isc_instance_conflict}))
+        return QStringLiteral("帳冊（資料庫檔案）已經由另一個程式開啟，本程式無法同時開啟。"
+                              "請先關閉另一個開著帳冊的程式後再試；要讓多台工作站同時使用帳冊，"
+                              "請改由 Firebird 伺服器連線（連線設定 Database 寫成「主機:路徑」）");
+    if (holds(status, {isc_transliteration_failed}))
+        return QStringLiteral("文字中有帳冊無法儲存的字元（帳冊只能存放 Big5 字元，例如表情符號與罕用字都不行）。"
+                              "請刪除或改用其他字元後再試");
+    if (holds(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
+                       isc_net_server_shutdown}))
+        return QStringLiteral("與帳冊（資料庫）的連線中斷了。請確認資料庫伺服器與網路正常後，關閉本視窗再重新開啟");
+    return QString();
+}
+
+} // namespace
+
 QString statusText(const ISC_STATUS *status)
 {
+    const QString known = clerkText(status);
+    if (!known.isEmpty())
+        return known;
     QStringList lines;
     const ISC_STATUS *vector = status;
     char buffer[1024];
@@ -80,8 +118,18 @@ void rollback(isc_tr_handle &transaction) noexcept
 
 namespace {
 
-void addDpbText(QByteArray &dpb, char tag, const QByteArray &value)
+// A text parameter of the connection block carries its length in one byte. A longer value
+// would wrap that byte, and its tail would be read as further parameters of the caller's
+// choosing; it is refused, by the name the clerk finds in connections.ini.
+constexpr int LongestDpbText = 255;
+
+void addDpbText(QByteArray &dpb, char tag, const QByteArray &value, const char *setting)
 {
+    if (value.size() > LongestDpbText)
+        throw DataError(QStringLiteral("連線設定 %1 太長：%2 位元組，最多只能 %3 位元組。請改短後再開啟。")
+                            .arg(QLatin1String(setting))
+                            .arg(value.size())
+                            .arg(LongestDpbText));
     dpb.append(tag);
     dpb.append(char(value.size()));
     dpb.append(value);
@@ -115,17 +163,15 @@ void Connection::open()
 
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
-    addDpbText(dpb, isc_dpb_user_name, m_settings.userName.toUtf8());
+    addDpbText(dpb, isc_dpb_user_name, m_settings.userName.toUtf8(), "User_Name");
     if (!m_settings.password.isEmpty())
-        addDpbText(dpb, isc_dpb_password, m_settings.password.toUtf8());
-    addDpbText(dpb, isc_dpb_lc_ctype, m_settings.characterSet.toUtf8());
+        addDpbText(dpb, isc_dpb_password, m_settings.password.toUtf8(), "Password");
+    addDpbText(dpb, isc_dpb_lc_ctype, m_settings.characterSet.toUtf8(), "ServerCharSet");
     dpb.append(char(isc_dpb_sql_dialect));
     dpb.append(char(1));
     dpb.append(char(m_settings.dialect));
     dpb.append(char(isc_dpb_utf8_filename));
     dpb.append(char(0));
-    if (dpb.size() > 255 * 4)
-        throw DataError(QStringLiteral("連線參數過長"));
 
     const QByteArray path = m_settings.database.toUtf8();
     ISC_STATUS_ARRAY status;

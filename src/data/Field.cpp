@@ -73,6 +73,16 @@ qint64 Field::asInteger() const
     return v.toLongLong();
 }
 
+void Field::requireStorable(const QString &text) const
+{
+    // The books keep Big5: a character outside it would fail at the post with the engine's
+    // words, far from where it was typed. It is refused here, by name.
+    const QString lacking = Big5::unstorable(text);
+    if (!lacking.isEmpty())
+        throw DataError(QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：%2。帳冊只能存放 Big5 字元，請刪除或改用其他字元後再試")
+                            .arg(displayName(), lacking));
+}
+
 QVariant Field::convert(const QVariant &value) const
 {
     if (value.isNull())
@@ -81,9 +91,12 @@ QVariant Field::convert(const QVariant &value) const
     switch (m_def.type) {
     case FieldType::Text: {
         const bool real = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+        if (!real)
+            requireStorable(value.toString());
         return Big5::truncate(real ? floatToText(value.toDouble()) : value.toString(), m_def.size);
     }
     case FieldType::Memo:
+        requireStorable(value.toString());
         return value.toString();
     case FieldType::Double: {
         if (textual) {

@@ -43,12 +43,14 @@ public:
     std::function<void(Field &)> OnChange;
 
     // The value as this field stores it: text cut to the Big5 width, a double rounded half to
-    // even into an integer field. Throws DataError when it does not convert.
+    // even into an integer field. Throws DataError when it does not convert, or when a text
+    // holds characters Big5 cannot (the text names them).
     QVariant convert(const QVariant &value) const;
     static QString textOf(const QVariant &value, FieldType type);
 
 private:
     friend class RecordSet;
+    void requireStorable(const QString &text) const;
     RecordSet &m_owner;
     int m_index;
     FieldDef m_def;

@@ -1,5 +1,6 @@
 #include "lookup/QueryPickDialog.h"
 
+#include "data/Big5.h"
 #include "data/DataSource.h"
 #include "data/Errors.h"
 #include "data/Field.h"
@@ -220,6 +221,12 @@ void QueryPickDialog::search()
         MessageBoxes::plain(QStringLiteral("請選擇查詢條件!"), this);
         return;
     }
+    // The books hold Big5 only: a character beyond it cannot be found, and the engine would
+    // refuse the search in words of its own.
+    const QString lacking = Big5::unstorable(m_searchEdit->text());
+    if (!lacking.isEmpty())
+        throw DataError(QStringLiteral("查詢文字中有帳冊無法儲存的字元：%1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢")
+                            .arg(lacking));
     const QString column = m_fieldNames->itemText(m_columnChooser->currentIndex());
     const QString sql = SearchQuery::statement(m_tableName, column, m_sqlTail);
 

@@ -6,6 +6,9 @@
 #include "support/FirebirdServer.h"
 #include "support/TestDatabase.h"
 
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #define VERIFY_THROWS_TEXT(expression, expected)                                                   \
@@ -29,6 +32,9 @@ private Q_SLOTS:
     void transactionRollsBackUnlessCommitted();
     void readCommittedSeesOtherCommits();
     void refusesBadInput();
+    void refusesOverlongParameters_data();
+    void refusesOverlongParameters();
+    void engineTextsInTheClerksWords();
     void appliesChangesUntilTheFirstError();
     void secondWorkstationThroughServer();
 };
@@ -157,6 +163,85 @@ void TestConnection::refusesBadInput()
     VERIFY_THROWS_TEXT(s.open(), QStringLiteral("NO_SUCH_TABLE"));
     s.setSql(QStringLiteral("select * from INVOICE_ITEM where PROD_ID = :ID"));
     VERIFY_THROWS_TEXT(s.open(), QStringLiteral("Parameter 'ID' not found"));
+}
+
+// Each text parameter of the connection block has a one-byte length: 256 bytes would wrap to
+// 0 and the rest would be read as parameters of their own.
+void TestConnection::refusesOverlongParameters_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("password");
+    const QString wraps = QString(256, QLatin1Char('a'));
+    // 85 characters of three UTF-8 bytes each and one more: 258 bytes in 86 characters.
+    const QString wideWraps = QString(86, QChar(0x6F22));
+    QTest::newRow("userName256") << "User_Name" << wraps << QString();
+    QTest::newRow("password256") << "Password" << QStringLiteral("SYSDBA") << wraps;
+    QTest::newRow("passwordCountedInBytes") << "Password" << QStringLiteral("SYSDBA") << wideWraps;
+}
+
+void TestConnection::refusesOverlongParameters()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, userName);
+    QFETCH(QString, password);
+    TestDatabase db;
+    ConnectionSettings s = db.settings();
+    s.userName = userName;
+    s.password = password;
+    Connection connection;
+    connection.setSettings(s);
+    VERIFY_THROWS_TEXT(connection.open(), QStringLiteral("連線設定 %1 太長").arg(setting));
+    QVERIFY(!connection.connected());
+
+    // 255 bytes still fit in the block: the engine gets the value as it stands.
+    s.password = QString(255, QLatin1Char('b'));
+    s.userName = QStringLiteral("SYSDBA");
+    connection.setSettings(s);
+    connection.open();
+    QVERIFY(connection.connected());
+}
+
+// The engine's errors that a clerk meets come in the window's language, saying what to do.
+void TestConnection::engineTextsInTheClerksWords()
+{
+    TestDatabase db;
+    db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('101', '筆')"));
+    {
+        // Text the books cannot hold, compared with what they do hold.
+        auto connection = db.connect();
+        Statement s(*connection);
+        s.setSql(QStringLiteral("select * from INVOICE_ITEM where PROD_NAME like :NAME"));
+        s.setParam(QStringLiteral("NAME"), QStringLiteral("%筆😀%"));
+        VERIFY_THROWS_TEXT(s.open(); while (s.next()) {}, QStringLiteral("文字中有帳冊無法儲存的字元"));
+    }
+
+    // Another program holds the embedded books: the engine refuses a second engine instance.
+    QProcess holder;
+    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), db.path()});
+    QVERIFY2(holder.waitForStarted(), "isql-fb is part of the Firebird utilities the project installs");
+    const auto stop = qScopeGuard([&] {
+        holder.closeWriteChannel();
+        if (!holder.waitForFinished(5000))
+            holder.kill();
+        holder.waitForFinished();
+    });
+    // It has the books open once it answers a query.
+    holder.write("select 'held' from rdb$database;\n");
+    QByteArray answered;
+    QDeadlineTimer deadline(20000);
+    while (!answered.contains("held") && !deadline.hasExpired() && holder.waitForReadyRead(1000))
+        answered += holder.readAllStandardOutput();
+    QVERIFY2(answered.contains("held"), answered.constData());
+    Connection second;
+    second.setSettings(db.settings());
+    QString caught;
+    try {
+        second.open();
+    } catch (const DataError &e) {
+        caught = e.text();
+    }
+    QVERIFY2(caught.startsWith(QStringLiteral("帳冊（資料庫檔案）已經由另一個程式開啟")), qPrintable(caught));
 }
 
 void TestConnection::appliesChangesUntilTheFirstError()
