@@ -1,3 +1,4 @@
+#include "data/Big5.h"
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Field.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +44,8 @@ private Q_SLOTS:
     void sqlTail();
     void databaseError_data();
     void databaseError();
+    void textTheBooksCannotHold_data();
+    void textTheBooksCannotHold();
     void closing_data();
     void closing();
     void confirmWithoutSearchPicksCallersRow();
@@ -508,6 +510,31 @@ void TestQueryPick::databaseError()
     QCOMPARE(shownIds(caller.source), QStringList({"C001", "C003"}));
 }
 
+// A search text with characters Big5 lacks is refused in the clerk's words, naming them, and
+// the dialog goes on as it was.
+void TestQueryPick::textTheBooksCannotHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("emoji") << QStringLiteral("台北😀") << QStringLiteral("😀");
+    QTest::newRow("rareCjk") << QStringLiteral("𠀀商行𠀀") << QStringLiteral("𠀀");
+    QTest::newRow("both") << QStringLiteral("😀a𠀀") << QStringLiteral("😀𠀀");
+}
+
+void TestQueryPick::textTheBooksCannotHold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    Caller caller;
+    MessageLog messages;
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    searchFor(dialog, 1, MatchMode::Contains, text);
+    QCOMPARE(messages.take(), QStringList{QStringLiteral("error: 查詢文字中有帳冊無法儲存的字元：%1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢.").arg(named)});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(caller.source.dataSet(), &caller.base);
+}
+
 void TestQueryPick::closing_data()
 {
     QTest::addColumn<QString>("how");
@@ -641,12 +668,15 @@ void TestQueryPick::searchIniReading_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("messages"); // on pressing search
 
-    QTest::newRow("allKeys") << QByteArray("[CUSTOMER]\nCombo=1\nRadio=1\nEdit=台北\n") << 1 << MatchMode::Prefix
-                             << QStringLiteral("台北") << QStringList();
+    QTest::newRow("allKeys") << "[CUSTOMER]\r\nCombo=1\r\nRadio=1\r\nEdit=" + Big5::encode(QStringLiteral("台北")) + "\r\n"
+                             << 1 << MatchMode::Prefix << QStringLiteral("台北") << QStringList();
+    QTest::newRow("lowerCaseKeys") << "[customer]\ncombo=1\nradio=2\nedit=" + Big5::encode(QStringLiteral("商")) + "\n"
+                                   << 1 << MatchMode::Contains << QStringLiteral("商") << QStringList();
     QTest::newRow("notNumbers") << QByteArray("[CUSTOMER]\nCombo=x\nRadio=\nEdit=C001\n") << 0 << MatchMode::Exact
                                 << QStringLiteral("C001") << QStringList();
-    QTest::newRow("otherSectionOnly") << QByteArray("[PROVIDER]\nCombo=2\nRadio=2\nEdit=z\n") << 0 << MatchMode::Exact
-                                      << QString() << QStringList{NoHit};
+    QTest::newRow("otherSectionOnly") << "; the suite's\n[PROVIDER]\nCombo=2\nRadio=2\nEdit=" +
+                                             Big5::encode(QStringLiteral("台北商行")) + "\n"
+                                      << 0 << MatchMode::Exact << QString() << QStringList{NoHit};
     QTest::newRow("comboOutsideList") << QByteArray("[CUSTOMER]\nCombo=7\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
                                       << QStringLiteral("C") << QStringList{NoColumn};
     QTest::newRow("comboNone") << QByteArray("[CUSTOMER]\nCombo=-1\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
@@ -678,10 +708,13 @@ void TestQueryPick::searchIniReading()
     QCOMPARE(log.take(), messages);
     c.cancelButton->click();
 
-    // Writing keeps the sections of other callers.
-    QSettings written(caller.iniPath(), QSettings::IniFormat);
-    QCOMPARE(written.childGroups().contains(QStringLiteral("PROVIDER")), ini.contains("PROVIDER"));
-    QCOMPARE(written.value(QStringLiteral("CUSTOMER/Combo")).toInt(), combo);
+    // Writing keeps the sections of other callers, and their comments, byte for byte.
+    QFile after(caller.iniPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    const QByteArray written = after.readAll();
+    if (ini.contains("PROVIDER"))
+        QVERIFY(written.startsWith(ini));
+    QCOMPARE(SearchSettings::read(caller.iniPath(), QStringLiteral("CUSTOMER"))->combo, combo);
 }
 
 void TestQueryPick::searchIniWriteFailureKeepsPick()
