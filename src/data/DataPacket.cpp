@@ -366,7 +366,19 @@ DataPacket readDataPacket(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DataError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QByteArray xml = file.readAll();
+    // The size is tested before reading and the read is bounded as well, for a file that grows
+    // meanwhile or a device that reports no size.
+    const auto tooLarge = [&path](qint64 size) {
+        return DataError(QStringLiteral("檔案 \"%1\" 太大（%2 位元組，上限 %3 位元組），不是本系統的設定檔，沒有讀取。請換回正確的檔案")
+                             .arg(path)
+                             .arg(size)
+                             .arg(SavedDataFileLimit));
+    };
+    if (file.size() > SavedDataFileLimit)
+        throw tooLarge(file.size());
+    const QByteArray xml = file.read(SavedDataFileLimit + 1);
+    if (xml.size() > SavedDataFileLimit)
+        throw tooLarge(qMax(file.size(), qint64(xml.size())));
     if (file.error() != QFileDevice::NoError)
         throw DataError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
     return parseDataPacket(xml, path);

@@ -16,7 +16,12 @@ struct DataPacket
     QList<QVariantList> rows;    // one value per field; QVariant() is NULL
 };
 
-// Throws DataError with a clear text for a missing, malformed or truncated file.
+// The suite's saved-data files (the rights, the settings) are a few kilobytes. A file far
+// beyond that is not one of them, and reading it whole would hold the window for long with no
+// sign of life: it is refused before it is read.
+inline constexpr qint64 SavedDataFileLimit = 8 * 1024 * 1024;
+
+// Throws DataError with a clear text for a missing, malformed, truncated or over-large file.
 DataPacket readDataPacket(const QString &path);
 DataPacket parseDataPacket(const QByteArray &xml, const QString &sourceName);
 // Throws DataError when the file cannot be written; never leaves a half-written file.

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void readsDeclaredTypes();
     void badInput_data();
     void badInput();
+    void overLargeFileRefused();
     void refusedWriteKeepsOldFile_data();
     void refusedWriteKeepsOldFile();
 };
@@ -325,6 +326,27 @@ void tst_DataPacket::badInput()
         QVERIFY(writeFile(path, contents));
 
     QCOMPARE(dataErrorOf([&] { readDataPacket(path); }), withPath(expected, path));
+}
+
+// A rights file blown up to hundreds of megabytes held the window back for half a minute and
+// took a gigabyte; a file past the limit is refused before it is read, even a well-formed one.
+void tst_DataPacket::overLargeFileRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Power.dat"));
+    const QByteArray packet = R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+                              R"(<FIELD attrname="S_EDIT" fieldtype="i4"/></FIELDS><PARAMS/></METADATA>)"
+                              R"(<ROWDATA><ROW S_EDIT="1"/></ROWDATA></DATAPACKET>)";
+    QByteArray atLimit = packet;
+    atLimit.append(SavedDataFileLimit - packet.size(), ' ');
+    QVERIFY(writeFile(path, atLimit));
+    QCOMPARE(readDataPacket(path).rows.size(), 1);
+
+    QVERIFY(writeFile(path, atLimit + ' '));
+    const QString error = dataErrorOf([&] { readDataPacket(path); });
+    QVERIFY2(error.startsWith(QStringLiteral("檔案 \"%1\" 太大（%2 位元組").arg(path).arg(SavedDataFileLimit + 1)),
+             qPrintable(error));
 }
 
 void tst_DataPacket::refusedWriteKeepsOldFile_data()
