@@ -7,7 +7,9 @@ class Field;
 
 // A line edit bound to one field of a data source. Typing into it while the record set is
 // only browsed starts the data source's automatic edit, which may refuse the key; leaving it
-// (or a post) stores the text into the field.
+// (or a post) stores the text into the field. It takes no more than its text field stores,
+// counted in Big5 bytes: a key past the limit is not taken, and a paste or drop that would
+// go past it is refused whole rather than cut (a cut business number could pass its check).
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
@@ -35,9 +37,14 @@ protected:
 private:
     void showField();
     void userEdited(const QString &edited);
+    // Whether the text with `inserted` in place of the selection fits the field.
+    bool fits(const QString &inserted) const;
 
     FieldLink *m_link;
     bool m_upperCase = false;
     bool m_dataReadOnly = false;
     bool m_showing = false;
+    QString m_lastText; // the text before the change being validated
+
+    friend class FieldWidthValidator;
 };

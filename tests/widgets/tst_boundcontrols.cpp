@@ -2,10 +2,13 @@
 #include "data/Errors.h"
 #include "data/RecordSet.h"
 #include "widgets/DBComboBox.h"
+#include "widgets/DBEdit.h"
 #include "widgets/DBRadioGroup.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -112,6 +115,8 @@ private Q_SLOTS:
     void radioClickStoresValue();
     void refusedAutoEditRestores_data();
     void refusedAutoEditRestores();
+    void editTakesNoMoreThanItsField_data();
+    void editTakesNoMoreThanItsField();
 };
 
 void tst_BoundControls::comboShowsStoredText_data()
@@ -267,6 +272,69 @@ void tst_BoundControls::refusedAutoEditRestores()
     QCOMPARE(h.radio->selectedIndex(), 0);
     QCOMPARE(reported.count(), 0);
     QCOMPARE(h.errors, QStringList()); // the silent abort
+}
+
+void tst_BoundControls::editTakesNoMoreThanItsField_data()
+{
+    QTest::addColumn<QString>("field"); // BUSINESS_NUM: 8 bytes; NOTE: 6 bytes
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("how"); // "type", "keyPaste" (Ctrl+V) or "menuPaste", over the whole text
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("typedDigitsStopAtEight") << "BUSINESS_NUM" << "" << "type" << "123456789" << "12345678";
+    QTest::newRow("typedBig5StopsAtSixBytes") << "NOTE" << "" << "type" << "台北市民" << "台北市";
+    QTest::newRow("typedMixedWidths") << "NOTE" << "" << "type" << "A台北市" << "A台北";
+    // A nine-digit number cut to eight could be a valid business number: refused whole.
+    QTest::newRow("pastedNineDigitsRefused") << "BUSINESS_NUM" << "" << "keyPaste" << "123456789" << "";
+    QTest::newRow("pastedEightDigitsTaken") << "BUSINESS_NUM" << "" << "keyPaste" << "12345678" << "12345678";
+    QTest::newRow("pasteOverSelectionFits") << "BUSINESS_NUM" << "1234" << "keyPaste" << "87654321" << "87654321";
+    QTest::newRow("menuPasteTooLongRefused") << "NOTE" << "台北" << "menuPaste" << "高雄市民" << "台北";
+    QTest::newRow("menuPasteFits") << "NOTE" << "台北" << "menuPaste" << "高雄市" << "高雄市";
+}
+
+void tst_BoundControls::editTakesNoMoreThanItsField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    RecordSet set;
+    set.setFieldDefs({FieldDef::text(QStringLiteral("BUSINESS_NUM"), 8), FieldDef::text(QStringLiteral("NOTE"), 6)});
+    set.createDataSet();
+    set.append();
+    set.fieldByName(field).setAsString(stored);
+    set.post();
+    DataSource source(&set);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new DBEdit(&window);
+    edit->setDataBinding(&source, field);
+    auto *elsewhere = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(elsewhere);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    edit->selectAll();
+
+    if (how == QLatin1String("type")) {
+        // One key per character, as the keyboard or an input method hands them over.
+        for (const QChar c : input)
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    } else {
+        QGuiApplication::clipboard()->setText(input);
+        if (how == QLatin1String("keyPaste"))
+            QTest::keySequence(edit, QKeySequence::Paste);
+        else
+            edit->paste(); // the context menu's entry
+    }
+    QCOMPARE(edit->text(), shown);
+    // A refused paste starts no edit; what was taken reaches the field as it stands.
+    QCOMPARE(set.state() == DataSetState::Edit, shown != stored);
+    elsewhere->setFocus();
+    QCOMPARE(set.fieldByName(field).asString(), shown);
 }
 
 QTEST_MAIN(tst_BoundControls)
