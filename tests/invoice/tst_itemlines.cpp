@@ -92,6 +92,7 @@ class TestItemLines : public QObject
 private Q_SLOTS:
     void lineNeedsInvoiceNumber_data();
     void lineNeedsInvoiceNumber();
+    void typingIntoEmptyListChangesNothing();
     void newLineDefaults_data();
     void newLineDefaults();
     void typedItemCode_data();
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void cancelLine();
     void pickItem_data();
     void pickItem();
+    void pickWithoutEditRightChangesNothing();
     void copyTaxItems();
     void itemMasterChanges();
     void failedCopyOpensNothing();
@@ -152,6 +154,32 @@ void TestItemLines::lineNeedsInvoiceNumber()
     QVERIFY(focused());
     QCOMPARE(itemGrid->isAncestorOf(focused()) ? QStringLiteral("DBGrid2") : focused()->objectName(), focus);
     QCOMPARE(log.take(), QStringList());
+}
+
+// With no header at all there is no invoice number: the first key refuses the line, silently,
+// before the header would be put into edit (which on an empty list starts a new header).
+void TestItemLines::typingIntoEmptyListChangesNothing()
+{
+    HostFolderFixture host;
+    MessageLog log;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    QVERIFY(showActive(form));
+    QCOMPARE(form.headers().recordCount(), 0);
+    itemGrid->setFocus();
+    settle();
+    log.take(); // leaving the untouched date box has its own say
+    type(QStringLiteral("7"));
+
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(form.headers().state(), DataSetState::Browse);
+    QCOMPARE(form.headers().recordCount(), 0);
+    QCOMPARE(form.itemLines().recordCount(), 0);
+    QCOMPARE(stateName(form.itemLines()), QStringLiteral("browse"));
+    // The refusal sends the clerk to the number box, whose own rule passes an entry without a
+    // voucher kind on to the voucher kind box.
+    QVERIFY(focused());
+    QCOMPARE(focused()->objectName(), QStringLiteral("DBComboBox1"));
 }
 
 void TestItemLines::newLineDefaults_data()
@@ -374,6 +402,34 @@ void TestItemLines::pickItem()
     QCOMPARE(value(l, "ITEM_ID") + u'=' + value(l, "ITEM_NAME"), QStringLiteral("202=橡皮擦"));
     QCOMPARE(value(l, "INVOICE_ID") + u' ' + value(l, "BILL_FLAG"), QStringLiteral("AB12345678 3,三聯式"));
     QCOMPARE(lineFigures(form), QStringLiteral("1/0/0/0/0"));
+}
+
+// A pick changes a line as typing does: under the edit right of the header. Without it the
+// line keeps its code and nothing stays in edit.
+void TestItemLines::pickWithoutEditRightChangesNothing()
+{
+    HostFolderFixture host;
+    host.writeRights({{QStringLiteral("S_EDIT"), 0}});
+    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
+                          item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
+    MessageLog log;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    QVERIFY(showActive(form));
+    itemGrid->setFocus();
+    settle();
+    whenShown("Frmgetdata", [](QDialog &dialog) {
+        auto *results = child<DBGrid>(dialog, "DBGrid1");
+        QTest::keyClick(results, Qt::Key_Down);
+        QTest::keyClick(results, Qt::Key_Return);
+    });
+    clickEllipsis(form);
+    settle();
+
+    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
+    QCOMPARE(form.headers().state(), DataSetState::Browse);
+    QCOMPARE(stateName(form.itemLines()), QStringLiteral("browse"));
+    QCOMPARE(value(form.itemLines(), "ITEM_ID") + u'=' + value(form.itemLines(), "ITEM_NAME"), QStringLiteral("101=筆"));
 }
 
 void TestItemLines::copyTaxItems()

@@ -4,6 +4,7 @@
 // itself is kept in its own window, every change applied to the database as it is made.
 #include "invoice/InvoiceWindow.h"
 
+#include "data/DataSource.h"
 #include "data/Errors.h"
 #include "data/RecordSet.h"
 #include "invoice/details/ItemMasterWindow.h"
@@ -27,6 +28,15 @@ void InvoiceWindow::wireItemLines()
         requireNumberForNewLine();
         if (headerReady)
             headerReady(set);
+    };
+    // Typing into an empty grid starts its first line: the number check comes before the
+    // header is put into edit (on an empty header list that edit would start a new header).
+    auto typingReady = m_itemLineSource->BeforeAutoEdit;
+    m_itemLineSource->BeforeAutoEdit = [this, typingReady](DataSource &source) {
+        if (m_itemLines->isEmpty())
+            requireNumberForNewLine();
+        if (typingReady)
+            typingReady(source);
     };
     m_itemLines->OnNewRecord = [this](RecordSet &) { setNewLineDefaults(); };
     m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).OnValidate = [this](Field &itemCode) { takeItemName(itemCode); };
@@ -86,8 +96,10 @@ void InvoiceWindow::pickItem(int column)
     pick.setBaseDataSet(m_itemMaster.get());
     if (!pick.exec())
         return;
-    // An empty grid starts its first line here, which needs the header's invoice number.
-    m_itemLines->edit();
+    // The change goes the way a typed one goes: the header's edit under the edit right, and on
+    // an empty grid the first line, which needs the header's invoice number.
+    if (!m_itemLineSource->edit())
+        return;
     const QVariant code = pick.value(QStringLiteral("PROD_ID"));
     m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).setAsString(code.toString());
 }
