@@ -50,7 +50,14 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new RecordSetModel
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &DBGrid::updateEllipsisButton);
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        connect(app, &QApplication::focusChanged, this, &DBGrid::focusMoved);
+        m_focusWatch = connect(app, &QApplication::focusChanged, this, &DBGrid::focusMoved);
+}
+
+DBGrid::~DBGrid()
+{
+    // ~QWidget takes the focus from a focused grid and the application announces it then, when
+    // only the QTableView part is left: the automatic disconnection of ~QObject comes too late.
+    disconnect(m_focusWatch);
 }
 
 void DBGrid::setDataBinding(DataSource *source, const GridColumns &columns)

@@ -33,6 +33,7 @@ class DBGrid : public QTableView
     Q_OBJECT
 public:
     explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
 
     // With no columns, every field of the set is a column.
     void setDataBinding(DataSource *source, const GridColumns &columns = {});
@@ -114,6 +115,7 @@ private:
     static int ellipsisWidth(const QRect &cell);
 
     RecordSetModel *m_model;
+    QMetaObject::Connection m_focusWatch; // the application's focusChanged, see ~DBGrid
     QPointer<QLineEdit> m_editor;
     QPersistentModelIndex m_editIndex;
     QToolButton *m_ellipsis = nullptr;

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void enterAndEllipsis();
+    void focusedGridIsDestroyed_data();
+    void focusedGridIsDestroyed();
 };
 
 namespace {
@@ -438,6 +440,43 @@ void TestDBGrid::enterAndEllipsis()
     QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(enter.count(), 1);
     QCOMPARE(ellipsis.count(), 2);
+}
+
+void TestDBGrid::focusedGridIsDestroyed_data()
+{
+    QTest::addColumn<bool>("editing"); // the in-place editor holds the focus
+    QTest::newRow("gridFocused") << false;
+    QTest::newRow("editorFocused") << true;
+}
+
+void TestDBGrid::focusedGridIsDestroyed()
+{
+    // The application announces the focus leaving a grid that is being destroyed; the grid must
+    // no longer hear it (under the undefined-behaviour sanitizer a late call is a bad downcast).
+    QFETCH(bool, editing);
+    RecordSet set;
+    makeSet(set);
+    DataSource source(&set);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new DBGrid(&window);
+    layout->addWidget(grid);
+    layout->addWidget(new QLineEdit(&window));
+    grid->setDataBinding(&source, {{QStringLiteral("CODE")}, {QStringLiteral("NAME")}});
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->setFocus();
+    if (editing) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        QVERIFY(grid->cellEditor());
+        QTest::keyClicks(grid->cellEditor(), QStringLiteral("x"));
+    }
+    QSignalSpy focusChanges(qApp, &QApplication::focusChanged);
+    delete grid;
+    QVERIFY(!focusChanges.isEmpty());
+    // What was typed into a grid that goes is not stored.
+    QCOMPARE(storedRows(set), QStringLiteral("A:a|B:b|C:c"));
 }
 
 QTEST_MAIN(TestDBGrid)
