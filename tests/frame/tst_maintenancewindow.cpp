@@ -11,8 +11,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -185,7 +188,8 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
         {"F7edit", Qt::Key_F7, "", Rights::Edit, false, "edit 2/3"},
         {"F8post", Qt::Key_F8, "", Rights::Post, true, "browse 2/3"},
         {"F1search", Qt::Key_F1, "", Rights::Browse, false, "browse 2/3"},
-        {"F2print", Qt::Key_F2, "", Rights::Print, false, "browse 2/3"},
+        // No report program beside this host: the clerk is told so.
+        {"F2print", Qt::Key_F2, "", Rights::Print, false, "browse 2/3", "skinned: 找不到報表程式 %HOST%/RptDlg..!"},
         {"first", 0, "dbSBtnFirst", Rights::Browse, false, "browse 1/3"},
         {"prior", 0, "dbSBtnPrior", Rights::Browse, false, "browse 1/3"},
         {"next", 0, "dbSBtnNext", Rights::Browse, false, "browse 3/3"},
@@ -235,10 +239,14 @@ void TestMaintenanceWindow::rightGuardsCommand()
     if (startsEditing)
         startEditing(header);
     const QString before = snapshot(header);
+    // The search opens its dialog: left at once, it changes nothing.
+    const QPointer<QTimer> closeSearch = whenShown("Frmgetdata", [](QDialog &) {});
 
     trigger(form, key, button);
+    delete closeSearch.data();
 
     QCOMPARE(snapshot(header), granted ? whenGranted : before);
+    askedWhenGranted.replaceInStrings(QStringLiteral("%HOST%"), QDir(host.path()).absolutePath());
     QCOMPARE(log.take(), granted ? askedWhenGranted : QStringList{Refused});
 }
 
@@ -358,11 +366,12 @@ void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("startsEdit") << false << 3 << 1 << 1 << QStringLiteral("edit") << Editing << QStringLiteral("AB00000001X")
+    // The stored number fills its box: the key or the paste replaces it whole.
+    QTest::newRow("startsEdit") << false << 3 << 1 << 1 << QStringLiteral("edit") << Editing << QStringLiteral("X")
                                 << QStringList();
     QTest::newRow("refusedKeepsValue") << false << 3 << 0 << 1 << QStringLiteral("browse") << Browsing
                                        << QStringLiteral("AB00000001") << QStringList{Refused};
-    QTest::newRow("pasteStartsEdit") << true << 3 << 1 << 1 << QStringLiteral("edit") << Editing << QStringLiteral("AB00000001X")
+    QTest::newRow("pasteStartsEdit") << true << 3 << 1 << 1 << QStringLiteral("edit") << Editing << QStringLiteral("X")
                                      << QStringList();
     QTest::newRow("pasteRefused") << true << 3 << 0 << 1 << QStringLiteral("browse") << Browsing << QStringLiteral("AB00000001")
                                   << QStringList{Refused};
@@ -391,6 +400,7 @@ void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand()
     auto *numberEdit = child<DBEdit>(form, "bsSkinDBEdit1");
     QVERIFY(showActive(form));
     numberEdit->setFocus();
+    numberEdit->selectAll();
 
     if (paste) {
         QGuiApplication::clipboard()->setText(QStringLiteral("x"));
