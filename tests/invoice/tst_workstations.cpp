@@ -53,7 +53,8 @@ int drawAndSave(int rounds)
             }
             InvoiceSets invoice(proposal->invoiceId, Electronic);
             invoice.addLine(QStringLiteral("A1"), 10);
-            if (invoice.save(*save) != InvoiceSave::Outcome::Saved) {
+            if (const InvoiceSave::Outcome outcome = invoice.save(*save); outcome != InvoiceSave::Outcome::Saved) {
+                QTextStream(stderr) << "save of " << proposal->invoiceId << " refused: " << int(outcome) << '\n';
                 ENumberLock::giveBack(*main);
                 return 4;
             }
