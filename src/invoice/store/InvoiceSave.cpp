@@ -5,6 +5,7 @@
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "invoice/model/DateEntry.h"
+#include "invoice/model/HeaderChecks.h"
 #include "invoice/store/InvoiceDeletion.h"
 
 #include <QScopeGuard>
@@ -133,18 +134,6 @@ void walk(RecordSet &details, Store store)
         store();
 }
 
-bool isStored(Connection &connection, const InvoiceKey &key)
-{
-    Statement query(connection);
-    query.add(QStringLiteral("select 1 from OUTVOICE_MASTER where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG"));
-    query.setParam(QStringLiteral("INVOICE_ID"), key.invoiceId);
-    query.setParam(QStringLiteral("BILL_FLAG"), key.billFlag);
-    query.open();
-    const bool found = query.next();
-    query.close();
-    return found;
-}
-
 } // namespace
 
 Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
@@ -160,7 +149,7 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
 
     Transaction transaction(connection, Transaction::Kind::ReadCommitted);
     // A new header, or one moved to another number or kind, must not overwrite a stored invoice.
-    if (request.storedKey != key && isStored(connection, key))
+    if (request.storedKey != key && HeaderChecks::isRegistered(connection, key.invoiceId, key.billFlag))
         return Outcome::AlreadyStored;
     // The rows under the pair the header was loaded with go, so a changed key moves the invoice.
     if (request.storedKey)
