@@ -5,6 +5,8 @@
 #include "data/Statement.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <type_traits>
 #include <QStringList>
 
 namespace Firebird {
@@ -189,6 +191,8 @@ void Connection::close()
         return;
     for (Statement *statement : m_handles->live)
         statement->release();
+    for (isc_tr_handle *snapshot : m_handles->snapshots)
+        Firebird::rollback(*snapshot);
     Firebird::rollback(m_handles->explicitTransaction);
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_handles->db);
@@ -253,4 +257,21 @@ void Transaction::commit()
 {
     m_connection.commit();
     m_done = true;
+}
+
+static_assert(std::is_same_v<isc_tr_handle, unsigned int>, "ReadSnapshot keeps the handle as it is");
+
+ReadSnapshot::ReadSnapshot(Connection &connection) : m_connection(connection)
+{
+    m_connection.open();
+    FbHandles &h = m_connection.handles();
+    m_handle = Firebird::startTransaction(h, Firebird::TransactionKind::SnapshotReadOnly);
+    h.snapshots.push_back(&m_handle);
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    auto &snapshots = m_connection.handles().snapshots;
+    snapshots.erase(std::remove(snapshots.begin(), snapshots.end(), &m_handle), snapshots.end());
+    Firebird::rollback(m_handle); // it wrote nothing
 }

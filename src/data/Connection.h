@@ -62,3 +62,22 @@ private:
     Connection &m_connection;
     bool m_done = false;
 };
+
+// A read-only snapshot of the books that several statements read in (Statement::open), so that
+// what they read fits together as one moment. It ends when it goes or its connection closes.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Connection &connection);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    Connection &connection() const { return m_connection; }
+
+private:
+    friend class Statement;
+    friend class Connection;
+    Connection &m_connection;
+    unsigned int m_handle = 0; // the client library's transaction handle
+};

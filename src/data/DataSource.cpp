@@ -76,6 +76,11 @@ void DataSource::rowsAppendedNotice(int first, int count)
     Q_EMIT rowsAppended(first, count);
 }
 
+void DataSource::rowsInsertedNotice(int first, int count)
+{
+    Q_EMIT rowsInserted(first, count);
+}
+
 void DataSource::updateRecordNotice()
 {
     Q_EMIT updateRecord();

@@ -34,6 +34,7 @@ Q_SIGNALS:
     void dataChanged(Field *field); // null: the row moved or the whole set changed
     void layoutChanged();           // rows added or removed, opened or closed
     void rowsAppended(int first, int count);
+    void rowsInserted(int first, int count); // read into the list before its last row
     void updateRecord();            // controls store the text they are editing
 
 private:
@@ -43,6 +44,7 @@ private:
     void dataChangedNotice(Field *field);
     void layoutChangedNotice();
     void rowsAppendedNotice(int first, int count);
+    void rowsInsertedNotice(int first, int count);
     void updateRecordNotice();
 
     RecordSet *m_dataSet = nullptr;

@@ -16,6 +16,7 @@ struct FbHandles
     ConnectionSettings *settings = nullptr;
     short charsetId = 4; // of the connection's character set; UTF8 by default
     std::vector<Statement *> live; // statements on this connection
+    std::vector<isc_tr_handle *> snapshots; // of the ReadSnapshots on this connection
 };
 
 namespace Firebird {

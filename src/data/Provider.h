@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 class Connection;
 
@@ -24,6 +25,19 @@ public:
     void setUpdateTable(const QString &table, const QStringList &keyFields = {});
     const QString &updateTable() const { return m_updateTable; }
 
+    // A list that an index keeps in order can be read from its end or from any row on, so a
+    // record set need not read it all before a move to its end or a locate. Its command text
+    // is then `select` followed by "ORDER BY" over `orderFields`, ascending; `select` reads one
+    // table without a WHERE; `keyFields` name one row.
+    struct SeekableList
+    {
+        QString select;
+        QStringList orderFields;
+        QStringList keyFields;
+    };
+    void setSeekableList(SeekableList list) { m_seekableList = std::move(list); }
+    const std::optional<SeekableList> &seekableList() const { return m_seekableList; }
+
     // One logged change, written as an insert, update or delete that must touch one row.
     void applyChange(ChangeKind kind, const FieldDefs &fields, const QVariantList &original,
                      const QVariantList &current);
@@ -34,4 +48,5 @@ private:
     bool m_allowCommandText;
     QString m_updateTable;
     QStringList m_keyFields;
+    std::optional<SeekableList> m_seekableList;
 };

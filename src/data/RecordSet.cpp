@@ -1,5 +1,6 @@
 #include "data/RecordSetPrivate.h"
 
+#include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Errors.h"
 #include "data/Provider.h"
@@ -19,7 +20,8 @@ RecordSet::RecordSet(QString name) : m_name(std::move(name)) {}
 RecordSet::~RecordSet()
 {
     m_idleTimer.reset();
-    m_cursor.reset();
+    m_stretches.clear();
+    m_snapshot.reset();
     for (DataSource *source : m_sources)
         source->m_dataSet = nullptr;
 }
@@ -187,11 +189,30 @@ void RecordSet::refresh()
     if (changeCount() > 0)
         throwDataError(DataErrors::PendingChanges);
     if (m_provider) {
+        // A seekable list stays on the row it showed, found again by its key; any other on
+        // the place it had.
         const int keep = m_current;
+        QVariantList key;
+        const auto &seekable = m_provider->seekableList();
+        if (seeking() && keep >= 0 && keep < int(m_rows.size()))
+            for (const QString &name : seekable->keyFields)
+                key << m_store.value(m_rows[size_t(keep)], fieldByName(name).m_dataSlot);
         endCursor();
         openCursor();
-        fetchAll();
-        m_current = m_rows.empty() ? -1 : std::clamp(keep, 0, int(m_rows.size()) - 1);
+        if (!seeking())
+            fetchAll();
+        int found = -1;
+        if (!key.isEmpty()) {
+            const Sought sought = soughtRow(seekable->keyFields.join(QLatin1Char(';')), key);
+            found = seeking() ? findBySeeking(sought) : -1;
+            if (found == CannotSeek || (found < 0 && !seeking()))
+                found = findLoaded(sought);
+        }
+        if (found < 0) {
+            ensureRow(keep);
+            found = m_rows.empty() ? -1 : std::clamp(keep, 0, int(m_rows.size()) - 1);
+        }
+        m_current = found;
         m_bof = m_eof = m_rows.empty();
         m_locateIndex.reset();
         m_aggregatesValid = false;
@@ -216,11 +237,12 @@ int RecordSet::recordCount()
 
 int RecordSet::recNo() const
 {
-    if (m_calcRow >= 0)
-        return m_calcRow + 1;
-    if (!active() || m_current < 0)
+    const int row = m_calcRow >= 0 ? m_calcRow : m_current;
+    if (!active() || row < 0)
         return 0;
-    return m_current + 1;
+    if (!fetchComplete() && row >= m_stretches.front().end)
+        return UnknownRecNo;
+    return row + 1;
 }
 
 void RecordSet::checkBrowseMode()
@@ -250,7 +272,7 @@ void RecordSet::last()
 {
     checkActive();
     checkBrowseMode();
-    fetchAll();
+    reachEnd();
     doEvent(BeforeScroll);
     m_current = int(m_rows.size()) - 1;
     m_eof = true;
@@ -269,14 +291,22 @@ int RecordSet::moveBy(int distance)
     m_bof = m_eof = false;
     qint64 target = qint64(m_current) + distance;
     if (distance > 0) {
-        ensureRow(int(std::min<qint64>(target, INT_MAX - 1)));
+        // The rows of a gap come before those of the stretch after it.
+        const size_t stretch = stretchOf(m_current);
+        while (target >= (fetchComplete() ? qint64(m_rows.size()) : m_stretches[stretch].end) && gapAfter(stretch))
+            extendAhead(stretch, m_packetRecords);
         if (target >= qint64(m_rows.size())) {
+            throwFetchError();
             target = qint64(m_rows.size()) - 1;
             m_eof = true;
         }
-    } else if (target < 0) {
-        target = 0;
-        m_bof = true;
+    } else {
+        while (!fetchComplete() && stretchOf(m_current) > 0 && target < stretchBegin(stretchOf(m_current)))
+            target += fillBefore(stretchOf(m_current)); // what it reads comes before the current row
+        if (target < 0) {
+            target = 0;
+            m_bof = true;
+        }
     }
     const int moved = int(target) - m_current;
     m_current = int(target);
@@ -300,9 +330,24 @@ void RecordSet::setRecNo(int recNo)
     checkActive();
     checkBrowseMode();
     ensureRow(recNo - 1);
-    const int target = std::clamp(recNo, 1, std::max(1, int(m_rows.size()))) - 1;
-    if (!m_rows.empty() && target != m_current)
+    // Positions count from the start of the list: in the first stretch while it is still read.
+    const int known = fetchComplete() ? int(m_rows.size()) : m_stretches.front().end;
+    const int target = std::clamp(recNo, 1, std::max(1, known)) - 1;
+    if (m_rows.empty() || target == m_current)
+        return;
+    if (this->recNo() != UnknownRecNo)
         moveBy(target - m_current);
+    else
+        moveTo(target);
+}
+
+void RecordSet::moveTo(int index)
+{
+    doEvent(BeforeScroll);
+    m_current = index;
+    m_bof = m_eof = false;
+    notifyData(nullptr);
+    doEvent(AfterScroll);
 }
 
 // ---------------------------------------------------------------- editing
@@ -320,7 +365,7 @@ void RecordSet::beginInsert(bool append)
     checkActive();
     checkCanModify();
     if (append)
-        fetchAll();
+        reachEnd();
     checkBrowseMode();
     doEvent(BeforeInsert);
     const int previous = m_current;
@@ -422,9 +467,12 @@ void RecordSet::setFieldValue(Field &field, const QVariant &value)
 void RecordSet::storeBuffer()
 {
     const RowStore::Row row = m_store.build(m_buffer);
+    if (!fetchComplete())
+        m_changedHere.push_back(row);
     if (m_inserting) {
         m_current = std::clamp(m_current, 0, int(m_rows.size()));
         m_rows.insert(m_rows.begin() + m_current, row);
+        noteRowInserted(m_current);
         m_changes.push_back({Change::Inserted, nullptr, row});
         return;
     }
@@ -526,7 +574,16 @@ void RecordSet::deleteRecord()
     else
         *logged = {Change::Deleted, logged->original, nullptr};
     m_rows.erase(m_rows.begin() + m_current);
-    ensureRow(m_current);
+    noteRowRemoved(m_current);
+    // The row after it may be the first of a gap.
+    const size_t stretch = stretchOf(m_current);
+    if (!fetchComplete() && m_current >= m_stretches[stretch].end && gapAfter(stretch)) {
+        const int next = m_current;
+        extendAhead(stretch, m_packetRecords);
+        m_current = next; // what was read, or the stretch it joined, begins there
+    }
+    if (m_current >= int(m_rows.size()))
+        throwFetchError();
     if (m_current >= int(m_rows.size()))
         m_current = int(m_rows.size()) - 1;
     m_bof = m_eof = m_rows.empty();
@@ -649,6 +706,14 @@ void RecordSet::notifyRowsAppended(int first, int count)
         return;
     for (DataSource *s : std::vector<DataSource *>(m_sources))
         s->rowsAppendedNotice(first, count);
+}
+
+void RecordSet::notifyRowsInserted(int first, int count)
+{
+    if (controlsDisabled())
+        return;
+    for (DataSource *s : std::vector<DataSource *>(m_sources))
+        s->rowsInsertedNotice(first, count);
 }
 
 void RecordSet::notifyUpdateRecord()

@@ -13,6 +13,7 @@
 
 class DataSource;
 class Provider;
+class ReadSnapshot;
 class Statement;
 class QTimer;
 
@@ -20,8 +21,9 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // A client record set: typed rows in memory, a current row, the edit buffer of the row being
 // changed and a log of the changes not yet applied. Fed by a provider (in packets: the first
-// one at open, the rest while the thread is idle) or created from field definitions, or
-// loaded from a saved-data file.
+// one at open, the rest while the thread is idle; a list the provider can seek is also read
+// from its end or from a located row on, see RecordSetStretches.cpp) or created from field
+// definitions, or loaded from a saved-data file.
 class RecordSet
 {
 public:
@@ -74,7 +76,10 @@ public:
     bool eof() const { return m_eof; }
     bool isEmpty() const;
     int recordCount();
-    int recNo() const; // from 1; 0 when there is no current row
+    // From 1; 0 when there is no current row; UnknownRecNo while the current row was reached
+    // by a seek and the rows before it are not all read yet.
+    int recNo() const;
+    static constexpr int UnknownRecNo = -1;
     void setRecNo(int recNo);
     bool locate(const QString &keyFields, const QVariantList &values);
 
@@ -106,7 +111,7 @@ public:
 
     // --- packets
     bool fetchComplete() const;
-    int fetchedCount() const { return int(m_rows.size()); }
+    int fetchedCount() const { return int(m_rows.size()); } // rows read so far, wherever they lie
     void fetchAll();
 
     // --- reading any loaded row without moving (grids)
@@ -129,6 +134,8 @@ private:
     friend class DataSource;
     struct Change;
     struct LocateIndex;
+    struct Stretch;
+    struct Sought;
 
     QVariant fieldValue(const Field &field) const;
     void setFieldValue(Field &field, const QVariant &value);
@@ -142,13 +149,36 @@ private:
     void loadBuffer();
     void storeBuffer();
     void afterStructuralChange();
-    int storeRows(Statement &cursor, int limit, const QDeadlineTimer &deadline);
+    RowStore::Row readRow(Statement &cursor); // null after the last row
     void openCursor();
     void endCursor();
     void scheduleIdleFetch();
     bool fetchMore(int rows, const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     void throwFetchError();
     void ensureRow(int index);
+    void moveTo(int index);
+
+    // stretches (RecordSetStretches.cpp)
+    bool seeking() const { return m_snapshot != nullptr; }
+    int stretchBegin(size_t stretch) const;
+    size_t stretchOf(int index) const;
+    bool gapAfter(size_t stretch) const;
+    int extendAhead(size_t stretch, int limit, const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    int extendBehind(size_t stretch, int limit);
+    int fillBefore(size_t stretch);
+    void noteRowInserted(int at);
+    void noteRowRemoved(int at);
+    void joinWithNext(size_t stretch);
+    void placeRows(int at, const std::vector<RowStore::Row> &rows, size_t owner);
+    int compareOrder(RowStore::Row a, RowStore::Row b) const;
+    std::unique_ptr<Statement> openOrdered(const QString &condition, bool descending, const QVariantList &bounds);
+    void reachEnd();
+    int seekPlace(RowStore::Row row);
+    static constexpr int CannotSeek = -2;
+    int findBySeeking(const Sought &sought); // a row index, -1, or CannotSeek
+    int findLoaded(const Sought &sought);
+    Sought soughtRow(const QString &keyFields, const QVariantList &values);
+    bool matches(const Sought &sought, RowStore::Row row) const;
     std::vector<std::vector<QVariant>> packetRows(const struct DataPacket &packet) const;
     std::vector<QVariant> computeCalcFields(int row, bool fromBuffer = false) const;
     void doEvent(const Event &event) { if (event) event(*this); }
@@ -157,6 +187,7 @@ private:
     void notifyData(Field *field);
     void notifyLayout();
     void notifyRowsAppended(int first, int count);
+    void notifyRowsInserted(int first, int count);
     void notifyUpdateRecord();
 
     QString m_name;
@@ -173,7 +204,10 @@ private:
     bool m_readOnly = false;
     int m_packetRecords = 200;
     int m_idlePacketRecords = 5000;
-    std::unique_ptr<Statement> m_cursor;
+    std::vector<Stretch> m_stretches; // the rows read so far, as runs of the list in its order
+    std::unique_ptr<ReadSnapshot> m_snapshot; // what every read of a seekable list reads in
+    std::vector<int> m_orderSlots; // stored slot of each field a seekable list is ordered by
+    std::vector<RowStore::Row> m_changedHere; // rows posted since the list was read
     std::vector<int> m_cursorColumns; // statement column of each stored slot, -1 when absent
     std::unique_ptr<QTimer> m_idleTimer;
     QString m_fetchError; // why the rows after the loaded ones could not be read

@@ -1,5 +1,6 @@
 #include "data/RecordSetPrivate.h"
 
+#include "data/Connection.h"
 #include "data/Errors.h"
 #include "data/Provider.h"
 #include "data/Statement.h"
@@ -8,7 +9,8 @@
 #include <QTimer>
 
 // Reading the provider's rows in packets: the first packet at open, the rest in short slices
-// while the thread is idle, or at once when an operation needs a row not yet read.
+// while the thread is idle, or at once when an operation needs a row not yet read. The rows
+// from the start of the list on are the first stretch; a seekable list may have more.
 
 namespace {
 
@@ -20,11 +22,21 @@ void RecordSet::openCursor()
 {
     if (!m_provider)
         throw DataError(QStringLiteral("%1: Missing data provider or data packet").arg(m_name));
-    auto cursor = std::make_unique<Statement>(m_provider->connection());
+    Connection &connection = m_provider->connection();
+    // A list is read in stretches only as its provider describes it, and only outside a
+    // transaction of the connection's own, whose changes a snapshot would not see.
+    connection.open();
+    std::unique_ptr<ReadSnapshot> snapshot;
+    if (m_provider->seekableList() && !m_ownCommand && m_params.isEmpty() && !connection.inTransaction())
+        snapshot = std::make_unique<ReadSnapshot>(connection);
+    auto cursor = std::make_unique<Statement>(connection);
     cursor->setSql(commandText());
     for (const auto &p : m_params)
         cursor->setParam(p.first, p.second);
-    cursor->open(Statement::OwnTransaction::Snapshot);
+    if (snapshot)
+        cursor->open(*snapshot);
+    else
+        cursor->open(Statement::OwnTransaction::Snapshot);
 
     if (m_defs.isEmpty()) {
         FieldDefs defs;
@@ -60,87 +72,83 @@ void RecordSet::openCursor()
             throwDataError(DataErrors::FieldNotFound, name);
         m_cursorColumns.push_back(column);
     }
+    m_orderSlots.clear();
+    if (snapshot)
+        for (const QString &name : m_provider->seekableList()->orderFields)
+            m_orderSlots.push_back(fieldByName(name).m_dataSlot);
     m_store.clear();
     m_rows.clear();
+    m_changedHere.clear();
     m_fetchError.clear();
-    m_cursor = std::move(cursor);
-    storeRows(*m_cursor, m_packetRecords, QDeadlineTimer(QDeadlineTimer::Forever));
+    m_stretches.clear();
+    m_snapshot = std::move(snapshot);
+    m_stretches.emplace_back();
+    m_stretches.front().ahead = std::move(cursor);
+    extendAhead(0, m_packetRecords);
     scheduleIdleFetch();
 }
 
-int RecordSet::storeRows(Statement &cursor, int limit, const QDeadlineTimer &deadline)
+RowStore::Row RecordSet::readRow(Statement &cursor)
 {
+    if (!cursor.next())
+        return nullptr;
     const bool utf8 = cursor.textIsUtf8();
     const int slots = int(m_dataFields.size());
-    int stored = 0;
-    // The time limit is looked at before every row: a search that matches rarely may take long
-    // to produce each one, and an idle slice must not hold the window for it.
-    while (stored < limit && m_cursor && !(stored > 0 && deadline.hasExpired()) && cursor.next()) {
-        m_store.start();
-        for (int s = 0; s < slots; ++s) {
-            const int column = m_cursorColumns[size_t(s)];
-            if (cursor.isNull(column)) {
-                m_store.putNull();
-                continue;
-            }
-            switch (m_store.type(s)) {
-            case FieldType::Text:
-                if (utf8 && cursor.columnType(column) == ColumnType::Text) {
-                    m_store.putText(cursor.rawText(column));
-                    break;
-                }
-                [[fallthrough]];
-            case FieldType::Memo: {
-                const QByteArray bytes = cursor.value(column).toString().toUtf8();
-                m_store.putText({bytes.constData(), size_t(bytes.size())});
-                break;
-            }
-            case FieldType::Double:
-                m_store.putDouble(cursor.doubleValue(column));
-                break;
-            case FieldType::Integer:
-                m_store.putInteger(cursor.integerValue(column));
-                break;
-            }
+    m_store.start();
+    for (int s = 0; s < slots; ++s) {
+        const int column = m_cursorColumns[size_t(s)];
+        if (cursor.isNull(column)) {
+            m_store.putNull();
+            continue;
         }
-        m_rows.push_back(m_store.finish());
-        ++stored;
+        switch (m_store.type(s)) {
+        case FieldType::Text:
+            if (utf8 && cursor.columnType(column) == ColumnType::Text) {
+                m_store.putText(cursor.rawText(column));
+                break;
+            }
+            [[fallthrough]];
+        case FieldType::Memo: {
+            const QByteArray bytes = cursor.value(column).toString().toUtf8();
+            m_store.putText({bytes.constData(), size_t(bytes.size())});
+            break;
+        }
+        case FieldType::Double:
+            m_store.putDouble(cursor.doubleValue(column));
+            break;
+        case FieldType::Integer:
+            m_store.putInteger(cursor.integerValue(column));
+            break;
+        }
     }
-    if (m_cursor && !m_cursor->isOpen())
-        endCursor();
-    return stored;
+    return m_store.finish();
 }
 
 void RecordSet::endCursor()
 {
     if (m_idleTimer)
         m_idleTimer->stop();
-    m_cursor.reset(); // closing the statement ends its snapshot transaction
+    m_stretches.clear(); // closing the statements ends their snapshot transactions
+    m_snapshot.reset();
 }
 
 bool RecordSet::fetchComplete() const
 {
-    return !m_cursor;
+    return m_stretches.empty(); // the last stretch goes when it holds the whole list
 }
 
 bool RecordSet::fetchMore(int rows, const QDeadlineTimer &deadline)
 {
-    if (!m_cursor)
+    if (fetchComplete())
         return false;
-    const int first = int(m_rows.size());
+    const int before = int(m_rows.size());
     try {
-        storeRows(*m_cursor, rows, deadline);
+        extendAhead(0, rows, deadline);
     } catch (...) {
         endCursor();
         throw;
     }
-    const int count = int(m_rows.size()) - first;
-    if (count > 0) {
-        m_locateIndex.reset();
-        m_aggregatesValid = false;
-        notifyRowsAppended(first, count);
-    }
-    return count > 0;
+    return int(m_rows.size()) > before || !fetchComplete();
 }
 
 void RecordSet::throwFetchError()
@@ -155,13 +163,13 @@ void RecordSet::throwFetchError()
 void RecordSet::fetchAll()
 {
     throwFetchError();
-    while (m_cursor)
+    while (!fetchComplete())
         fetchMore(m_idlePacketRecords * 4);
 }
 
 void RecordSet::scheduleIdleFetch()
 {
-    if (!m_cursor)
+    if (fetchComplete())
         return;
     if (!m_idleTimer) {
         m_idleTimer = std::make_unique<QTimer>();
@@ -175,17 +183,18 @@ void RecordSet::scheduleIdleFetch()
                 // the rest is missing.
                 m_fetchError = e.text();
             }
-            if (!m_cursor)
+            if (fetchComplete())
                 m_idleTimer->stop();
         });
     }
     m_idleTimer->start();
 }
 
+// The row at this place in the list, counted from its start, is read if it exists.
 void RecordSet::ensureRow(int index)
 {
-    if (index >= int(m_rows.size()))
+    if (index >= (fetchComplete() ? int(m_rows.size()) : m_stretches.front().end))
         throwFetchError();
-    while (m_cursor && index >= int(m_rows.size()))
-        fetchMore(m_idlePacketRecords);
+    while (!fetchComplete() && index >= m_stretches.front().end)
+        extendAhead(0, m_idlePacketRecords);
 }

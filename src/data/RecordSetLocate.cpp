@@ -1,6 +1,7 @@
 #include "data/RecordSetPrivate.h"
 
 #include "data/Errors.h"
+#include "data/Provider.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,17 +34,40 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
 {
     checkActive();
     checkBrowseMode();
-    fetchAll();
+    const Sought sought = soughtRow(keyFields, values);
+    // A seekable list finds a row by its key without reading the rows before it.
+    int found = CannotSeek;
+    if (!fetchComplete() && seeking()) {
+        QStringList keys = m_provider->seekableList()->keyFields;
+        QStringList names = sought.names;
+        std::sort(keys.begin(), keys.end());
+        std::sort(names.begin(), names.end());
+        if (keys == names)
+            found = findBySeeking(sought);
+    }
+    if (found == CannotSeek) {
+        fetchAll();
+        found = findLoaded(sought);
+    }
+    if (found < 0)
+        return false;
+    if (found != m_current)
+        moveTo(found);
+    return true;
+}
+
+RecordSet::Sought RecordSet::soughtRow(const QString &keyFields, const QVariantList &values)
+{
     const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size())
         throw DataError(QStringLiteral("Locate: %1 fields and %2 values").arg(names.size()).arg(values.size()));
-    std::vector<int> slots;
-    std::vector<QVariant> sought;
+    Sought sought;
     for (int i = 0; i < names.size(); ++i) {
         Field &f = fieldByName(names.at(i).trimmed());
         if (f.m_dataSlot < 0)
             throw DataError(QStringLiteral("Locate: field '%1' is not stored").arg(f.fieldName()));
-        slots.push_back(f.m_dataSlot);
+        sought.names << f.fieldName().toUpper();
+        sought.slots.push_back(f.m_dataSlot);
         QVariant v = values.at(i);
         if (!v.isNull()) {
             if (isTextual(f.dataType()))
@@ -51,8 +75,34 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
             else
                 v = f.convert(v).toDouble();
         }
-        sought.push_back(v);
+        sought.texts.push_back(!v.isNull() && isTextual(f.dataType()) ? v.toString().toUtf8() : QByteArray());
+        sought.values.push_back(v);
     }
+    return sought;
+}
+
+bool RecordSet::matches(const Sought &sought, RowStore::Row row) const
+{
+    for (size_t i = 0; i < sought.slots.size(); ++i) {
+        const int s = sought.slots[i];
+        if (sought.values[i].isNull() != m_store.isNull(row, s))
+            return false;
+        if (sought.values[i].isNull())
+            continue;
+        if (isTextual(m_store.type(s))) {
+            if (m_store.text(row, s) != std::string_view(sought.texts[i].constData(), size_t(sought.texts[i].size())))
+                return false;
+        } else if (m_store.number(row, s) != sought.values[i].toDouble()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first row read that matches, through hashes of the located fields of every row.
+int RecordSet::findLoaded(const Sought &sought)
+{
+    const std::vector<int> &slots = sought.slots;
     auto rowHash = [&](RowStore::Row row) {
         size_t h = 0;
         for (int s : slots) {
@@ -65,19 +115,16 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
         }
         return h;
     };
-    std::vector<QByteArray> soughtText(sought.size());
     size_t soughtHash = 0;
-    for (size_t i = 0; i < sought.size(); ++i) {
-        if (sought[i].isNull()) {
+    for (size_t i = 0; i < sought.values.size(); ++i) {
+        if (sought.values[i].isNull())
             soughtHash = combine(soughtHash, 1);
-        } else if (isTextual(m_store.type(slots[i]))) {
-            soughtText[i] = sought[i].toString().toUtf8();
-            soughtHash = combine(soughtHash, hashText({soughtText[i].constData(), size_t(soughtText[i].size())}));
-        } else {
-            soughtHash = combine(soughtHash, hashNumber(sought[i].toDouble()));
-        }
+        else if (isTextual(m_store.type(slots[i])))
+            soughtHash = combine(soughtHash, hashText({sought.texts[i].constData(), size_t(sought.texts[i].size())}));
+        else
+            soughtHash = combine(soughtHash, hashNumber(sought.values[i].toDouble()));
     }
-    const QString key = names.join(QLatin1Char(';')).toUpper();
+    const QString key = sought.names.join(QLatin1Char(';'));
     if (!m_locateIndex || m_locateIndex->keyFields != key) {
         auto index = std::make_unique<LocateIndex>();
         index->keyFields = key;
@@ -87,35 +134,10 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
         std::sort(index->entries.begin(), index->entries.end());
         m_locateIndex = std::move(index);
     }
-    auto matches = [&](RowStore::Row row) {
-        for (size_t i = 0; i < slots.size(); ++i) {
-            const int s = slots[i];
-            if (sought[i].isNull() != m_store.isNull(row, s))
-                return false;
-            if (sought[i].isNull())
-                continue;
-            if (isTextual(m_store.type(s))) {
-                if (m_store.text(row, s) != std::string_view(soughtText[i].constData(), size_t(soughtText[i].size())))
-                    return false;
-            } else if (m_store.number(row, s) != sought[i].toDouble()) {
-                return false;
-            }
-        }
-        return true;
-    };
     const auto &entries = m_locateIndex->entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(soughtHash, INT_MIN));
-    for (; it != entries.end() && it->first == soughtHash; ++it) {
-        if (!matches(m_rows[size_t(it->second)]))
-            continue;
-        if (it->second != m_current) {
-            doEvent(BeforeScroll);
-            m_current = it->second;
-            m_bof = m_eof = false;
-            notifyData(nullptr);
-            doEvent(AfterScroll);
-        }
-        return true;
-    }
-    return false;
+    for (; it != entries.end() && it->first == soughtHash; ++it)
+        if (matches(sought, m_rows[size_t(it->second)]))
+            return it->second;
+    return -1;
 }

@@ -4,6 +4,7 @@
 // includes this.
 
 #include "data/RecordSet.h"
+#include "data/Statement.h"
 
 #include <utility>
 #include <vector>
@@ -20,6 +21,35 @@ struct RecordSet::LocateIndex
 {
     QString keyFields;
     std::vector<std::pair<size_t, int>> entries;
+};
+
+// A run of rows that follow one another in the list, read in one piece. Between two stretches
+// lies a gap of rows not read yet. The rows of equal order values (a tie) are never split
+// between a stretch and a gap, so a row read into a gap is compared with its neighbours'
+// order values alone to know whether it was read before.
+struct RecordSet::Stretch
+{
+    int end = 0; // into m_rows, one past its last row; it begins where the one before ends
+    std::unique_ptr<Statement> ahead;  // reads the rows after it; null when none follow
+    std::unique_ptr<Statement> behind; // reads the rows before it, nearest first; null for the first
+    // Read from a cursor, not placed yet: the first row of the next tie, which a packet that
+    // ended inside a tie read to know the tie was over.
+    RowStore::Row aheadWaiting = nullptr;
+    RowStore::Row behindWaiting = nullptr;
+    RowStore::Row firstRead = nullptr; // the first and last rows read into it, as read; their
+    RowStore::Row lastRead = nullptr;  // order values hold even when the rows change here
+
+    bool aheadOpen() const { return ahead || aheadWaiting; }
+    bool behindOpen() const { return behind || behindWaiting; }
+};
+
+// The values a locate looks for, in the stored form of the fields it names.
+struct RecordSet::Sought
+{
+    QStringList names;
+    std::vector<int> slots;
+    std::vector<QVariant> values;  // null, text or double
+    std::vector<QByteArray> texts; // UTF-8 of the text values
 };
 
 namespace RecordSetDetail {

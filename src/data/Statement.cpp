@@ -115,6 +115,7 @@ struct StatementState
 {
     isc_stmt_handle handle = 0;
     isc_tr_handle ownTransaction = 0;
+    isc_tr_handle *snapshot = nullptr; // a ReadSnapshot's, while open in it
     Sqlda in;
     Sqlda out;
     std::vector<std::vector<char>> inData;
@@ -132,6 +133,8 @@ struct StatementState
 
     isc_tr_handle *transaction(FbHandles &h)
     {
+        if (snapshot)
+            return snapshot;
         return h.explicitTransaction ? &h.explicitTransaction : &ownTransaction;
     }
 };
@@ -199,7 +202,7 @@ void Statement::prepare()
     m_connection.open();
     FbHandles &h = m_connection.handles();
     StatementState &s = *m_state;
-    if (!h.explicitTransaction && !s.ownTransaction)
+    if (!s.snapshot && !h.explicitTransaction && !s.ownTransaction)
         s.ownTransaction = Firebird::startTransaction(h, Firebird::TransactionKind::Settings);
     // The same text runs again without a new prepare (bulk inserts, detail reloads).
     const QString text = sql();
@@ -338,6 +341,25 @@ void Statement::open(OwnTransaction own)
     m_connection.open();
     if (!h.explicitTransaction && own == OwnTransaction::Snapshot)
         s.ownTransaction = Firebird::startTransaction(h, Firebird::TransactionKind::SnapshotReadOnly);
+    startCursor();
+}
+
+void Statement::open(ReadSnapshot &snapshot)
+{
+    if (&snapshot.connection() != &m_connection)
+        throw DataError(QStringLiteral("The snapshot belongs to another connection"));
+    close();
+    m_connection.open();
+    if (!snapshot.m_handle)
+        throw DataError(QStringLiteral("The snapshot ended with its connection"));
+    m_state->snapshot = &snapshot.m_handle;
+    startCursor();
+}
+
+void Statement::startCursor()
+{
+    FbHandles &h = m_connection.handles();
+    StatementState &s = *m_state;
     try {
         prepare();
         bindParameters();
@@ -384,6 +406,7 @@ void Statement::close()
     }
     s.open = false;
     s.atRow = false;
+    s.snapshot = nullptr;
     endOwnTransaction(true);
 }
 
@@ -652,4 +675,5 @@ void Statement::release()
     s.preparedSql.clear();
     s.open = false;
     s.atRow = false;
+    s.snapshot = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class Connection;
+class ReadSnapshot;
 struct StatementState;
 
 enum class ColumnType { Text, Double, Integer, Memo, Date, Time, DateTime, Binary, Boolean };
@@ -36,6 +37,7 @@ public:
     void setParam(const QString &name, const QVariant &value);
 
     void open(OwnTransaction own = OwnTransaction::Settings);
+    void open(ReadSnapshot &snapshot); // reads in the snapshot, which must outlive the reading
     bool next(); // false after the last row; the statement's own transaction then ends
     void close();
     bool isOpen() const;
@@ -61,6 +63,7 @@ public:
 private:
     void prepare();
     void bindParameters();
+    void startCursor(); // executes the prepared text in the transaction chosen by open()
     void endOwnTransaction(bool commit);
 
     Connection &m_connection;

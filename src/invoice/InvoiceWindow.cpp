@@ -64,6 +64,7 @@ void InvoiceWindow::buildRecordSets()
     m_saveConnection = std::make_unique<Connection>(QStringLiteral("Brisca"));
     Connection &main = *m_connection;
     m_headerProvider = std::make_unique<Provider>(main, WindowSetup::HeaderListSql, true);
+    m_headerProvider->setSeekableList(WindowSetup::HeaderListSeeking);
     m_linkedDocumentProvider = std::make_unique<Provider>(main, QStringLiteral("select * from OUTVOICE_SUB"), true);
     m_itemLineProvider = std::make_unique<Provider>(main, QStringLiteral("select * from OUTVOICE_ITEMSUB"), true);
     m_itemMasterProvider =
@@ -112,6 +113,7 @@ void InvoiceWindow::wireEvents()
     };
     connect(m_headerSource, &DataSource::dataChanged, this, [this](Field *) { onHeaderDataChange(); });
     connect(m_headerSource, &DataSource::rowsAppended, this, &InvoiceWindow::showFetchProgress);
+    connect(m_headerSource, &DataSource::rowsInserted, this, &InvoiceWindow::showFetchProgress);
     wireDateEntry();
     wireAmounts();
     wireItemLines(); // after the amounts: it chains onto their line events

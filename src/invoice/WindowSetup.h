@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Provider.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -25,7 +27,14 @@ double readTaxRate(RecordSet &settings, const QString &path);
 bool registerForm(Connection &connection, const QString &formName, const QString &caption);
 
 // The header list's command: every header in the order of the suite's index.
-inline const QString HeaderListSql = QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+inline const QString HeaderListSelect = QStringLiteral("select * from OUTVOICE_MASTER");
+inline const QString HeaderListSql = HeaderListSelect + QStringLiteral("\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+// The same list read from its end or from a located invoice on, so that the clerk's moves need
+// not wait for the whole list; IX_OUTVOICE_MASTER_DATE and its descending twin keep the order.
+inline const Provider::SeekableList HeaderListSeeking{
+    HeaderListSelect,
+    {QStringLiteral("INVOICE_DATE"), QStringLiteral("INVOICE_ID")},
+    {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")}};
 
 // Reloads the linked documents and item lines of the header's current row, selected by both
 // INVOICE_ID and BILL_FLAG, bound as parameters. When either cannot be read, both are left

@@ -64,6 +64,7 @@ void DBNavigator::setDataSource(DataSource *source)
         connect(m_source, &DataSource::dataChanged, this, &DBNavigator::updateButtons);
         connect(m_source, &DataSource::layoutChanged, this, &DBNavigator::updateButtons);
         connect(m_source, &DataSource::rowsAppended, this, &DBNavigator::updateButtons);
+        connect(m_source, &DataSource::rowsInserted, this, &DBNavigator::updateButtons);
     }
     updateButtons();
 }

@@ -24,6 +24,7 @@ void RecordSetModel::setDataSource(DataSource *source)
         connect(m_source, &DataSource::layoutChanged, this, &RecordSetModel::followLayout);
         connect(m_source, &DataSource::dataChanged, this, &RecordSetModel::followData);
         connect(m_source, &DataSource::rowsAppended, this, &RecordSetModel::followAppended);
+        connect(m_source, &DataSource::rowsInserted, this, &RecordSetModel::followLayout);
         connect(m_source, &QObject::destroyed, this, [this] {
             m_source = nullptr;
             resetAll();

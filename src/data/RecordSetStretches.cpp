@@ -1,0 +1,372 @@
+#include "data/RecordSetPrivate.h"
+
+#include "data/Big5.h"
+#include "data/Connection.h"
+#include "data/Errors.h"
+#include "data/Provider.h"
+
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <algorithm>
+
+using RecordSetDetail::isTextual;
+
+// A list its provider can seek (Provider::SeekableList) is read in stretches, so that a move
+// to its end or a locate need not wait for the million rows before them:
+//
+// - The list is read from its start on, as any list, into the first stretch.
+// - "Last" reads the list backwards, with the order reversed, into a stretch at its end.
+// - A locate reads the sought row by its key, then the list from that row's order values on
+//   (WHERE over the order fields) into a stretch of its own, and backwards from there when a
+//   move goes before it.
+// - A stretch that reads into its neighbour joins it: rows with order values at or past the
+//   neighbour's first row were read there. Idle time goes on reading after the first stretch,
+//   which so joins every other in turn; when one stretch holds the whole list, the stretches
+//   go and the record set is as if it had been read in one piece.
+//
+// Every read runs in one snapshot, so the stretches fit together as one moment of the books.
+// The rows are kept in list order in m_rows, stretch after stretch; a row of a later stretch
+// has no known position (recNo) until the stretches before it are joined.
+//
+// The order fields need an index in both directions for these reads to be quick; the list's
+// provider names a table and order that db/schema.sql indexes so.
+
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// Texts compare as the database orders them: by their Big5 bytes, trailing blanks ignored.
+int compareTexts(std::string_view a, std::string_view b)
+{
+    a = withoutTrailingBlanks(a);
+    b = withoutTrailingBlanks(b);
+    if (isAscii(a) && isAscii(b))
+        return a.compare(b);
+    const QByteArray x = Big5::encode(QString::fromUtf8(a.data(), qsizetype(a.size())));
+    const QByteArray y = Big5::encode(QString::fromUtf8(b.data(), qsizetype(b.size())));
+    return x.compare(y);
+}
+
+// "F1 >= :K0 AND (F1 > :K0 OR (F1 = :K0 AND F2 >= :K1))" and the like: the rows from the
+// given order values on (inclusive) or before them (exclusive). The leading comparison of
+// the first field alone bounds the index range the server reads.
+QString orderCondition(const QStringList &fields, bool before)
+{
+    auto param = [](int i) { return QStringLiteral(":K%1").arg(i); };
+    const QString strict = before ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    QString rest = fields.last() + (before ? QStringLiteral(" < ") : QStringLiteral(" >= ")) + param(int(fields.size()) - 1);
+    for (int i = int(fields.size()) - 2; i >= 0; --i)
+        rest = QStringLiteral("(%1%2%3 OR (%1 = %3 AND %4))").arg(fields.at(i), strict, param(i), rest);
+    return fields.first() + (before ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + param(0) +
+           QStringLiteral(" AND ") + rest;
+}
+
+} // namespace
+
+int RecordSet::stretchBegin(size_t stretch) const
+{
+    return stretch == 0 ? 0 : m_stretches[stretch - 1].end;
+}
+
+size_t RecordSet::stretchOf(int index) const
+{
+    for (size_t i = 0; i + 1 < m_stretches.size(); ++i)
+        if (index < m_stretches[i].end)
+            return i;
+    return m_stretches.empty() ? 0 : m_stretches.size() - 1;
+}
+
+bool RecordSet::gapAfter(size_t stretch) const
+{
+    return stretch < m_stretches.size() && m_stretches[stretch].aheadOpen();
+}
+
+int RecordSet::compareOrder(RowStore::Row a, RowStore::Row b) const
+{
+    for (int slot : m_orderSlots) {
+        const bool aNull = m_store.isNull(a, slot);
+        const bool bNull = m_store.isNull(b, slot);
+        if (aNull || bNull) {
+            if (aNull != bNull)
+                return aNull ? -1 : 1; // nulls come first in an ascending order
+            continue;
+        }
+        int c = 0;
+        if (isTextual(m_store.type(slot))) {
+            c = compareTexts(m_store.text(a, slot), m_store.text(b, slot));
+        } else {
+            const double x = m_store.number(a, slot);
+            const double y = m_store.number(b, slot);
+            c = x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (c != 0)
+            return c;
+    }
+    return 0;
+}
+
+std::unique_ptr<Statement> RecordSet::openOrdered(const QString &condition, bool descending, const QVariantList &bounds)
+{
+    const Provider::SeekableList &list = *m_provider->seekableList();
+    QStringList order;
+    for (const QString &field : list.orderFields)
+        order << (descending ? field + QStringLiteral(" DESC") : field);
+    auto cursor = std::make_unique<Statement>(m_provider->connection());
+    cursor->add(list.select);
+    if (!condition.isEmpty())
+        cursor->add(QStringLiteral("WHERE ") + condition);
+    cursor->add(QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")));
+    for (int i = 0; i < bounds.size(); ++i)
+        cursor->setParam(QStringLiteral("K%1").arg(i), bounds.at(i));
+    cursor->open(*m_snapshot);
+    return cursor;
+}
+
+// ---------------------------------------------------------------- reading into gaps
+
+int RecordSet::extendAhead(size_t stretch, int limit, const QDeadlineTimer &deadline)
+{
+    std::vector<RowStore::Row> rows;
+    bool joins = false;
+    {
+        Stretch &s = m_stretches[stretch];
+        const Stretch *next = stretch + 1 < m_stretches.size() ? &m_stretches[stretch + 1] : nullptr;
+        while (s.aheadOpen()) {
+            const bool full = int(rows.size()) >= limit || (!rows.empty() && deadline.hasExpired());
+            if (full && !seeking())
+                break;
+            RowStore::Row row = std::exchange(s.aheadWaiting, nullptr);
+            if (!row && !(row = readRow(*s.ahead))) {
+                s.ahead.reset();
+                break;
+            }
+            if (next && next->firstRead && compareOrder(row, next->firstRead) >= 0) {
+                joins = true; // this row and all after it were read into the next stretch
+                break;
+            }
+            const RowStore::Row previous = rows.empty() ? s.lastRead : rows.back();
+            if (full && !(previous && compareOrder(row, previous) == 0)) {
+                s.aheadWaiting = row; // a packet ends with its last tie
+                break;
+            }
+            rows.push_back(row);
+        }
+        if (!rows.empty()) {
+            if (!s.firstRead)
+                s.firstRead = rows.front();
+            s.lastRead = rows.back();
+        }
+        // A stretch whose reading ended before the next one began cannot be of the same
+        // snapshot; it is taken as reaching it.
+        joins = joins || (next && !s.aheadOpen());
+    }
+    placeRows(m_stretches[stretch].end, rows, stretch);
+    if (joins)
+        joinWithNext(stretch);
+    else if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen())
+        endCursor(); // the whole list is read
+    return int(rows.size());
+}
+
+int RecordSet::extendBehind(size_t stretch, int limit)
+{
+    std::vector<RowStore::Row> rows; // nearest first
+    bool joins = false;
+    {
+        Stretch &s = m_stretches[stretch];
+        const Stretch &previous = m_stretches[stretch - 1];
+        while (s.behindOpen()) {
+            RowStore::Row row = std::exchange(s.behindWaiting, nullptr);
+            if (!row && !(row = readRow(*s.behind))) {
+                s.behind.reset();
+                break;
+            }
+            if (previous.lastRead && compareOrder(row, previous.lastRead) <= 0) {
+                joins = true;
+                break;
+            }
+            const RowStore::Row nearer = rows.empty() ? s.firstRead : rows.back();
+            if (int(rows.size()) >= limit && !(nearer && compareOrder(row, nearer) == 0)) {
+                s.behindWaiting = row;
+                break;
+            }
+            rows.push_back(row);
+        }
+        if (!rows.empty()) {
+            if (!s.lastRead)
+                s.lastRead = rows.front();
+            s.firstRead = rows.back();
+        }
+    }
+    std::reverse(rows.begin(), rows.end());
+    placeRows(stretchBegin(stretch), rows, stretch);
+    if (joins)
+        joinWithNext(stretch - 1);
+    return int(rows.size());
+}
+
+// Reads into the gap before a stretch from whichever side can still read, and returns the
+// rows placed (all of them before the stretch's first row).
+int RecordSet::fillBefore(size_t stretch)
+{
+    if (m_stretches[stretch].behindOpen())
+        return extendBehind(stretch, m_packetRecords);
+    return extendAhead(stretch - 1, m_packetRecords);
+}
+
+void RecordSet::joinWithNext(size_t stretch)
+{
+    Stretch &s = m_stretches[stretch];
+    Stretch &next = m_stretches[stretch + 1];
+    s.end = next.end;
+    s.ahead = std::move(next.ahead);
+    s.aheadWaiting = next.aheadWaiting;
+    if (next.lastRead)
+        s.lastRead = next.lastRead;
+    if (!s.firstRead)
+        s.firstRead = next.firstRead;
+    m_stretches.erase(m_stretches.begin() + qsizetype(stretch) + 1); // closes its backward read
+    if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen())
+        endCursor();
+}
+
+void RecordSet::placeRows(int at, const std::vector<RowStore::Row> &rows, size_t owner)
+{
+    if (rows.empty())
+        return;
+    const int count = int(rows.size());
+    const bool atEnd = at == int(m_rows.size());
+    m_rows.insert(m_rows.begin() + at, rows.begin(), rows.end());
+    for (size_t i = owner; i < m_stretches.size(); ++i)
+        m_stretches[i].end += count;
+    if (m_current >= at)
+        m_current += count; // the same row, or the same place of a row being inserted
+    m_locateIndex.reset();
+    m_aggregatesValid = false;
+    if (atEnd)
+        notifyRowsAppended(at, count);
+    else
+        notifyRowsInserted(at, count);
+}
+
+// A row posted here or deleted here belongs to the stretch it lies in; one posted after the
+// last row read belongs to the last stretch.
+void RecordSet::noteRowInserted(int at)
+{
+    for (size_t i = 0; i < m_stretches.size(); ++i)
+        if (m_stretches[i].end > at || (i + 1 == m_stretches.size() && m_stretches[i].end == at))
+            ++m_stretches[i].end;
+}
+
+void RecordSet::noteRowRemoved(int at)
+{
+    for (Stretch &s : m_stretches)
+        if (s.end > at)
+            --s.end;
+}
+
+// ---------------------------------------------------------------- the end of the list
+
+void RecordSet::reachEnd()
+{
+    if (fetchComplete())
+        return;
+    if (!seeking()) {
+        fetchAll();
+        return;
+    }
+    if (m_stretches.back().aheadOpen()) {
+        Stretch tail;
+        tail.end = int(m_rows.size());
+        tail.behind = openOrdered(QString(), true, {});
+        m_stretches.push_back(std::move(tail));
+        extendBehind(m_stretches.size() - 1, m_packetRecords);
+    }
+    // The list's last row is the last one read unless the rows after it went here.
+    while (!fetchComplete() && m_stretches.size() > 1 &&
+           stretchBegin(m_stretches.size() - 1) == m_stretches.back().end)
+        fillBefore(m_stretches.size() - 1);
+}
+
+// ---------------------------------------------------------------- locating by seeking
+
+// The place of a row read by its key: the index of the first row ordered at or after it,
+// after reading a stretch from it on when it lies in a gap.
+int RecordSet::seekPlace(RowStore::Row row)
+{
+    size_t stretch = m_stretches.size() - 1;
+    while (stretch > 0 && !(m_stretches[stretch].firstRead && compareOrder(row, m_stretches[stretch].firstRead) >= 0))
+        --stretch;
+    const Stretch &s = m_stretches[stretch];
+    const bool inGap = gapAfter(stretch) && !(s.lastRead && compareOrder(row, s.lastRead) <= 0);
+    if (!inGap) {
+        const auto begin = m_rows.begin() + stretchBegin(stretch);
+        const auto end = m_rows.begin() + s.end;
+        return int(std::lower_bound(begin, end, row, [this](RowStore::Row a, RowStore::Row b) {
+                       return compareOrder(a, b) < 0;
+                   }) - m_rows.begin());
+    }
+    QVariantList bounds;
+    for (int slot : m_orderSlots) {
+        if (m_store.isNull(row, slot))
+            return -1; // no order values to seek by
+        bounds << m_store.value(row, slot);
+    }
+    const QStringList &fields = m_provider->seekableList()->orderFields;
+    Stretch fresh;
+    fresh.end = s.end;
+    fresh.ahead = openOrdered(orderCondition(fields, false), false, bounds);
+    fresh.behind = openOrdered(orderCondition(fields, true), true, bounds);
+    m_stretches.insert(m_stretches.begin() + qsizetype(stretch) + 1, std::move(fresh));
+    const int begin = m_stretches[stretch].end;
+    extendAhead(stretch + 1, m_packetRecords);
+    return begin;
+}
+
+int RecordSet::findBySeeking(const Sought &sought)
+{
+    // A row posted here holds what the books' snapshot does not.
+    for (RowStore::Row changed : m_changedHere)
+        if (matches(sought, changed)) {
+            const auto at = std::find(m_rows.begin(), m_rows.end(), changed);
+            if (at != m_rows.end())
+                return int(at - m_rows.begin());
+        }
+    QStringList conditions;
+    QVariantList values;
+    for (int i = 0; i < sought.names.size(); ++i) {
+        if (sought.values[size_t(i)].isNull())
+            return -2;
+        conditions << QStringLiteral("%1 = :K%2").arg(sought.names.at(i)).arg(i);
+        values << sought.values[size_t(i)];
+    }
+    // Without an order, so that the server reads the row through the key's index alone.
+    Statement probe(m_provider->connection());
+    probe.add(m_provider->seekableList()->select);
+    probe.add(QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")));
+    for (int i = 0; i < values.size(); ++i)
+        probe.setParam(QStringLiteral("K%1").arg(i), values.at(i));
+    probe.open(*m_snapshot);
+    const RowStore::Row row = readRow(probe);
+    probe.close();
+    if (!row)
+        return -1;
+    const int place = seekPlace(row);
+    if (place < 0)
+        return -2;
+    // The row itself is among its ties, unless it changed or went here.
+    for (int i = place; i < int(m_rows.size()) && compareOrder(m_rows[size_t(i)], row) == 0; ++i)
+        if (matches(sought, m_rows[size_t(i)]))
+            return i;
+    return -1;
+}

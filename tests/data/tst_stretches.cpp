@@ -1,0 +1,268 @@
+#include "data/Connection.h"
+#include "data/Provider.h"
+#include "data/RecordSet.h"
+#include "data/Statement.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+// A seekable list reached at its end or at a located row before it is read whole must behave
+// exactly as the same list read whole: the same rows under the same moves, the same events,
+// the same edits, and at the end the same list. Positions may only be unknown, never wrong.
+namespace {
+
+constexpr int Headers = 600;
+const QString Select = QStringLiteral("select * from OUTVOICE_MASTER");
+const QString Order = QStringLiteral("\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+const QString Key = QStringLiteral("BILL_FLAG;INVOICE_ID");
+
+// Five headers a day, two kinds, three without a date (they come first).
+QString dateOf(int i)
+{
+    return i < 3 ? QString() : QDate(2024, 1, 1).addDays(i / 5).toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+QString kindOf(int i)
+{
+    return i % 3 == 0 ? QStringLiteral("6,電子發票") : QStringLiteral("3,三聯式");
+}
+
+QString idOf(int i)
+{
+    return QStringLiteral("AB%1").arg(i * 7 % 1000 + i / 1000 * 1000, 8, 10, QLatin1Char('0'));
+}
+
+QString keyOf(RecordSet &set)
+{
+    if (set.eof() && set.bof())
+        return QStringLiteral("(none)");
+    return set.fieldByName(QStringLiteral("BILL_FLAG")).asString() + QLatin1Char('|') +
+           set.fieldByName(QStringLiteral("INVOICE_ID")).asString();
+}
+
+struct Watched
+{
+    RecordSet set;
+    QStringList events;
+};
+
+void watch(Watched &w)
+{
+    w.set.AfterScroll = [&w](RecordSet &s) { w.events << QStringLiteral("scroll ") + keyOf(s); };
+    w.set.AfterPost = [&w](RecordSet &s) { w.events << QStringLiteral("post ") + keyOf(s); };
+    w.set.AfterDelete = [&w](RecordSet &s) { w.events << QStringLiteral("delete, then ") + keyOf(s); };
+}
+
+// The list as it stands: key and note of every row.
+QStringList rowsOf(RecordSet &set)
+{
+    QStringList rows;
+    const int kind = set.fieldByName(QStringLiteral("BILL_FLAG")).index();
+    const int id = set.fieldByName(QStringLiteral("INVOICE_ID")).index();
+    const int note = set.fieldByName(QStringLiteral("NOTE")).index();
+    for (int r = 0; r < set.recordCount(); ++r)
+        rows << set.valueAt(r, kind).toString() + QLatin1Char('|') + set.valueAt(r, id).toString() + QLatin1Char('|') +
+                    set.valueAt(r, note).toString();
+    return rows;
+}
+
+// One step of a clerk's, on either list; its result as text to compare.
+QString play(RecordSet &set, const QString &step)
+{
+    const QStringList parts = step.split(QLatin1Char(' '));
+    const QString &verb = parts.first();
+    const int i = parts.size() > 1 ? parts.at(1).toInt() : 0;
+    if (verb == QLatin1String("last")) {
+        set.last();
+    } else if (verb == QLatin1String("first")) {
+        set.first();
+    } else if (verb == QLatin1String("moveBy")) {
+        return QString::number(set.moveBy(i));
+    } else if (verb == QLatin1String("locate")) {
+        return set.locate(Key, {kindOf(i), idOf(i)}) ? QStringLiteral("found") : QStringLiteral("missing");
+    } else if (verb == QLatin1String("locateGone")) {
+        return set.locate(Key, {kindOf(0), QStringLiteral("ZZ99999999")}) ? QStringLiteral("found") : QStringLiteral("missing");
+    } else if (verb == QLatin1String("note")) {
+        set.edit();
+        set.fieldByName(QStringLiteral("NOTE")).setAsString(QStringLiteral("changed here"));
+        set.post();
+    } else if (verb == QLatin1String("insert") || verb == QLatin1String("append")) {
+        verb == QLatin1String("insert") ? set.insert() : set.append();
+        set.fieldByName(QStringLiteral("BILL_FLAG")).setAsString(kindOf(1));
+        set.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(QStringLiteral("NEW%1").arg(i));
+        set.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(QStringLiteral("2030/01/01"));
+        set.post();
+    } else if (verb == QLatin1String("delete")) {
+        set.deleteRecord();
+    } else if (verb == QLatin1String("merge")) {
+        set.mergeChangeLog();
+    } else if (verb == QLatin1String("refresh")) {
+        set.refresh();
+    } else if (verb == QLatin1String("setRecNo")) {
+        set.setRecNo(i);
+    } else {
+        qFatal("unknown step %s", qPrintable(step));
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestStretches : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void movesMatchTheWholeList_data();
+    void movesMatchTheWholeList();
+    void idleReadingJoinsEveryStretch();
+    void notSeekableWithoutItsOwnTransaction();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<Provider> m_seekable;
+    std::unique_ptr<Provider> m_whole;
+};
+
+void TestStretches::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_connection = m_db->connect();
+    Transaction transaction(*m_connection);
+    Statement insert(*m_connection);
+    insert.setSql(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, NOTE) "
+                                 "values (:DATE, :KIND, :ID, :NOTE)"));
+    for (int i = 0; i < Headers; ++i) {
+        insert.setParam(QStringLiteral("DATE"), dateOf(i).isEmpty() ? QVariant() : QVariant(dateOf(i)));
+        insert.setParam(QStringLiteral("KIND"), kindOf(i));
+        insert.setParam(QStringLiteral("ID"), idOf(i));
+        insert.setParam(QStringLiteral("NOTE"), QStringLiteral("備註%1").arg(i));
+        insert.execute();
+    }
+    transaction.commit();
+    m_seekable = std::make_unique<Provider>(*m_connection, Select + Order, false);
+    m_seekable->setSeekableList({Select, {QStringLiteral("INVOICE_DATE"), QStringLiteral("INVOICE_ID")},
+                                 {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")}});
+    m_whole = std::make_unique<Provider>(*m_connection, Select + Order, false);
+}
+
+void TestStretches::cleanup()
+{
+    m_seekable.reset();
+    m_whole.reset();
+    m_connection.reset();
+    m_db.reset();
+}
+
+void TestStretches::movesMatchTheWholeList_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("otherWorkstation"); // run right after both lists opened
+    auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(',')); };
+    QTest::newRow("last") << steps("last") << QString();
+    QTest::newRow("priorFromTheEnd") << steps("last,moveBy -1,moveBy -1,moveBy -30") << QString();
+    QTest::newRow("priorAcrossTheGap") << steps("last,moveBy -250,moveBy -20,moveBy 3") << QString();
+    QTest::newRow("locateThenAround") << steps("locate 300,moveBy 1,moveBy -1,moveBy -2,moveBy 40") << QString();
+    QTest::newRow("locateTwoPlaces") << steps("locate 300,locate 450,moveBy -160,locate 100,last") << QString();
+    QTest::newRow("locateUndated") << steps("locate 1,moveBy 1") << QString();
+    QTest::newRow("locateMissing") << steps("locateGone,last,locateGone") << QString();
+    QTest::newRow("locateThenFirst") << steps("locate 500,first,moveBy 1,setRecNo 250") << QString();
+    QTest::newRow("editNearTheEnd") << steps("last,moveBy -2,note,merge,moveBy 1,moveBy -1") << QString();
+    QTest::newRow("editedRowLocated") << steps("locate 400,note,first,locate 400,moveBy 1") << QString();
+    QTest::newRow("deleteNearTheEnd") << steps("last,moveBy -1,delete,delete,moveBy -1") << QString();
+    QTest::newRow("deleteBeforeAGap") << steps("setRecNo 10,delete,moveBy 1") << QString();
+    QTest::newRow("deleteAtAStretchStart") << steps("locate 300,moveBy -1,moveBy 1,delete,moveBy -1,moveBy 1") << QString();
+    QTest::newRow("insertNearTheEnd") << steps("last,moveBy -3,insert 1,moveBy 1,last") << QString();
+    QTest::newRow("append") << steps("append 2,moveBy -1,first,last") << QString();
+    QTest::newRow("refreshAtTheEnd") << steps("last,moveBy -5,refresh,moveBy 1") << QString();
+    QTest::newRow("otherWorkstationAddsAtTheEnd")
+        << steps("last,locate 590,moveBy 10")
+        << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2099/01/01', '3,三聯式', 'LATE0001')");
+    QTest::newRow("otherWorkstationDeletesInTheGap")
+        << steps("locate 400,moveBy -150") << QStringLiteral("delete from OUTVOICE_MASTER where NOTE = '備註320'");
+}
+
+void TestStretches::movesMatchTheWholeList()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, otherWorkstation);
+    Watched whole, stretched;
+    watch(whole);
+    watch(stretched);
+    whole.set.setProvider(m_whole.get());
+    whole.set.setPacketRecords(1000000);
+    stretched.set.setProvider(m_seekable.get());
+    stretched.set.setPacketRecords(10);
+    stretched.set.setIdlePacketRecords(10);
+    whole.set.open();
+    stretched.set.open();
+    QVERIFY(whole.set.fetchComplete());
+    QVERIFY(!stretched.set.fetchComplete());
+    if (!otherWorkstation.isEmpty())
+        m_db->exec(otherWorkstation);
+
+    // No event loop runs: the steps themselves read what they need.
+    for (const QString &step : steps) {
+        const QString wholeResult = play(whole.set, step);
+        const QString stretchedResult = play(stretched.set, step);
+        const QByteArray where = step.toUtf8();
+        QVERIFY2(wholeResult == stretchedResult, where.constData());
+        QVERIFY2(keyOf(whole.set) == keyOf(stretched.set), qPrintable(step + QStringLiteral(": ") + keyOf(whole.set) + QStringLiteral(" / ") + keyOf(stretched.set)));
+        QVERIFY2(whole.set.bof() == stretched.set.bof() && whole.set.eof() == stretched.set.eof(), where.constData());
+        const int recNo = stretched.set.recNo();
+        QVERIFY2(recNo == RecordSet::UnknownRecNo || recNo == whole.set.recNo(),
+                 qPrintable(step + QStringLiteral(": position %1, whole list %2").arg(recNo).arg(whole.set.recNo())));
+    }
+    QVERIFY2(stretched.set.fetchedCount() < Headers, "the steps read less than the whole list");
+    QCOMPARE(stretched.events, whole.events);
+    QCOMPARE(rowsOf(stretched.set), rowsOf(whole.set));
+    QCOMPARE(stretched.set.recNo(), whole.set.recNo());
+    QCOMPARE(keyOf(stretched.set), keyOf(whole.set));
+    QCOMPARE(stretched.set.changeCount(), whole.set.changeCount());
+}
+
+void TestStretches::idleReadingJoinsEveryStretch()
+{
+    RecordSet whole, stretched;
+    whole.setProvider(m_whole.get());
+    whole.setPacketRecords(1000000);
+    whole.open();
+    stretched.setProvider(m_seekable.get());
+    stretched.setPacketRecords(10);
+    stretched.setIdlePacketRecords(7);
+    stretched.open();
+    QVERIFY(stretched.locate(Key, {kindOf(300), idOf(300)}));
+    QCOMPARE(stretched.recNo(), RecordSet::UnknownRecNo);
+    stretched.last();
+    QCOMPARE(stretched.recNo(), RecordSet::UnknownRecNo);
+    QVERIFY(stretched.fetchedCount() < 60);
+
+    QTRY_VERIFY(stretched.fetchComplete()); // idle turns read the gaps and join the stretches
+    QCOMPARE(stretched.recNo(), Headers);
+    QCOMPARE(rowsOf(stretched), rowsOf(whole));
+}
+
+void TestStretches::notSeekableWithoutItsOwnTransaction()
+{
+    // Inside a transaction of the connection's own, the list is read as any list: a snapshot
+    // would not see what the transaction changed.
+    m_connection->startTransaction();
+    Statement change(*m_connection);
+    change.setSql(QStringLiteral("update OUTVOICE_MASTER set NOTE = 'uncommitted' where INVOICE_ID = :ID"));
+    change.setParam(QStringLiteral("ID"), idOf(Headers - 1));
+    change.execute();
+    RecordSet set;
+    set.setProvider(m_seekable.get());
+    set.setPacketRecords(10);
+    set.open();
+    set.last();
+    QCOMPARE(set.recNo(), Headers);
+    QCOMPARE(set.fieldByName(QStringLiteral("NOTE")).asString(), QStringLiteral("uncommitted"));
+    set.close();
+    m_connection->rollback();
+}
+
+QTEST_GUILESS_MAIN(TestStretches)
+#include "tst_stretches.moc"
