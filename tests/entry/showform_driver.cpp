@@ -7,8 +7,9 @@
 // Steps: key:F7 (a key on whatever has the focus), type:TEXT, focus:NAME, click:NAME (a button
 // of the window, by objectName), show:NAME (prints "NAME=<text>" of a line edit), close (the
 // window's close box), hold (nothing more; the window stays open).
-// Every message box is answered with its default button and printed as "message: <text>";
-// each step done is printed as "step: <step>", and "holding" once the hold is reached.
+// Every message box is answered with its default button and printed as "message: <text>",
+// also while a step waits for it; each step done is printed as "step: <step>", and "holding"
+// once the hold is reached.
 // Exits with ShowForm's value.
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +29,7 @@
 namespace {
 
 QStringList steps;
+bool stepUnderWay = false;
 
 void say(const QString &line)
 {
@@ -102,19 +104,29 @@ void tick()
         return;
     }
     QDialog *window = invoiceWindow();
-    if (steps.isEmpty() || !window || !window->isVisible() || QApplication::activeModalWidget() != window)
+    if (stepUnderWay || steps.isEmpty() || !window || !window->isVisible() || QApplication::activeModalWidget() != window)
         return;
     if (QApplication::activeWindow() != window) {
         window->activateWindow();
         return;
     }
-    const QString step = steps.takeFirst();
-    if (!play(window, step)) {
-        steps.clear();
-        window->close();
-        return;
-    }
-    say(QStringLiteral("step: ") + step);
+    // Played from the event loop, not from here: a step that opens a message box waits in the
+    // box's own loop until it is answered, and the timer is not called again while this call
+    // is still running, so the box would never be answered.
+    stepUnderWay = true;
+    QMetaObject::invokeMethod(
+        window,
+        [window, step = steps.takeFirst()] {
+            const bool played = play(window, step);
+            stepUnderWay = false;
+            if (!played) {
+                steps.clear();
+                window->close();
+                return;
+            }
+            say(QStringLiteral("step: ") + step);
+        },
+        Qt::QueuedConnection);
 }
 
 // Runs inside the constructor of the application the module makes; the timer goes with it.

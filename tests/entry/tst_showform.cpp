@@ -65,6 +65,10 @@ void TestShowForm::processEndsByItself_data()
     QTest::newRow("newThenCancel") << QStringList{QStringLiteral("key:F5"), QStringLiteral("key:F9"), QStringLiteral("close")}
                                    << QString();
     QTest::newRow("closeAtOnce") << QStringList{QStringLiteral("close")} << QString();
+    // The header in the books has no lines, which the checks before a post refuse.
+    QTest::newRow("editRefusedPostThenClose")
+        << QStringList{QStringLiteral("key:F7"), QStringLiteral("key:F8"), QStringLiteral("close")}
+        << QStringLiteral("message: 項目沒有資料..!");
 }
 
 void TestShowForm::processEndsByItself()
