@@ -1,17 +1,63 @@
 #include "entry/RunShowForm.h"
 
+#include "entry/TerminationSignals.h"
 #include "invoice/InvoiceWindow.h"
 #include "widgets/UserEntry.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <memory>
+
+namespace {
+
+// Closes what the clerk would close, innermost first: an open menu or calendar, each message
+// box or dialog over the window (through its close box, which answers as Escape would: no,
+// cancel), and last the invoice window itself, whose close cancels the pending edits and gives
+// a held number range back. A window closed here returns from its own event loop into the
+// handler that opened it, which may still open another box; so one goes per turn, until no
+// modal window is left.
+void closeModalWindowsInnermostFirst(QObject *context)
+{
+    QPointer<QWidget> top = QApplication::activePopupWidget();
+    if (!top)
+        top = QApplication::activeModalWidget();
+    if (!top)
+        return;
+    top->close();
+    // A message box without an escape button ignores its close box.
+    if (auto *dialog = qobject_cast<QDialog *>(top.data()); dialog && dialog->isVisible())
+        dialog->reject();
+    QTimer::singleShot(0, context, [context] { closeModalWindowsInnermostFirst(context); });
+}
+
+} // namespace
 
 int32_t runShowForm()
 {
+    // In place before the window connects, so that a signal while it connects is kept for the
+    // window instead of killing the process halfway.
+    TerminationSignals termination;
+    bool terminated = false;
+    QObject::connect(&termination, &TerminationSignals::received, &termination, [&] {
+        terminated = true;
+        closeModalWindowsInnermostFirst(&termination);
+    });
+
     std::unique_ptr<InvoiceWindow> window;
     // Building connects to the database; when that fails the error box says why and the
     // host simply gets 0.
     if (!runUserEntry([&] { window = std::make_unique<InvoiceWindow>(); }))
         return 0;
+    // The engine's first attach put its own handlers in place, which would only stop the
+    // engine and leave the window on dead books.
+    termination.catchSignals();
     window->create();
+    if (terminated) {
+        // Told to end while the window was being made ready, before it was shown.
+        window->reject();
+        return 0;
+    }
     return window->exec() == QDialog::Accepted ? -1 : 0;
 }

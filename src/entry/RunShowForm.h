@@ -5,4 +5,8 @@
 // Builds the invoice window, shows it modally and destroys it once it is closed. Returns -1
 // when the window ended with the OK result, 0 otherwise (also when it could not be built:
 // the error has then been shown). Needs a QApplication.
+//
+// SIGTERM or SIGINT while it runs closes the window as the clerk's close box would (pending
+// edits cancelled, a held number range given back, connections closed) and it returns 0, as
+// for any close; the handlers the process had before are back when it returns.
 int32_t runShowForm();

@@ -6,7 +6,8 @@
 //
 // Steps: key:F7 (a key on whatever has the focus), type:TEXT, focus:NAME, click:NAME (a button
 // of the window, by objectName), show:NAME (prints "NAME=<text>" of a line edit), close (the
-// window's close box), hold (nothing more; the window stays open).
+// window's close box), unanswered (message boxes from now on are printed but left open), hold
+// (nothing more; the window stays open).
 // Every message box is answered with its default button and printed as "message: <text>",
 // also while a step waits for it; each step done is printed as "step: <step>", and "holding"
 // once the hold is reached.
@@ -17,6 +18,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -30,6 +32,8 @@ namespace {
 
 QStringList steps;
 bool stepUnderWay = false;
+bool answerMessages = true;
+QPointer<QMessageBox> lastMessage;
 
 void say(const QString &line)
 {
@@ -83,6 +87,8 @@ bool play(QDialog *window, const QString &step)
         say(argument + u'=' + edit->text());
     } else if (verb == QLatin1String("close")) {
         window->close();
+    } else if (verb == QLatin1String("unanswered")) {
+        answerMessages = false;
     } else if (verb == QLatin1String("hold")) {
         say(QStringLiteral("holding"));
     } else {
@@ -95,7 +101,12 @@ bool play(QDialog *window, const QString &step)
 void tick()
 {
     if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-        say(QStringLiteral("message: ") + box->text());
+        if (box != lastMessage) {
+            say(QStringLiteral("message: ") + box->text());
+            lastMessage = box;
+        }
+        if (!answerMessages)
+            return;
         QAbstractButton *answer = box->defaultButton();
         if (!answer)
             answer = box->buttons().value(0);

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
 
 // ShowForm as a host calls it, in a process of its own: the driver loads the module as
 // corvane-host does and plays keys on the window. Whatever the clerk did, and
@@ -26,7 +27,23 @@ QString describe(const Finished &run)
         .arg(run.output.join(u'\n'));
 }
 
-Finished finish(QProcess &process)
+QStringList linesOf(const QByteArray &output)
+{
+    return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Reads the driver's lines until `line` comes; false when the driver ends or falls silent first.
+bool waitForLine(QProcess &process, const QString &line, QByteArray &readSoFar)
+{
+    while (!linesOf(readSoFar).contains(line)) {
+        if (!process.waitForReadyRead(ProcessTimeout))
+            return false;
+        readSoFar += process.readAllStandardOutput();
+    }
+    return true;
+}
+
+Finished finish(QProcess &process, const QByteArray &readSoFar = {})
 {
     Finished run;
     if (!process.waitForFinished(ProcessTimeout)) {
@@ -36,7 +53,7 @@ Finished finish(QProcess &process)
     }
     run.status = process.exitStatus();
     run.exitCode = process.exitCode();
-    run.output = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts) + run.output;
+    run.output = linesOf(readSoFar + process.readAllStandardOutput()) + run.output;
     const QByteArray errors = process.readAllStandardError();
     if (!errors.isEmpty())
         run.output << QStringLiteral("stderr: ") + QString::fromUtf8(errors);
@@ -56,6 +73,8 @@ class TestShowForm : public QObject
 private Q_SLOTS:
     void processEndsByItself_data();
     void processEndsByItself();
+    void terminationSignalEndsAsIfClosed_data();
+    void terminationSignalEndsAsIfClosed();
 };
 
 void TestShowForm::processEndsByItself_data()
@@ -86,6 +105,70 @@ void TestShowForm::processEndsByItself()
         QVERIFY2(run.output.contains(QStringLiteral("step: ") + step), qPrintable(describe(run)));
     if (!shown.isEmpty())
         QVERIFY2(run.output.contains(shown), qPrintable(describe(run)));
+}
+
+// SIGTERM or SIGINT while the clerk is in the middle of an invoice: the process ends by itself,
+// as if the window had been closed, with the module's result for a closed window (0). The
+// signal comes when the driver has reached `signalAt`; the books must then hold the invoice
+// as it was and the electronic range free with its number unchanged.
+void TestShowForm::terminationSignalEndsAsIfClosed_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("signalAt"); // a line of the driver's
+
+    // Edit the header, take a number of the electronic range with G (the range is then held),
+    // type a note; hold the window open.
+    const QStringList holdingRange{QStringLiteral("key:F7"),
+                                   QStringLiteral("click:SpeedButton4"),
+                                   QStringLiteral("show:bsSkinDBEdit1"),
+                                   QStringLiteral("focus:DBEdit4"),
+                                   QStringLiteral("type:XYZ"),
+                                   QStringLiteral("hold")};
+    QTest::newRow("termWhileHoldingRange") << int(SIGTERM) << holdingRange << QStringLiteral("holding");
+    QTest::newRow("intWhileHoldingRange") << int(SIGINT) << holdingRange << QStringLiteral("holding");
+    // The deletion's question is open: it is answered as its close box answers (no), and the
+    // invoice stays.
+    QTest::newRow("termWhileAskingToDelete")
+        << int(SIGTERM) << QStringList{QStringLiteral("unanswered"), QStringLiteral("key:F6")}
+        << QStringLiteral("message: 確定刪除該筆資料.  Exit now?");
+}
+
+void TestShowForm::terminationSignalEndsAsIfClosed()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, signalAt);
+    HostFolderFixture host;
+    host.database().exec(QStringList{
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
+                       "values ('2024/01/10', '6,電子式', 'AB00000050', 'C1')"),
+        // With a line the header could be posted: a signal that saved it would show.
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
+                       "values ('AB00000050', '6,電子式', 'A1', 100)"),
+        QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
+                       "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")});
+    const QStringList booksBefore =
+        host.database().rows(QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER"));
+
+    QProcess driver;
+    startDriver(driver, steps);
+    QByteArray readSoFar;
+    const bool reached = waitForLine(driver, signalAt, readSoFar);
+    if (reached)
+        ::kill(pid_t(driver.processId()), signalNumber);
+    const Finished run = finish(driver, readSoFar);
+    QVERIFY2(reached, qPrintable(describe(run)));
+    QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(describe(run)));
+    if (steps.contains(QStringLiteral("click:SpeedButton4"))) // G proposed the range's number
+        QVERIFY2(run.output.contains(QStringLiteral("bsSkinDBEdit1=AB00000100")), qPrintable(describe(run)));
+
+    QCOMPARE(host.database().rows(QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER")),
+             booksBefore);
+    QCOMPARE(host.database().rows(QStringLiteral("select INVOICE_ID, ITEM_ID from OUTVOICE_ITEMSUB")),
+             QStringList{QStringLiteral("AB00000050|A1")});
+    QCOMPARE(host.database().rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD")),
+             QStringList{QStringLiteral("B|00000100")});
 }
 
 QTEST_MAIN(TestShowForm)
