@@ -28,12 +28,16 @@ public:
     // A list that an index keeps in order can be read from its end or from any row on, so a
     // record set need not read it all before a move to its end or a locate. Its command text
     // is then `select` followed by "ORDER BY" over `orderFields`, ascending; `select` reads one
-    // table without a WHERE; `keyFields` name one row.
+    // table without a WHERE; `keyFields` name one row. The plans, when given, name the indexes
+    // that keep the order forwards and backwards: left to itself the server may take another
+    // index and sort. Books without those indexes are read without the plans.
     struct SeekableList
     {
         QString select;
         QStringList orderFields;
         QStringList keyFields;
+        QString ascendingPlan;
+        QString descendingPlan;
     };
     void setSeekableList(SeekableList list) { m_seekableList = std::move(list); }
     const std::optional<SeekableList> &seekableList() const { return m_seekableList; }

@@ -134,6 +134,7 @@ private:
     friend class DataSource;
     struct Change;
     struct LocateIndex;
+    struct Reader;
     struct Stretch;
     struct Sought;
 
@@ -150,6 +151,7 @@ private:
     void storeBuffer();
     void afterStructuralChange();
     RowStore::Row readRow(Statement &cursor); // null after the last row
+    RowStore::Row readFrom(Reader &reader);   // null after the last row of its last part
     void openCursor();
     void endCursor();
     void scheduleIdleFetch();
@@ -207,6 +209,7 @@ private:
     std::vector<Stretch> m_stretches; // the rows read so far, as runs of the list in its order
     std::unique_ptr<ReadSnapshot> m_snapshot; // what every read of a seekable list reads in
     std::vector<int> m_orderSlots; // stored slot of each field a seekable list is ordered by
+    bool m_planRefused = false;    // the books lack an index a seekable list's plan names
     std::vector<RowStore::Row> m_changedHere; // rows posted since the list was read
     std::vector<int> m_cursorColumns; // statement column of each stored slot, -1 when absent
     std::unique_ptr<QTimer> m_idleTimer;

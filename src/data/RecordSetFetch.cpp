@@ -73,6 +73,7 @@ void RecordSet::openCursor()
         m_cursorColumns.push_back(column);
     }
     m_orderSlots.clear();
+    m_planRefused = false;
     if (snapshot)
         for (const QString &name : m_provider->seekableList()->orderFields)
             m_orderSlots.push_back(fieldByName(name).m_dataSlot);
@@ -83,7 +84,7 @@ void RecordSet::openCursor()
     m_stretches.clear();
     m_snapshot = std::move(snapshot);
     m_stretches.emplace_back();
-    m_stretches.front().ahead = std::move(cursor);
+    m_stretches.front().ahead.statement = std::move(cursor);
     extendAhead(0, m_packetRecords);
     scheduleIdleFetch();
 }

@@ -27,11 +27,24 @@ struct RecordSet::LocateIndex
 // lies a gap of rows not read yet. The rows of equal order values (a tie) are never split
 // between a stretch and a gap, so a row read into a gap is compared with its neighbours'
 // order values alone to know whether it was read before.
+// Statements read one after the other as one: a read from given order values on takes the
+// rows of equal leading values first, so that each part reads one range of the index. A part
+// is opened when the one before it ends.
+struct RecordSet::Reader
+{
+    std::unique_ptr<Statement> statement; // the part being read
+    QStringList conditions;               // of the parts still to open, in order
+    bool descending = false;
+    QVariantList bounds; // the order values the conditions name as :K0, :K1, ...
+
+    bool done() const { return !statement && conditions.isEmpty(); }
+};
+
 struct RecordSet::Stretch
 {
     int end = 0; // into m_rows, one past its last row; it begins where the one before ends
-    std::unique_ptr<Statement> ahead;  // reads the rows after it; null when none follow
-    std::unique_ptr<Statement> behind; // reads the rows before it, nearest first; null for the first
+    Reader ahead;  // reads the rows after it; done when none follow
+    Reader behind; // reads the rows before it, nearest first; done for the first
     // Read from a cursor, not placed yet: the first row of the next tie, which a packet that
     // ended inside a tie read to know the tie was over.
     RowStore::Row aheadWaiting = nullptr;
@@ -39,8 +52,8 @@ struct RecordSet::Stretch
     RowStore::Row firstRead = nullptr; // the first and last rows read into it, as read; their
     RowStore::Row lastRead = nullptr;  // order values hold even when the rows change here
 
-    bool aheadOpen() const { return ahead || aheadWaiting; }
-    bool behindOpen() const { return behind || behindWaiting; }
+    bool aheadOpen() const { return !ahead.done() || aheadWaiting; }
+    bool behindOpen() const { return !behind.done() || behindWaiting; }
 };
 
 // The values a locate looks for, in the stored form of the fields it names.

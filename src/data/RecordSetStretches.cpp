@@ -57,18 +57,29 @@ int compareTexts(std::string_view a, std::string_view b)
     return x.compare(y);
 }
 
-// "F1 >= :K0 AND (F1 > :K0 OR (F1 = :K0 AND F2 >= :K1))" and the like: the rows from the
-// given order values on (inclusive) or before them (exclusive). The leading comparison of
-// the first field alone bounds the index range the server reads.
-QString orderCondition(const QStringList &fields, bool before)
+// The parts of a read from the given order values on (inclusive), or back from before them:
+// for INVOICE_DATE, INVOICE_ID "INVOICE_DATE = :K0 AND INVOICE_ID >= :K1", then
+// "INVOICE_DATE > :K0"; backwards "INVOICE_DATE = :K0 AND (INVOICE_ID < :K1 OR INVOICE_ID IS
+// NULL)", then "INVOICE_DATE < :K0". Rows without a first order value come first in the list
+// and are read from its start.
+QStringList seekConditions(const QStringList &fields, bool before)
 {
-    auto param = [](int i) { return QStringLiteral(":K%1").arg(i); };
-    const QString strict = before ? QStringLiteral(" < ") : QStringLiteral(" > ");
-    QString rest = fields.last() + (before ? QStringLiteral(" < ") : QStringLiteral(" >= ")) + param(int(fields.size()) - 1);
-    for (int i = int(fields.size()) - 2; i >= 0; --i)
-        rest = QStringLiteral("(%1%2%3 OR (%1 = %3 AND %4))").arg(fields.at(i), strict, param(i), rest);
-    return fields.first() + (before ? QStringLiteral(" <= ") : QStringLiteral(" >= ")) + param(0) +
-           QStringLiteral(" AND ") + rest;
+    QStringList parts;
+    for (int last = int(fields.size()) - 1; last >= 0; --last) {
+        QStringList terms;
+        for (int i = 0; i < last; ++i)
+            terms << QStringLiteral("%1 = :K%2").arg(fields.at(i)).arg(i);
+        const QString &field = fields.at(last);
+        const QString bound = QStringLiteral(":K%1").arg(last);
+        if (!before)
+            terms << field + (last == fields.size() - 1 ? QStringLiteral(" >= ") : QStringLiteral(" > ")) + bound;
+        else if (last == 0)
+            terms << field + QStringLiteral(" < ") + bound;
+        else
+            terms << QStringLiteral("(%1 < %2 OR %1 IS NULL)").arg(field, bound);
+        parts << terms.join(QStringLiteral(" AND "));
+    }
+    return parts;
 }
 
 } // namespace
@@ -121,15 +132,40 @@ std::unique_ptr<Statement> RecordSet::openOrdered(const QString &condition, bool
     QStringList order;
     for (const QString &field : list.orderFields)
         order << (descending ? field + QStringLiteral(" DESC") : field);
-    auto cursor = std::make_unique<Statement>(m_provider->connection());
-    cursor->add(list.select);
-    if (!condition.isEmpty())
-        cursor->add(QStringLiteral("WHERE ") + condition);
-    cursor->add(QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")));
-    for (int i = 0; i < bounds.size(); ++i)
-        cursor->setParam(QStringLiteral("K%1").arg(i), bounds.at(i));
-    cursor->open(*m_snapshot);
-    return cursor;
+    const QString &plan = descending ? list.descendingPlan : list.ascendingPlan;
+    auto open = [&](bool withPlan) {
+        auto cursor = std::make_unique<Statement>(m_provider->connection());
+        cursor->add(list.select);
+        if (!condition.isEmpty())
+            cursor->add(QStringLiteral("WHERE ") + condition);
+        if (withPlan)
+            cursor->add(plan);
+        cursor->add(QStringLiteral("ORDER BY ") + order.join(QStringLiteral(", ")));
+        for (const QString &name : cursor->parameterNames())
+            cursor->setParam(name, bounds.at(name.mid(1).toInt()));
+        cursor->open(*m_snapshot);
+        return cursor;
+    };
+    if (plan.isEmpty() || m_planRefused)
+        return open(false);
+    try {
+        return open(true);
+    } catch (const DataError &) {
+        m_planRefused = true; // books without the plan's index: the server chooses
+        return open(false);
+    }
+}
+
+RowStore::Row RecordSet::readFrom(Reader &reader)
+{
+    while (!reader.done()) {
+        if (!reader.statement)
+            reader.statement = openOrdered(reader.conditions.takeFirst(), reader.descending, reader.bounds);
+        if (const RowStore::Row row = readRow(*reader.statement))
+            return row;
+        reader.statement.reset();
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- reading into gaps
@@ -146,10 +182,8 @@ int RecordSet::extendAhead(size_t stretch, int limit, const QDeadlineTimer &dead
             if (full && !seeking())
                 break;
             RowStore::Row row = std::exchange(s.aheadWaiting, nullptr);
-            if (!row && !(row = readRow(*s.ahead))) {
-                s.ahead.reset();
+            if (!row && !(row = readFrom(s.ahead)))
                 break;
-            }
             if (next && next->firstRead && compareOrder(row, next->firstRead) >= 0) {
                 joins = true; // this row and all after it were read into the next stretch
                 break;
@@ -187,10 +221,8 @@ int RecordSet::extendBehind(size_t stretch, int limit)
         const Stretch &previous = m_stretches[stretch - 1];
         while (s.behindOpen()) {
             RowStore::Row row = std::exchange(s.behindWaiting, nullptr);
-            if (!row && !(row = readRow(*s.behind))) {
-                s.behind.reset();
+            if (!row && !(row = readFrom(s.behind)))
                 break;
-            }
             if (previous.lastRead && compareOrder(row, previous.lastRead) <= 0) {
                 joins = true;
                 break;
@@ -288,7 +320,7 @@ void RecordSet::reachEnd()
     if (m_stretches.back().aheadOpen()) {
         Stretch tail;
         tail.end = int(m_rows.size());
-        tail.behind = openOrdered(QString(), true, {});
+        tail.behind.statement = openOrdered(QString(), true, {});
         m_stretches.push_back(std::move(tail));
         extendBehind(m_stretches.size() - 1, m_packetRecords);
     }
@@ -325,8 +357,8 @@ int RecordSet::seekPlace(RowStore::Row row)
     const QStringList &fields = m_provider->seekableList()->orderFields;
     Stretch fresh;
     fresh.end = s.end;
-    fresh.ahead = openOrdered(orderCondition(fields, false), false, bounds);
-    fresh.behind = openOrdered(orderCondition(fields, true), true, bounds);
+    fresh.ahead = {nullptr, seekConditions(fields, false), false, bounds};
+    fresh.behind = {nullptr, seekConditions(fields, true), true, bounds};
     m_stretches.insert(m_stretches.begin() + qsizetype(stretch) + 1, std::move(fresh));
     const int begin = m_stretches[stretch].end;
     extendAhead(stretch + 1, m_packetRecords);

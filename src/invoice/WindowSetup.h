@@ -34,7 +34,9 @@ inline const QString HeaderListSql = HeaderListSelect + QStringLiteral("\r\nORDE
 inline const Provider::SeekableList HeaderListSeeking{
     HeaderListSelect,
     {QStringLiteral("INVOICE_DATE"), QStringLiteral("INVOICE_ID")},
-    {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")}};
+    {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")},
+    QStringLiteral("PLAN (OUTVOICE_MASTER ORDER IX_OUTVOICE_MASTER_DATE)"),
+    QStringLiteral("PLAN (OUTVOICE_MASTER ORDER IX_OUTVOICE_MASTER_DATE_DESC)")};
 
 // Reloads the linked documents and item lines of the header's current row, selected by both
 // INVOICE_ID and BILL_FLAG, bound as parameters. When either cannot be read, both are left

@@ -106,6 +106,15 @@ QString play(RecordSet &set, const QString &step)
     return QString();
 }
 
+Provider::SeekableList seekable(const QString &index)
+{
+    return {Select,
+            {QStringLiteral("INVOICE_DATE"), QStringLiteral("INVOICE_ID")},
+            {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")},
+            QStringLiteral("PLAN (OUTVOICE_MASTER ORDER %1)").arg(index),
+            QStringLiteral("PLAN (OUTVOICE_MASTER ORDER %1_DESC)").arg(index)};
+}
+
 } // namespace
 
 class TestStretches : public QObject
@@ -118,6 +127,7 @@ private Q_SLOTS:
     void movesMatchTheWholeList();
     void idleReadingJoinsEveryStretch();
     void notSeekableWithoutItsOwnTransaction();
+    void booksWithoutThePlansIndexesAreReadAlike();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -143,8 +153,7 @@ void TestStretches::init()
     }
     transaction.commit();
     m_seekable = std::make_unique<Provider>(*m_connection, Select + Order, false);
-    m_seekable->setSeekableList({Select, {QStringLiteral("INVOICE_DATE"), QStringLiteral("INVOICE_ID")},
-                                 {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")}});
+    m_seekable->setSeekableList(seekable(QStringLiteral("IX_OUTVOICE_MASTER_DATE")));
     m_whole = std::make_unique<Provider>(*m_connection, Select + Order, false);
 }
 
@@ -262,6 +271,22 @@ void TestStretches::notSeekableWithoutItsOwnTransaction()
     QCOMPARE(set.fieldByName(QStringLiteral("NOTE")).asString(), QStringLiteral("uncommitted"));
     set.close();
     m_connection->rollback();
+}
+
+void TestStretches::booksWithoutThePlansIndexesAreReadAlike()
+{
+    Provider withoutIndexes(*m_connection, Select + Order, false);
+    withoutIndexes.setSeekableList(seekable(QStringLiteral("IX_MADE_ELSEWHERE")));
+    RecordSet set;
+    set.setProvider(&withoutIndexes);
+    set.setPacketRecords(10);
+    set.open();
+    set.last();
+    QCOMPARE(keyOf(set), kindOf(Headers - 1) + QLatin1Char('|') + idOf(Headers - 1));
+    QVERIFY(set.locate(Key, {kindOf(300), idOf(300)}));
+    set.moveBy(-1);
+    QCOMPARE(set.fieldByName(QStringLiteral("NOTE")).asString(), QStringLiteral("備註299"));
+    QVERIFY(!set.fetchComplete());
 }
 
 QTEST_GUILESS_MAIN(TestStretches)
