@@ -204,11 +204,13 @@ int RecordSet::extendAhead(size_t stretch, int limit, const QDeadlineTimer &dead
         // snapshot; it is taken as reaching it.
         joins = joins || (next && !s.aheadOpen());
     }
-    placeRows(m_stretches[stretch].end, rows, stretch);
+    // Joined or ended first, so that the notice of the rows placed tells whether the list is whole.
+    const int at = m_stretches[stretch].end;
     if (joins)
         joinWithNext(stretch);
     else if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen())
         endCursor(); // the whole list is read
+    placeRows(at, rows, stretch);
     return int(rows.size());
 }
 
@@ -241,9 +243,10 @@ int RecordSet::extendBehind(size_t stretch, int limit)
         }
     }
     std::reverse(rows.begin(), rows.end());
-    placeRows(stretchBegin(stretch), rows, stretch);
+    const int at = stretchBegin(stretch);
     if (joins)
         joinWithNext(stretch - 1);
+    placeRows(at, rows, joins ? stretch - 1 : stretch);
     return int(rows.size());
 }
 

@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "data/DataSource.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
@@ -242,6 +243,12 @@ void TestStretches::idleReadingJoinsEveryStretch()
     stretched.setPacketRecords(10);
     stretched.setIdlePacketRecords(7);
     stretched.open();
+    // Whoever shows the loading learns from the last notice of rows read that the list is whole.
+    DataSource source(&stretched);
+    bool wholeAtNotice = false;
+    auto notice = [&] { wholeAtNotice = stretched.fetchComplete(); };
+    connect(&source, &DataSource::rowsAppended, this, notice);
+    connect(&source, &DataSource::rowsInserted, this, notice);
     QVERIFY(stretched.locate(Key, {kindOf(300), idOf(300)}));
     QCOMPARE(stretched.recNo(), RecordSet::UnknownRecNo);
     stretched.last();
@@ -249,6 +256,7 @@ void TestStretches::idleReadingJoinsEveryStretch()
     QVERIFY(stretched.fetchedCount() < 60);
 
     QTRY_VERIFY(stretched.fetchComplete()); // idle turns read the gaps and join the stretches
+    QVERIFY(wholeAtNotice);
     QCOMPARE(stretched.recNo(), Headers);
     QCOMPARE(rowsOf(stretched), rowsOf(whole));
 }
