@@ -1,9 +1,22 @@
 #pragma once
 
+#include "BenchData.h"
+#include "widgets/MessageBoxes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
-// The host folder a benchmark opens the invoice window in.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the benchmarks of the invoice window share: the host folder they open it in and their
+// program around the benchmark library.
 namespace BenchHost {
 
 // A host folder with all rights, a 5 % tax rate and the named connection to the books.
@@ -38,5 +51,41 @@ private:
     }
     QTemporaryDir m_dir;
 };
+
+// The whole program: the offscreen platform unless one is chosen, message boxes answered
+// without a person, the invoice books of every size built (and no more with --prepare), then
+// the benchmarks `registerSizes` registers over the sizes, the smallest first.
+inline int runWindowBenchmarks(int argc, char **argv, const char *program,
+                               const std::function<void(const std::vector<int> &)> &registerSizes)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MessageBoxes::setResponder([](const MessageBoxes::Request &request) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return MessageBoxes::Answer::Ok;
+    });
+    try {
+        const std::optional<BenchData::CommandLine> line =
+            BenchData::readCommandLine(argc, argv, {"sizes", "CORVANE_BENCH_SIZES", "10000,1000000"});
+        if (!line)
+            return 1;
+        std::vector<int> sizes = line->sizes;
+        std::sort(sizes.begin(), sizes.end());
+        for (int n : sizes)
+            BenchData::ensureDatabase(n);
+        if (line->prepareOnly)
+            return 0;
+        for (int n : sizes)
+            BenchData::warmFile(BenchData::databaseFor(n));
+        registerSizes(sizes);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace BenchHost

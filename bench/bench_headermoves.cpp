@@ -13,7 +13,6 @@
 #include "BenchTiming.h"
 #include "data/RecordSet.h"
 #include "invoice/InvoiceWindow.h"
-#include "widgets/MessageBoxes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +23,8 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -158,28 +155,8 @@ void loadingGap(benchmark::State &state, int invoices)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // No message box may wait for a person during a measurement.
-    MessageBoxes::setResponder([](const MessageBoxes::Request &request) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-        return MessageBoxes::Answer::Ok;
-    });
-
-    try {
-        const std::optional<BenchData::CommandLine> line =
-            BenchData::readCommandLine(argc, argv, {"sizes", "CORVANE_BENCH_SIZES", "10000,1000000"});
-        if (!line)
-            return 1;
-        std::vector<int> sizes = line->sizes;
-        std::sort(sizes.begin(), sizes.end()); // the smallest first: vs_smallest divides by it
-        for (int n : sizes)
-            BenchData::ensureDatabase(n);
-        if (line->prepareOnly)
-            return 0;
+    return BenchHost::runWindowBenchmarks(argc, argv, "bench_headermoves", [](const std::vector<int> &sizes) {
         for (int n : sizes) {
-            BenchData::warmFile(BenchData::databaseFor(n));
             const std::string size = "/" + std::to_string(n);
             benchmark::RegisterBenchmark(("HeaderMoves_LastAndBack" + size).c_str(), lastAndBack, n)
                 ->UseManualTime()
@@ -195,11 +172,5 @@ int main(int argc, char **argv)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_headermoves: %s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

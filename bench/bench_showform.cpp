@@ -11,19 +11,14 @@
 #include "BenchTiming.h"
 #include "data/RecordSet.h"
 #include "invoice/InvoiceWindow.h"
-#include "widgets/MessageBoxes.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
 
-#include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -55,38 +50,11 @@ void showForm(benchmark::State &state, int invoices)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // No message box may wait for a person during a measurement.
-    MessageBoxes::setResponder([](const MessageBoxes::Request &request) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
-        return MessageBoxes::Answer::Ok;
-    });
-
-    try {
-        const std::optional<BenchData::CommandLine> line =
-            BenchData::readCommandLine(argc, argv, {"sizes", "CORVANE_BENCH_SIZES", "10000,1000000"});
-        if (!line)
-            return 1;
-        std::vector<int> sizes = line->sizes;
-        std::sort(sizes.begin(), sizes.end()); // the smallest first: vs_smallest divides by it
+    return BenchHost::runWindowBenchmarks(argc, argv, "bench_showform", [](const std::vector<int> &sizes) {
         for (int n : sizes)
-            BenchData::ensureDatabase(n);
-        if (line->prepareOnly)
-            return 0;
-        for (int n : sizes) {
-            BenchData::warmFile(BenchData::databaseFor(n));
             benchmark::RegisterBenchmark(("ShowForm_UntilShown/" + std::to_string(n)).c_str(), showForm, n)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(10);
-        }
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "bench_showform: %s\n", e.what());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }
