@@ -148,8 +148,10 @@ void QueryPickDialog::buildLayout()
 
     connect(m_searchButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { search(); }, this); });
     connect(m_resetButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { resetSearch(); }, this); });
+    // The action is captured by its own name: clang before 16 takes no structured binding
+    // into a lambda.
     for (const auto &[button, action] : navigationButtons())
-        connect(button, &QToolButton::clicked, this, [this, action] { navigate(action); });
+        connect(button, &QToolButton::clicked, this, [this, a = action] { navigate(a); });
     connect(m_resultGrid, &DBGrid::enterPressed, this, &QueryPickDialog::accept);
     connect(m_okButton, &QPushButton::clicked, this, &QueryPickDialog::accept);
     connect(m_cancelButton, &QPushButton::clicked, this, &QueryPickDialog::reject);
