@@ -470,9 +470,11 @@ void TestMaintenanceWindow::firstShowWithoutBrowseRightCloses()
     InvoiceWindow form;
     auto *firstShowTimer = child<QTimer>(form, "Timer1");
     QSignalSpy finished(&form, &QDialog::finished);
+    // The check's timer starts as the window is shown; waiting for the window to become active
+    // afterwards takes a while of its own on a slow build, so the clock starts before the show.
     QElapsedTimer shownFor;
-    QVERIFY(showActive(form));
     shownFor.start();
+    QVERIFY(showActive(form));
     QCOMPARE(firstShowTimer->isActive(), closes);
     if (!closes)
         return;
