@@ -376,7 +376,14 @@ DataPacket readDataPacket(const QString &path)
     };
     if (file.size() > SavedDataFileLimit)
         throw tooLarge(file.size());
-    const QByteArray xml = file.read(SavedDataFileLimit + 1);
+    // A block at a time: one read of the whole limit would allocate 8 MB for every small file.
+    QByteArray xml;
+    while (xml.size() <= SavedDataFileLimit) {
+        const QByteArray block = file.read(qMin<qint64>(16 * 1024, SavedDataFileLimit + 1 - xml.size()));
+        if (block.isEmpty())
+            break;
+        xml += block;
+    }
     if (xml.size() > SavedDataFileLimit)
         throw tooLarge(qMax(file.size(), qint64(xml.size())));
     if (file.error() != QFileDevice::NoError)
