@@ -403,5 +403,6 @@ int RecordSet::findBySeeking(const Sought &sought)
     for (int i = place; i < int(m_rows.size()) && compareOrder(m_rows[size_t(i)], row) == 0; ++i)
         if (matches(sought, m_rows[size_t(i)]))
             return i;
-    return -1;
+    // Rows changed here may stand out of order and have misled the search for its place.
+    return m_changedHere.empty() ? -1 : CannotSeek;
 }
