@@ -1,5 +1,6 @@
 #include "data/RowStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,8 +89,11 @@ void RowStore::putInteger(qint64 value)
 
 RowStore::Row RowStore::finish()
 {
-    char *row = allocate(m_scratch.size());
-    std::memcpy(row, m_scratch.data(), m_scratch.size());
+    // A row of no fields still takes a byte: every row is a place of its own, which the change
+    // log tells rows apart by.
+    char *row = allocate(std::max<size_t>(m_scratch.size(), 1));
+    if (!m_scratch.empty())
+        std::memcpy(row, m_scratch.data(), m_scratch.size());
     return row;
 }
 

@@ -228,6 +228,7 @@ class TestRecordSet : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { qRegisterMetaType<Field *>(); }
+    void rowsWithoutFieldsAreRowsOfTheirOwn();
     void operations_data();
     void operations();
     void storesValuesAsTheFieldHoldsThem_data();
@@ -644,6 +645,22 @@ void TestRecordSet::savedDataRoundTrip()
     QCOMPARE(int(loaded.fieldByName(QStringLiteral("V")).dataType()), type);
     for (int row = 0; row < 2; ++row)
         QCOMPARE(describe(loaded.valueAt(row, 1)), describe(value));
+}
+
+void TestRecordSet::rowsWithoutFieldsAreRowsOfTheirOwn()
+{
+    const QString path = m_dir.filePath(QStringLiteral("nofields.dat"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS/><PARAMS/>"
+               "</METADATA><ROWDATA><ROW/><ROW/></ROWDATA></DATAPACKET>");
+    file.close();
+    RecordSet set;
+    set.loadFromFile(path);
+    QCOMPARE(set.recordCount(), 2);
+    set.deleteRecord();
+    QCOMPARE(set.recordCount(), 1);
+    QCOMPARE(set.changeCount(), 1);
 }
 
 void TestRecordSet::badSavedDataLeavesTheSet_data()
