@@ -9,6 +9,7 @@
 #include "data/Statement.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
+#include "util/CToolBox.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -808,7 +809,7 @@ private:
                 .set("CHG_USER"_L1, pick(users))
                 .set("DEP_NO"_L1, chance(20) ? QStringLiteral("D01") : QString())
                 .set("BUSINESS_NUM"_L1, withNumber ? party.business : QString())
-                .set("CMONEY"_L1, QString())
+                .set("CMONEY"_L1, CToolBox::MoneyToChinese(totals.money))
                 .set("ACC_DATE"_L1, dateString)
                 .set("DEL_FLAG"_L1, voided ? QStringLiteral("Y") : QStringLiteral("N"))
                 .set("DEL_DATE"_L1, voided ? dateText(clampToToday(date.addDays(below(10)))) : QString())
