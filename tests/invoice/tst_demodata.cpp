@@ -7,6 +7,7 @@
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
 #include "support/TestDatabase.h"
+#include "util/CToolBox.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -199,7 +200,8 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
 
 // Every line and header of the demo books holds what the window computes for the same
 // quantities, prices and tax kind: the lines are entered again through the window's own line
-// and header arithmetic and must come out to the bit.
+// and header arithmetic and must come out to the bit, and the header's total in capital
+// numerals is the text the save writes for that total.
 void tst_DemoData::figuresAreTheWindowsOwn()
 {
     TestDatabase db;
@@ -215,8 +217,8 @@ void tst_DemoData::figuresAreTheWindowsOwn()
     const auto exact = [](double v) { return QString::number(v, 'g', 17); };
 
     Statement invoices(*connection);
-    invoices.setSql(QStringLiteral("select INVOICE_ID, BILL_FLAG, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY "
-                                   "from OUTVOICE_MASTER"));
+    invoices.setSql(QStringLiteral("select INVOICE_ID, BILL_FLAG, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, "
+                                   "CMONEY from OUTVOICE_MASTER"));
     invoices.open();
     int checkedLines = 0;
     QSet<QString> kinds;
@@ -258,6 +260,9 @@ void tst_DemoData::figuresAreTheWindowsOwn()
                  id + u' ' + exact(header.fieldByName(QStringLiteral("INVOICE_AMT")).asFloat()) + u'/' +
                      exact(header.fieldByName(QStringLiteral("INVOICE_TAX")).asFloat()) + u'/' +
                      exact(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat()));
+        const QString cmoney = CToolBox::MoneyToChinese(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat());
+        QVERIFY(!cmoney.isEmpty());
+        QCOMPARE(id + u' ' + invoices.value(6).toString(), id + u' ' + cmoney);
         header.cancel();
     }
     QVERIFY(checkedLines > 200);
