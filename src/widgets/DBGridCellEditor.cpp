@@ -128,8 +128,18 @@ bool DBGrid::openCell(const QKeyEvent *typed)
     if (m_model->rowCount() == 0) {
         // Typing into an empty grid: the automatic edit of an empty set starts a new row.
         const int columns = m_model->columnCount();
-        if (!typed || !canChangeRows() || columns == 0 || !m_model->isEditable(std::clamp(m_lastColumn, 0, columns - 1)))
+        if (!typed || !canChangeRows() || columns == 0)
             return false;
+        // A grid emptied while its cell stood in a column that takes no typing (the amount,
+        // after the price was entered) starts its new row in the first column that does.
+        if (!m_model->isEditable(std::clamp(m_lastColumn, 0, columns - 1))) {
+            int column = 0;
+            while (column < columns && !m_model->isEditable(column))
+                ++column;
+            if (column == columns)
+                return false;
+            m_lastColumn = column;
+        }
     } else {
         const QModelIndex index = currentIndex();
         if (!index.isValid() || index.row() != m_model->currentRow() || !m_model->isEditable(index.column()))
