@@ -101,6 +101,9 @@ private:
     void toggleVoid();         // "作廢" clicked, or the flag box double-clicked
     void takeInvoiceNumber();  // the G button
     void giveBackHeldNumber(); // a number range this module holds goes back unused
+    // The pair the current header is stored under: the one it was loaded with while edited;
+    // none for a new header.
+    std::optional<InvoiceKey> storedKey() const;
 
     // --- item lines and the item master list (details/ItemLines.cpp)
     void wireItemLines();

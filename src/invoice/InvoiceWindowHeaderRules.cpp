@@ -9,7 +9,7 @@
 #include "data/RecordSet.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/HeaderChecks.h"
-#include "invoice/store/ENumberRange.h"
+#include "invoice/store/ENumberLock.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
 #include "widgets/FocusKeys.h"
@@ -85,12 +85,17 @@ void InvoiceWindow::requireInvoiceNumber()
 
 void InvoiceWindow::checkHeaderBeforePost()
 {
+    // A date typed but not yet stored (refused when the box was left, or F8 pressed while in
+    // the box) is taken as leaving the box takes it: a text that is no date stops the post.
+    if (dateBoxText() != m_headers->fieldByName(DateEntry::dateField).asString())
+        storeTypedDate();
     HeaderChecks::PostContext context;
     context.today = DateEntry::formatDate(QDate::currentDate());
-    context.voucherText = m_voucherKindBox->currentText();
-    context.rangeState = [this]() -> std::optional<QString> {
-        const auto row = ENumberRange::readRow(*m_connection, dateBoxText());
-        return row ? std::optional<QString>(row->state) : std::nullopt;
+    context.numberRefusal = [this] {
+        const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(dateBoxText()));
+        const std::optional<InvoiceKey> storedKey =
+            m_headers->state() == DataSetState::Edit ? m_loadedKey : std::nullopt;
+        return ENumberLock::refusalBeforePost(*m_connection, {headerKey(*m_headers), storedKey, date});
     };
     if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);

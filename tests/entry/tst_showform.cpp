@@ -117,9 +117,15 @@ void TestShowForm::terminationSignalEndsAsIfClosed_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("signalAt"); // a line of the driver's
 
-    // Edit the header, take a number of the electronic range with G (the range is then held),
-    // type a note; hold the window open.
+    // Edit the paper invoice, make it electronic and take a number of the range with G (the
+    // range is then held), type a note; hold the window open.
     const QStringList holdingRange{QStringLiteral("key:F7"),
+                                   QStringLiteral("focus:DBComboBox1"),
+                                   QStringLiteral("key:Home"),
+                                   QStringLiteral("key:Shift+End"),
+                                   QStringLiteral("key:Delete"),
+                                   QStringLiteral("type:6"),
+                                   QStringLiteral("key:Tab"),
                                    QStringLiteral("click:SpeedButton4"),
                                    QStringLiteral("show:bsSkinDBEdit1"),
                                    QStringLiteral("focus:DBEdit4"),
@@ -142,10 +148,10 @@ void TestShowForm::terminationSignalEndsAsIfClosed()
     HostFolderFixture host;
     host.database().exec(QStringList{
         QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
-                       "values ('2024/01/10', '6,電子式', 'AB00000050', 'C1')"),
+                       "values ('2024/01/10', '3,三聯式', 'AB00000050', 'C1')"),
         // With a line the header could be posted: a signal that saved it would show.
         QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
-                       "values ('AB00000050', '6,電子式', 'A1', 100)"),
+                       "values ('AB00000050', '3,三聯式', 'A1', 100)"),
         QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
                        "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")});
     const QStringList booksBefore =

@@ -370,23 +370,16 @@ void TestHeaderChecks::beforePost_data()
     const int edit = Qt::Key_F7;
     const QString noLines = QStringLiteral("dialog: 項目沒有資料..!");
     const QString badDate = QStringLiteral("dialog: 發票日期格式錯誤..!");
-    const QString notHeld = QStringLiteral("dialog: 鎖定已被解除,請確認網路無他人登錄....!");
     const QString money = QStringLiteral("壹佰壹拾");
     const QString jan10 = QStringLiteral("2024/01/10");
     const QString feb30 = QStringLiteral("2006/02/30");
     QTest::newRow("newHeaderWithoutLines") << insert << ThreePart << jan10 << false << "" << noLines << "insert" << "";
     QTest::newRow("noLinesBeforeDateTest") << edit << ThreePart << feb30 << false << "" << noLines << "edit" << "";
     QTest::newRow("invoiceDateFeb30") << edit << ThreePart << feb30 << true << "" << badDate << "edit" << "";
-    QTest::newRow("electronicWithoutRange") << edit << Electronic << jan10 << true << "" << notHeld << "edit" << money;
-    QTest::newRow("electronicRangeFree") << edit << Electronic << jan10 << true << "ZZZZ B 2024/01/01 2024/01/31" << notHeld
-                                         << "edit" << money;
-    QTest::newRow("electronicOtherRowHeld") << edit << Electronic << jan10 << true << "M01 E 2024/01/01 2024/01/31"
-                                            << notHeld << "edit" << money;
-    QTest::newRow("electronicOtherPeriodHeld") << edit << Electronic << jan10 << true << "ZZZZ E 2024/02/01 2024/02/29"
-                                               << notHeld << "edit" << money;
-    // The period includes both of its ends.
-    QTest::newRow("electronicRangeHeld") << edit << Electronic << jan10 << true << "ZZZZ E 2024/01/10 2024/01/10" << ""
-                                         << "browse" << money;
+    // A stored electronic invoice was issued long ago: it is posted unchanged with no range held.
+    QTest::newRow("electronicIssuedWithoutRange") << edit << Electronic << jan10 << true << "" << "" << "browse" << money;
+    QTest::newRow("electronicIssuedRangeFree") << edit << Electronic << jan10 << true << "ZZZZ B 2024/01/01 2024/01/31" << ""
+                                               << "browse" << money;
 }
 
 void TestHeaderChecks::beforePost()

@@ -45,7 +45,7 @@ int drawAndSave(int rounds)
         for (int attempt = 0;; ++attempt) {
             if (attempt > 20000)
                 return 3;
-            const ENumberLock::Draw draw = ENumberLock::draw(*main, QStringLiteral("2024/03/05"), QStringLiteral("2024/03/05"));
+            const ENumberLock::Draw draw = ENumberLock::draw(*main, QStringLiteral("2024/03/05"));
             const auto *proposal = std::get_if<ENumberLock::Proposal>(&draw);
             if (!proposal) {
                 QThread::usleep(QRandomGenerator::global()->bounded(200, 2000));

@@ -54,5 +54,5 @@ void InvoiceSets::addLine(const QString &itemId, double amount)
 InvoiceSave::Outcome InvoiceSets::save(Connection &connection, std::optional<InvoiceKey> storedKey,
                                        const QString &dateBox)
 {
-    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ENumberLock::pendingRelease()});
+    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ENumberLock::pendingRelease(headerKey(header))});
 }

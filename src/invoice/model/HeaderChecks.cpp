@@ -81,13 +81,7 @@ std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
         lines.post();
     }
     field("CMONEY").setAsString(CToolBox::MoneyToChinese(field("INVOICE_MONEY").asFloat()));
-    if (context.voucherText.startsWith(u'6')) {
-        const std::optional<QString> state =
-            context.rangeState ? context.rangeState() : std::nullopt;
-        if (state != QStringLiteral("E"))
-            return QStringLiteral("鎖定已被解除,請確認網路無他人登錄....!");
-    }
-    return std::nullopt;
+    return context.numberRefusal ? context.numberRefusal() : std::nullopt;
 }
 
 } // namespace HeaderChecks

@@ -29,14 +29,14 @@ bool acceptableBusinessNum(const QString &value);
 struct PostContext
 {
     QString today;       // "YYYY/MM/DD"
-    QString voucherText; // the voucher-kind box's text
-    // The STATE of the number range of the date box's date; none without a range row.
-    std::function<std::optional<QString>()> rangeState;
+    // Why the header's number may not be posted (an electronic number not drawn in this
+    // edit, its range no longer held, an issued number changed), or none.
+    std::function<std::optional<QString>()> numberRefusal;
 };
 
 // The steps before a header is posted, in order: lines present, the account date settled,
 // both dates valid, the change date, every line posted again (which brings the totals up to
-// date), the amount in capital numerals, and for an electronic invoice the range still held.
+// date), the amount in capital numerals, and last the claim of its number.
 // Returns the message of the first refusal; what the earlier steps set stays. A line that
 // cannot be posted throws its record set's error.
 std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,

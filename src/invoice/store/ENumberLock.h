@@ -1,5 +1,6 @@
 #pragma once
 
+#include "invoice/store/InvoiceKey.h"
 #include "invoice/store/InvoiceSave.h"
 
 #include <QString>
@@ -10,8 +11,11 @@ class Connection;
 
 // This module's hold on an electronic number range, kept in the module's state for as long
 // as the module is loaded: taken by the G button, released by the save that uses the number
-// or given back when the edit is abandoned. The range taken is remembered by its row, so the
-// release finds it whatever the date box says by then.
+// or given back by every other way the edit ends. The range taken is remembered by its row,
+// so the check before a post and the release find it whatever the date box says by then.
+//
+// A number handed out is on a buyer's invoice: a stored electronic invoice keeps its number
+// and kind for good, and a new one takes its number from the G button of its own edit.
 namespace ENumberLock {
 
 // The header's number to propose.
@@ -28,15 +32,42 @@ struct RangeHeld
 {
     QString currNumer;
 };
-using Draw = std::variant<Proposal, DateTooEarly, RangeHeld>;
+// The range's next number is already stored: the range was given back at once.
+struct NumberStored
+{
+    QString invoiceId;
+};
+using Draw = std::variant<Proposal, DateTooEarly, RangeHeld, NumberStored>;
 
-// Takes the range of the date box's date for an invoice dated `invoiceDate`.
-Draw draw(Connection &connection, const QString &invoiceDate, const QString &dateBoxText);
+// The range taken for the number drawn was freed by someone else (the supervisor's tool).
+inline const QString rangeLostText = QStringLiteral("字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!");
+
+// Takes the range of the date ("YYYY/MM/DD") for an invoice of that date. A range this module
+// holds for another date is given back first.
+Draw draw(Connection &connection, const QString &date);
+
+// Whether the header being edited was stored as an electronic invoice: its number was issued.
+bool isIssued(const std::optional<InvoiceKey> &storedKey);
+
+// The header as it is about to be posted.
+struct PostedHeader
+{
+    InvoiceKey key;                      // the number and voucher kind it will be stored under
+    std::optional<InvoiceKey> storedKey; // the pair a stored header was loaded with
+    QString date;                        // "YYYY/MM/DD", the date it will be stored under
+};
+// Why the header's number may not be posted as it stands, or none: a new electronic number
+// must be the one drawn in this edit, from a range still held whose period holds the date; an
+// issued one must stay as it is; a drawn number goes on no other kind of invoice.
+std::optional<QString> refusalBeforePost(Connection &connection, const PostedHeader &header);
 
 bool holding();
-// What the save must release, while this module holds a range.
-std::optional<InvoiceSave::RangeRelease> pendingRelease();
-// The save that released the range has committed.
+// What the save of a header stored under `posted` must do with the range this module holds:
+// free it with its next number when the header carries the drawn number as an electronic
+// invoice, give it back unused otherwise.
+std::optional<InvoiceSave::RangeRelease> pendingRelease(const InvoiceKey &posted);
+// The save that released the range has committed, or the range was found freed by someone
+// else: this module holds nothing now.
 void released();
 // Gives the held range back with its number unchanged (the edit is abandoned, the window or
 // the host is closing). A database error is thrown and the range stays held.

@@ -52,6 +52,20 @@ std::optional<Row> readRow(Connection &connection, const QString &date)
     return row;
 }
 
+std::optional<Row> readRow(Connection &connection, const Key &key)
+{
+    Statement query(connection);
+    query.add(rowColumns);
+    query.add(whereKey);
+    bindKey(query, key);
+    query.open();
+    if (!query.next())
+        return std::nullopt;
+    Row row = rowOf(query);
+    query.close();
+    return row;
+}
+
 int numberOf(const QString &text)
 {
     bool ok = false;

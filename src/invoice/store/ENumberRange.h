@@ -28,10 +28,14 @@ struct Row
     QString state;
     QString endDate;
     QString prefix() const { return key.eword.left(2); }
+    // Whether the range's period encloses the date ("YYYY/MM/DD"), both ends included.
+    bool encloses(const QString &date) const { return key.iniDate <= date && date <= endDate; }
 };
 
 // The first range row of the date ("YYYY/MM/DD"), or none.
 std::optional<Row> readRow(Connection &connection, const QString &date);
+// The range row of this key as it stands now, or none when it has gone.
+std::optional<Row> readRow(Connection &connection, const Key &key);
 
 // A stored number text as a whole number: 0 when it is not one.
 int numberOf(const QString &text);

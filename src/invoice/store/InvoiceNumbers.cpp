@@ -32,4 +32,15 @@ QString latestElectronicDate(Connection &connection)
     return latest;
 }
 
+bool isStored(Connection &connection, const QString &invoiceId)
+{
+    Statement query(connection);
+    query.add(QStringLiteral("select first 1 1 from OUTVOICE_MASTER where INVOICE_ID = :INVOICE_ID"));
+    query.setParam(QStringLiteral("INVOICE_ID"), invoiceId);
+    query.open();
+    const bool found = query.next();
+    query.close();
+    return found;
+}
+
 } // namespace InvoiceNumbers

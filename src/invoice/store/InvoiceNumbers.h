@@ -16,4 +16,7 @@ QString nextOfMonth(Connection &connection, const QString &date);
 // invoices; empty when there is none. An electronic invoice may not be dated before it.
 QString latestElectronicDate(Connection &connection);
 
+// Whether an invoice of this number is stored, of any voucher kind.
+bool isStored(Connection &connection, const QString &invoiceId);
+
 } // namespace InvoiceNumbers

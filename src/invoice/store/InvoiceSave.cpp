@@ -142,7 +142,8 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     // Someone else's transaction is not ours to commit or roll back.
     if (connection.inTransaction())
         return Outcome::ConnectionBusy;
-    if (request.release && (!request.release->key || request.release->nextNumber == ENumberRange::eightDigits(1)))
+    const std::optional<RangeRelease> &release = request.release;
+    if (release && release->used && (!release->key || release->nextNumber == ENumberRange::eightDigits(1)))
         return Outcome::NumberAnomaly;
     const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(request.dateBoxText));
     const InvoiceKey key = headerKey(header);
@@ -154,8 +155,11 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     // The rows under the pair the header was loaded with go, so a changed key moves the invoice.
     if (request.storedKey)
         InvoiceDeletion::deleteRows(connection, *request.storedKey);
-    if (request.release && !ENumberRange::release(connection, *request.release->key, request.release->nextNumber))
+    if (release && release->used && !ENumberRange::release(connection, *release->key, release->nextNumber))
         return Outcome::RangeNotHeld;
+    // A range whose number the invoice does not carry goes back as it was, with the invoice.
+    if (release && !release->used && release->key)
+        ENumberRange::giveBack(connection, *release->key);
 
     Insert(connection, "OUTVOICE_MASTER", headerColumns, header, date).run();
     Insert linkedDocument(connection, "OUTVOICE_SUB", linkedDocumentColumns, header, date);

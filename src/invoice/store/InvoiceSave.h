@@ -16,11 +16,13 @@ class RecordSet;
 // rolls everything back.
 namespace InvoiceSave {
 
-// A number range this module took for the invoice, freed by the save with its next number.
+// A number range this module took for the invoice, freed by the save: with its next number
+// when the invoice carries the number drawn, unused otherwise.
 struct RangeRelease
 {
     std::optional<ENumberRange::Key> key; // none when no range row matched at the take
     QString nextNumber;                   // eight digits
+    bool used = true;
 };
 
 struct Request
@@ -34,7 +36,7 @@ enum class Outcome {
     Saved,
     AlreadyStored,   // another stored invoice has the header's number and kind: nothing written
     NumberAnomaly,   // the range's number cannot be right ("00000001" next): nothing written
-    RangeNotHeld,    // the range is no longer held by anyone: nothing written
+    RangeNotHeld,    // the range taken for the number is no longer held: nothing written
     ConnectionBusy,  // the save connection is inside someone else's transaction: nothing written
 };
 

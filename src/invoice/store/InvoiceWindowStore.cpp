@@ -58,7 +58,11 @@ void InvoiceWindow::wireStore()
     // What is posted or deleted here is already in the books: nothing is left to apply.
     header.AfterPost = [](RecordSet &set) { set.mergeChangeLog(); };
     header.BeforeDelete = [this](RecordSet &) { deleteInvoice(); };
-    header.AfterDelete = [](RecordSet &set) { set.mergeChangeLog(); };
+    header.AfterDelete = [this](RecordSet &set) {
+        set.mergeChangeLog();
+        // An edit that took a range ends here as surely as by a cancel.
+        ENumberLock::giveBack(*m_connection);
+    };
     header.BeforeCancel = [this](RecordSet &) { ENumberLock::giveBack(*m_connection); };
     m_linkedDocuments->BeforePost = [](RecordSet &set) {
         set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today());
@@ -73,9 +77,7 @@ void InvoiceWindow::saveInvoice()
 {
     // The database must not learn of a header the record set is about to refuse.
     m_headers->checkRequiredFields();
-    const InvoiceSave::Request request{
-        dateBoxText(), m_headers->state() == DataSetState::Edit ? m_loadedKey : std::nullopt,
-        ENumberLock::pendingRelease()};
+    const InvoiceSave::Request request{dateBoxText(), storedKey(), ENumberLock::pendingRelease(headerKey(*m_headers))};
     std::optional<InvoiceSave::Outcome> outcome;
     {
         const BusyCursor busy;
@@ -92,6 +94,11 @@ void InvoiceWindow::saveInvoice()
     }
     if (outcome == InvoiceSave::Outcome::AlreadyStored)
         throw DataError(QStringLiteral("發票已登錄..!"));
+    if (outcome == InvoiceSave::Outcome::RangeNotHeld) {
+        ENumberLock::released();
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, ENumberLock::rangeLostText, this);
+        throw EAbort();
+    }
     if (outcome == InvoiceSave::Outcome::NumberAnomaly)
         MessageBoxes::plain(QStringLiteral("發票號碼異常, 請聯絡工程師..!"), this);
     MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("資料寫入失敗..!"), this);
@@ -103,8 +110,7 @@ void InvoiceWindow::deleteInvoice()
     if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation, QStringLiteral("確定刪除該筆資料.  Exit now?"), this) !=
         MessageBoxes::Answer::Yes)
         throw EAbort();
-    const InvoiceKey stored = m_headers->state() == DataSetState::Edit && m_loadedKey ? *m_loadedKey : headerKey(*m_headers);
-    InvoiceDeletion::remove(*m_connection, stored);
+    InvoiceDeletion::remove(*m_connection, storedKey().value_or(headerKey(*m_headers)));
 }
 
 void InvoiceWindow::toggleVoid()
@@ -122,8 +128,24 @@ void InvoiceWindow::toggleVoid()
     m_headers->post();
 }
 
+std::optional<InvoiceKey> InvoiceWindow::storedKey() const
+{
+    switch (m_headers->state()) {
+    case DataSetState::Edit:
+        return m_loadedKey;
+    case DataSetState::Browse:
+        return m_headers->isEmpty() ? std::nullopt : std::optional(headerKey(*m_headers));
+    default:
+        return std::nullopt;
+    }
+}
+
 void InvoiceWindow::takeInvoiceNumber()
 {
+    if (ENumberLock::isIssued(storedKey())) {
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("已開立的電子發票號碼不可重新取號..!"), this);
+        return;
+    }
     const QDate date = DateEntry::requireEntryDate(dateBoxText());
     const QString dateText = DateEntry::formatDate(date);
     {
@@ -136,11 +158,15 @@ void InvoiceWindow::takeInvoiceNumber()
         number.setAsString(InvoiceNumbers::nextOfMonth(*m_connection, dateText));
         return;
     }
-    const ENumberLock::Draw draw = ENumberLock::draw(*m_connection, dateText, dateText);
+    const ENumberLock::Draw draw = ENumberLock::draw(*m_connection, dateText);
     if (std::holds_alternative<ENumberLock::DateTooEarly>(draw)) {
         MessageBoxes::plain(QStringLiteral("日期異常..!"), this);
     } else if (const auto *held = std::get_if<ENumberLock::RangeHeld>(&draw)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, held->currNumer + QStringLiteral("資料讀取鎖定中..!"), this);
+    } else if (const auto *stored = std::get_if<ENumberLock::NumberStored>(&draw)) {
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning,
+                                     QStringLiteral("字軌的下一個號碼 %1 已登錄,無法取號,請主管調整字軌目前號碼..!").arg(stored->invoiceId),
+                                     this);
     } else {
         number.setAsString(std::get<ENumberLock::Proposal>(draw).invoiceId);
     }
