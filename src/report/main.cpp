@@ -1,6 +1,6 @@
 // RptDlg, the suite's report program for the invoice window: started as
-//   RptDlg FormCorvane INVOICE_ID            a print preview, printing through the print dialog
-//   RptDlg FormCorvane INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
+//   RptDlg FormCorvane [--] INVOICE_ID            a print preview, printing through the print dialog
+//   RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
 // It reads the invoice through the named connection "Brisca" of connections.ini beside it.
 #include "data/Connection.h"
 #include "invoice/commands/ReportHandOff.h"
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -38,6 +39,70 @@ void layOut(QTextDocument &document, const QString &html)
     document.setHtml(html);
 }
 
+struct CommandLine
+{
+    QString invoiceId;
+    std::optional<QString> pdfFile; // none: the preview
+};
+
+// RptDlg [options] FormCorvane [--] INVOICE_ID [options]
+// The argument after the form name is the invoice number whatever it begins with ("-X1" is a
+// number, not an option), or the one after a "--" there; options stand before the form name or
+// after the number, where nothing else may stand.
+// Any fault is written to standard error and leaves the line unread; --help ends the program.
+std::optional<CommandLine> readCommandLine(const QStringList &arguments)
+{
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the pages to FILE instead of showing them."),
+                                 QStringLiteral("FILE"));
+    QCommandLineParser leading;
+    leading.setApplicationDescription(QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
+    const QCommandLineOption help = leading.addHelpOption();
+    leading.addOption(pdf);
+    leading.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the window that asks: %1").arg(InvoiceFormName));
+    leading.addPositionalArgument(QStringLiteral("invoice"),
+                                  QStringLiteral("the invoice number, whatever it begins with; \"--\" may stand before it"),
+                                  QStringLiteral("[--] invoice [options]"));
+    // Everything from the form name on comes back as it stands, for the number to be taken first.
+    leading.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!leading.parse(arguments)) {
+        fail(leading.errorText());
+        return std::nullopt;
+    }
+    if (leading.isSet(help))
+        leading.showHelp(0);
+    QStringList rest = leading.positionalArguments();
+    if (!rest.isEmpty() && rest.first() == InvoiceFormName) {
+        rest.removeFirst();
+        if (!rest.isEmpty() && rest.first() == QLatin1String("--"))
+            rest.removeFirst();
+    } else {
+        rest.clear();
+    }
+    if (rest.isEmpty()) {
+        fail(QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
+        return std::nullopt;
+    }
+    CommandLine line{rest.takeFirst(), std::nullopt};
+
+    QCommandLineParser trailing;
+    trailing.addOption(help);
+    trailing.addOption(pdf);
+    if (!trailing.parse(QStringList{arguments.value(0)} + rest)) {
+        fail(trailing.errorText());
+        return std::nullopt;
+    }
+    if (trailing.isSet(help))
+        leading.showHelp(0);
+    if (!trailing.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("unexpected argument after the invoice number: %1").arg(trailing.positionalArguments().first()));
+        return std::nullopt;
+    }
+    const QStringList pdfFiles = leading.values(pdf) + trailing.values(pdf);
+    if (!pdfFiles.isEmpty())
+        line.pdfFile = pdfFiles.last();
+    return line;
+}
+
 // The report window is open while this program holds the socket of its title.
 bool claimWindowTitle(QLocalServer &server)
 {
@@ -56,25 +121,20 @@ bool claimWindowTitle(QLocalServer &server)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The whole line is ours: Qt would take an invoice number such as "-reverse" or "-style" for
+    // one of its own options and remove it. Qt's settings come from its environment variables.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    int programOnly = 1;
+    QApplication app(programOnly, argv);
     QApplication::setApplicationName(ReportHandOff::ProgramName);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the window that asks: FormCorvane"));
-    parser.addPositionalArgument(QStringLiteral("invoice"), QStringLiteral("the invoice number"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the pages to FILE instead of showing them."),
-                                 QStringLiteral("FILE"));
-    parser.addOption(pdf);
-    parser.process(app);
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2 || arguments.at(0) != InvoiceFormName) {
-        fail(QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
+    const std::optional<CommandLine> line = readCommandLine(arguments);
+    if (!line)
         return 2;
-    }
-    const QString invoiceId = arguments.at(1);
-    const bool toPdf = parser.isSet(pdf);
+    const QString invoiceId = line->invoiceId;
+    const bool toPdf = line->pdfFile.has_value();
 
     QLocalServer windowTitle;
     if (!toPdf && !claimWindowTitle(windowTitle))
@@ -98,11 +158,11 @@ int main(int argc, char *argv[])
     if (toPdf) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(parser.value(pdf));
+        printer.setOutputFileName(*line->pdfFile);
         printer.setDocName(invoiceId);
         document.print(&printer);
         if (printer.printerState() == QPrinter::Error) {
-            fail(QStringLiteral("cannot write %1").arg(parser.value(pdf)));
+            fail(QStringLiteral("cannot write %1").arg(*line->pdfFile));
             return 1;
         }
         return invoices.isEmpty() ? 1 : 0;

@@ -10,7 +10,7 @@
 #include <QTest>
 
 // F2 on the invoice window: the report program beside the host is started with the window's
-// name and the invoice number, unless its window is open; a report program that cannot be
+// name, "--" and the invoice number, unless its window is open; a report program that cannot be
 // started is reported.
 namespace {
 
@@ -58,11 +58,13 @@ void TestPrintHandOff::print_data()
     QTest::addColumn<QString>("arguments"); // as the program got them; null: not started
     QTest::addColumn<QString>("shown");     // %1: the program's path
 
-    QTest::newRow("started") << "AB12345678" << "recorder" << false << 1 << "FormCorvane\nAB12345678\n" << "";
-    // The number is one argument whatever it holds: no shell ever reads it.
+    QTest::newRow("started") << "AB12345678" << "recorder" << false << 1 << "FormCorvane\n--\nAB12345678\n" << "";
+    // The number is one argument whatever it holds: no shell ever reads it, and after "--" no
+    // option parser takes it for an option.
     QTest::newRow("numberWithShellCharacters") << "A'B;$(X) *" << "recorder" << false << 1
-                                               << "FormCorvane\nA'B;$(X) *\n" << "";
-    QTest::newRow("noInvoice") << "" << "recorder" << false << 1 << "FormCorvane\n\n" << "";
+                                               << "FormCorvane\n--\nA'B;$(X) *\n" << "";
+    QTest::newRow("numberBeginningWithDash") << "-X1" << "recorder" << false << 1 << "FormCorvane\n--\n-X1\n" << "";
+    QTest::newRow("noInvoice") << "" << "recorder" << false << 1 << "FormCorvane\n--\n\n" << "";
     QTest::newRow("reportWindowOpen") << "AB12345678" << "recorder" << true << 1 << QString() << "";
     QTest::newRow("noPrintRight") << "AB12345678" << "recorder" << false << 0 << QString() << "plain: 權限不足...!";
     QTest::newRow("missing") << "AB12345678" << "missing" << false << 1 << QString() << "skinned: 找不到報表程式 %1..!";

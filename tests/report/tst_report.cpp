@@ -65,6 +65,8 @@ private Q_SLOTS:
     void initTestCase();
     void pdf_data();
     void pdf();
+    void commandLine_data();
+    void commandLine();
     void oneReportWindow();
 
 private:
@@ -122,6 +124,51 @@ void TestReport::pdf()
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
     for (const QString &unexpected : absent)
         QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in: ") + text));
+}
+
+void TestReport::commandLine_data()
+{
+    QTest::addColumn<QString>("invoiceId");     // the one stored invoice
+    QTest::addColumn<QStringList>("arguments"); // PDF: the file to write
+    QTest::addColumn<int>("exitCode");          // 0: its page written; 2: no file written
+
+    const QString form = QStringLiteral("FormCorvane"), pdf = QStringLiteral("--pdf"), file = QStringLiteral("PDF");
+    const QString dashed = QStringLiteral("-X1");
+    // The argument after the form name is the number, whatever it begins with.
+    QTest::newRow("numberAfterForm") << dashed << QStringList{form, dashed, pdf, file} << 0;
+    QTest::newRow("doubleDashBeforeNumber") << dashed << QStringList{form, QStringLiteral("--"), dashed, pdf, file} << 0;
+    QTest::newRow("optionsFirst") << dashed << QStringList{pdf, file, form, QStringLiteral("--"), dashed} << 0;
+    QTest::newRow("optionValueJoined") << dashed << QStringList{form, dashed, QStringLiteral("--pdf=PDF")} << 0;
+    QTest::newRow("numberNamedLikeOwnOption") << pdf << QStringList{form, pdf, pdf, file} << 0;
+    // Qt's own options are not taken out of the line.
+    QTest::newRow("numberNamedLikeQtOption") << QStringLiteral("-reverse")
+                                             << QStringList{form, QStringLiteral("-reverse"), pdf, file} << 0;
+
+    QTest::newRow("noNumber") << dashed << QStringList{pdf, file, form} << 2;
+    QTest::newRow("secondNumber") << dashed << QStringList{form, dashed, QStringLiteral("AB12345678"), pdf, file} << 2;
+    QTest::newRow("unknownOptionAfterNumber") << dashed << QStringList{form, dashed, QStringLiteral("--pages"), pdf, file} << 2;
+    QTest::newRow("otherForm") << dashed << QStringList{QStringLiteral("FormITEM"), dashed, pdf, file} << 2;
+}
+
+void TestReport::commandLine()
+{
+    QFETCH(QString, invoiceId);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(invoiceId, QStringLiteral("3,三聯式"), QStringLiteral("N")));
+    const QString pdf = host.filePath(QStringLiteral("invoice.pdf"));
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("PDF$")), pdf);
+
+    QCOMPARE(runReport(arguments), exitCode);
+
+    if (exitCode != 0) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    const QString text = pdfText(pdf);
+    for (const QString &expected : {invoiceId, QStringLiteral("甲客抬頭"), QStringLiteral("鉛筆")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
 }
 
 void TestReport::oneReportWindow()

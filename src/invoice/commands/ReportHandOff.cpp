@@ -25,7 +25,8 @@ Result start(const QString &folder, const QString &formName, const QString &invo
     const QFileInfo file(program);
     if (!file.isFile())
         return {Outcome::Missing, program};
-    if (!QProcess::startDetached(program, {formName, invoiceId}, folder))
+    // "--" before the number: a number that begins with "-" is never read as an option.
+    if (!QProcess::startDetached(program, {formName, QStringLiteral("--"), invoiceId}, folder))
         return {Outcome::NotStarted, program};
     return {Outcome::Started, program};
 }

@@ -17,8 +17,8 @@ bool reportWindowOpen();
 
 enum class Outcome { AlreadyOpen, Started, Missing, NotStarted };
 
-// Starts `folder`/RptDlg with the two arguments, as a list, never through a shell, unless a
-// report window is open already. `program` names the file whatever the outcome.
+// Starts `folder`/RptDlg with the form name, "--" and the invoice number, as a list, never
+// through a shell, unless a report window is open already. `program` names the file whatever the outcome.
 struct Result
 {
     Outcome outcome;
