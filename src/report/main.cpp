@@ -56,7 +56,9 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
                                  QStringLiteral("FILE"));
     QCommandLineParser leading;
     leading.setApplicationDescription(QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
-    const QCommandLineOption help = leading.addHelpOption();
+    // Not addHelpOption(): its --help-all lists Qt's own options, which this program does not read.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help."));
+    leading.addOption(help);
     leading.addOption(pdf);
     leading.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the window that asks: %1").arg(InvoiceFormName));
     leading.addPositionalArgument(QStringLiteral("invoice"),
