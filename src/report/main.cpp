@@ -10,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QFont>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -105,18 +104,33 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
     return line;
 }
 
-// The report window is open while this program holds the socket of its title.
-bool claimWindowTitle(QLocalServer &server)
+// The report window is open while this program holds the socket of its title for this user's
+// session (ReportHandOff::socketName()).
+enum class Claim { Claimed, AlreadyOpen, Unclaimed };
+
+Claim claimWindowTitle(QLocalServer &server)
 {
-    if (server.listen(ReportHandOff::WindowTitle))
-        return true;
-    QLocalSocket probe;
-    probe.connectToServer(ReportHandOff::WindowTitle);
-    if (probe.waitForConnected(500))
-        return false; // another report window is open
-    // A socket left behind by a report program that did not end cleanly.
-    QLocalServer::removeServer(ReportHandOff::WindowTitle);
-    return server.listen(ReportHandOff::WindowTitle);
+    const QString name = ReportHandOff::socketName();
+    switch (ReportHandOff::socketState(name)) {
+    case ReportHandOff::SocketState::Free:
+        break;
+    case ReportHandOff::SocketState::Own:
+        if (ReportHandOff::reportWindowOpen(name))
+            return Claim::AlreadyOpen;
+        // Left behind by a report program that did not end cleanly.
+        QLocalServer::removeServer(name);
+        break;
+    case ReportHandOff::SocketState::Foreign:
+        fail(QStringLiteral("%1 is not this user's socket; the window goes without it").arg(name));
+        return Claim::Unclaimed;
+    }
+    // Only this user may connect, wherever the socket lies. With this option Qt's listen puts
+    // its socket in place of whatever has the name, which is why the name is looked at first.
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (server.listen(name))
+        return Claim::Claimed;
+    fail(QStringLiteral("cannot listen on %1: %2").arg(name, server.errorString()));
+    return Claim::Unclaimed;
 }
 
 } // namespace
@@ -138,9 +152,11 @@ int main(int argc, char *argv[])
     const QString invoiceId = line->invoiceId;
     const bool toPdf = line->pdfFile.has_value();
 
+    // One report window at a time; the open one stays. A window that cannot claim the name still
+    // shows: the clerk asked for it; only F2 will not know that it is open.
     QLocalServer windowTitle;
-    if (!toPdf && !claimWindowTitle(windowTitle))
-        return 0; // one report window at a time; the open one stays
+    if (!toPdf && claimWindowTitle(windowTitle) == Claim::AlreadyOpen)
+        return 0;
 
     QList<InvoicePrint> invoices;
     try {
