@@ -1,6 +1,6 @@
 // RptDlg, the suite's report program for the invoice window: started as
-//   RptDlg FormCorvane INVOICE_ID            a print preview, printing through the print dialog
-//   RptDlg FormCorvane INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
+//   RptDlg FormCorvane [--] INVOICE_ID            a print preview, printing through the print dialog
+//   RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
 // It reads the invoice through the named connection "Brisca" of connections.ini beside it.
 #include "data/Connection.h"
 #include "invoice/commands/ReportHandOff.h"
@@ -10,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QFont>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -18,6 +17,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -38,47 +38,125 @@ void layOut(QTextDocument &document, const QString &html)
     document.setHtml(html);
 }
 
-// The report window is open while this program holds the socket of its title.
-bool claimWindowTitle(QLocalServer &server)
+struct CommandLine
 {
-    if (server.listen(ReportHandOff::WindowTitle))
-        return true;
-    QLocalSocket probe;
-    probe.connectToServer(ReportHandOff::WindowTitle);
-    if (probe.waitForConnected(500))
-        return false; // another report window is open
-    // A socket left behind by a report program that did not end cleanly.
-    QLocalServer::removeServer(ReportHandOff::WindowTitle);
-    return server.listen(ReportHandOff::WindowTitle);
+    QString invoiceId;
+    std::optional<QString> pdfFile; // none: the preview
+};
+
+// RptDlg [options] FormCorvane [--] INVOICE_ID [options]
+// The argument after the form name is the invoice number whatever it begins with ("-X1" is a
+// number, not an option), or the one after a "--" there; options stand before the form name or
+// after the number, where nothing else may stand.
+// Any fault is written to standard error and leaves the line unread; --help ends the program.
+std::optional<CommandLine> readCommandLine(const QStringList &arguments)
+{
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the pages to FILE instead of showing them."),
+                                 QStringLiteral("FILE"));
+    QCommandLineParser leading;
+    leading.setApplicationDescription(QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
+    // Not addHelpOption(): its --help-all lists Qt's own options, which this program does not read.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help."));
+    leading.addOption(help);
+    leading.addOption(pdf);
+    leading.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the window that asks: %1").arg(InvoiceFormName));
+    leading.addPositionalArgument(QStringLiteral("invoice"),
+                                  QStringLiteral("the invoice number, whatever it begins with; \"--\" may stand before it"),
+                                  QStringLiteral("[--] invoice [options]"));
+    // Everything from the form name on comes back as it stands, for the number to be taken first.
+    leading.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!leading.parse(arguments)) {
+        fail(leading.errorText());
+        return std::nullopt;
+    }
+    if (leading.isSet(help))
+        leading.showHelp(0);
+    QStringList rest = leading.positionalArguments();
+    if (!rest.isEmpty() && rest.first() == InvoiceFormName) {
+        rest.removeFirst();
+        if (!rest.isEmpty() && rest.first() == QLatin1String("--"))
+            rest.removeFirst();
+    } else {
+        rest.clear();
+    }
+    if (rest.isEmpty()) {
+        fail(QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
+        return std::nullopt;
+    }
+    CommandLine line{rest.takeFirst(), std::nullopt};
+
+    QCommandLineParser trailing;
+    trailing.addOption(help);
+    trailing.addOption(pdf);
+    if (!trailing.parse(QStringList{arguments.value(0)} + rest)) {
+        fail(trailing.errorText());
+        return std::nullopt;
+    }
+    if (trailing.isSet(help))
+        leading.showHelp(0);
+    if (!trailing.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("unexpected argument after the invoice number: %1").arg(trailing.positionalArguments().first()));
+        return std::nullopt;
+    }
+    const QStringList pdfFiles = leading.values(pdf) + trailing.values(pdf);
+    if (!pdfFiles.isEmpty())
+        line.pdfFile = pdfFiles.last();
+    return line;
+}
+
+// The report window is open while this program holds the socket of its title for this user's
+// session (ReportHandOff::socketName()).
+enum class Claim { Claimed, AlreadyOpen, Unclaimed };
+
+Claim claimWindowTitle(QLocalServer &server)
+{
+    const QString name = ReportHandOff::socketName();
+    switch (ReportHandOff::socketState(name)) {
+    case ReportHandOff::SocketState::Free:
+        break;
+    case ReportHandOff::SocketState::Own:
+        if (ReportHandOff::reportWindowOpen(name))
+            return Claim::AlreadyOpen;
+        // Left behind by a report program that did not end cleanly.
+        QLocalServer::removeServer(name);
+        break;
+    case ReportHandOff::SocketState::Foreign:
+        fail(QStringLiteral("%1 is not this user's socket; the window goes without it").arg(name));
+        return Claim::Unclaimed;
+    }
+    // Only this user may connect, wherever the socket lies. With this option Qt's listen puts
+    // its socket in place of whatever has the name, which is why the name is looked at first.
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (server.listen(name))
+        return Claim::Claimed;
+    fail(QStringLiteral("cannot listen on %1: %2").arg(name, server.errorString()));
+    return Claim::Unclaimed;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // The whole line is ours: Qt would take an invoice number such as "-reverse" or "-style" for
+    // one of its own options and remove it. Qt's settings come from its environment variables.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    int programOnly = 1;
+    QApplication app(programOnly, argv);
     QApplication::setApplicationName(ReportHandOff::ProgramName);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the window that asks: FormCorvane"));
-    parser.addPositionalArgument(QStringLiteral("invoice"), QStringLiteral("the invoice number"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the pages to FILE instead of showing them."),
-                                 QStringLiteral("FILE"));
-    parser.addOption(pdf);
-    parser.process(app);
-    const QStringList arguments = parser.positionalArguments();
-    if (arguments.size() != 2 || arguments.at(0) != InvoiceFormName) {
-        fail(QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
+    const std::optional<CommandLine> line = readCommandLine(arguments);
+    if (!line)
         return 2;
-    }
-    const QString invoiceId = arguments.at(1);
-    const bool toPdf = parser.isSet(pdf);
+    const QString invoiceId = line->invoiceId;
+    const bool toPdf = line->pdfFile.has_value();
 
+    // One report window at a time; the open one stays. A window that cannot claim the name still
+    // shows: the clerk asked for it; only F2 will not know that it is open.
     QLocalServer windowTitle;
-    if (!toPdf && !claimWindowTitle(windowTitle))
-        return 0; // one report window at a time; the open one stays
+    if (!toPdf && claimWindowTitle(windowTitle) == Claim::AlreadyOpen)
+        return 0;
 
     QList<InvoicePrint> invoices;
     try {
@@ -98,11 +176,11 @@ int main(int argc, char *argv[])
     if (toPdf) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(parser.value(pdf));
+        printer.setOutputFileName(*line->pdfFile);
         printer.setDocName(invoiceId);
         document.print(&printer);
         if (printer.printerState() == QPrinter::Error) {
-            fail(QStringLiteral("cannot write %1").arg(parser.value(pdf)));
+            fail(QStringLiteral("cannot write %1").arg(*line->pdfFile));
             return 1;
         }
         return invoices.isEmpty() ? 1 : 0;

@@ -10,7 +10,7 @@
 #include <QTest>
 
 // F2 on the invoice window: the report program beside the host is started with the window's
-// name and the invoice number, unless its window is open; a report program that cannot be
+// name, "--" and the invoice number, unless its window is open; a report program that cannot be
 // started is reported.
 namespace {
 
@@ -47,26 +47,32 @@ void TestPrintHandOff::initTestCase()
 {
     QVERIFY(m_sockets.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_sockets.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_sockets.path()));
 }
 
 void TestPrintHandOff::print_data()
 {
-    QTest::addColumn<QString>("invoiceId"); // the one stored header; empty: none
-    QTest::addColumn<QString>("program");   // recorder, missing, notExecutable
-    QTest::addColumn<bool>("reportOpen");
+    QTest::addColumn<QString>("invoiceId");    // the one stored header; empty: none
+    QTest::addColumn<QString>("program");      // recorder, missing, notExecutable
+    QTest::addColumn<QString>("reportWindow"); // open beforehand: none, here, otherSession
     QTest::addColumn<int>("printRight");
     QTest::addColumn<QString>("arguments"); // as the program got them; null: not started
     QTest::addColumn<QString>("shown");     // %1: the program's path
 
-    QTest::newRow("started") << "AB12345678" << "recorder" << false << 1 << "FormCorvane\nAB12345678\n" << "";
-    // The number is one argument whatever it holds: no shell ever reads it.
-    QTest::newRow("numberWithShellCharacters") << "A'B;$(X) *" << "recorder" << false << 1
-                                               << "FormCorvane\nA'B;$(X) *\n" << "";
-    QTest::newRow("noInvoice") << "" << "recorder" << false << 1 << "FormCorvane\n\n" << "";
-    QTest::newRow("reportWindowOpen") << "AB12345678" << "recorder" << true << 1 << QString() << "";
-    QTest::newRow("noPrintRight") << "AB12345678" << "recorder" << false << 0 << QString() << "plain: 權限不足...!";
-    QTest::newRow("missing") << "AB12345678" << "missing" << false << 1 << QString() << "skinned: 找不到報表程式 %1..!";
-    QTest::newRow("notExecutable") << "AB12345678" << "notExecutable" << false << 1 << QString()
+    QTest::newRow("started") << "AB12345678" << "recorder" << "none" << 1 << "FormCorvane\n--\nAB12345678\n" << "";
+    // The number is one argument whatever it holds: no shell ever reads it, and after "--" no
+    // option parser takes it for an option.
+    QTest::newRow("numberWithShellCharacters") << "A'B;$(X) *" << "recorder" << "none" << 1
+                                               << "FormCorvane\n--\nA'B;$(X) *\n" << "";
+    QTest::newRow("numberBeginningWithDash") << "-X1" << "recorder" << "none" << 1 << "FormCorvane\n--\n-X1\n" << "";
+    QTest::newRow("noInvoice") << "" << "recorder" << "none" << 1 << "FormCorvane\n--\n\n" << "";
+    QTest::newRow("reportWindowOpen") << "AB12345678" << "recorder" << "here" << 1 << QString() << "";
+    // The same user's preview on another desktop does not stop F2 here.
+    QTest::newRow("otherSessionsWindowOpen") << "AB12345678" << "recorder" << "otherSession" << 1
+                                             << "FormCorvane\n--\nAB12345678\n" << "";
+    QTest::newRow("noPrintRight") << "AB12345678" << "recorder" << "none" << 0 << QString() << "plain: 權限不足...!";
+    QTest::newRow("missing") << "AB12345678" << "missing" << "none" << 1 << QString() << "skinned: 找不到報表程式 %1..!";
+    QTest::newRow("notExecutable") << "AB12345678" << "notExecutable" << "none" << 1 << QString()
                                    << "skinned: 報表程式無法啟動 %1..!";
 }
 
@@ -74,7 +80,7 @@ void TestPrintHandOff::print()
 {
     QFETCH(QString, invoiceId);
     QFETCH(QString, program);
-    QFETCH(bool, reportOpen);
+    QFETCH(QString, reportWindow);
     QFETCH(int, printRight);
     QFETCH(QString, arguments);
     QFETCH(QString, shown);
@@ -88,9 +94,12 @@ void TestPrintHandOff::print()
         if (program == QLatin1String("recorder"))
             QFile::setPermissions(programPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    QLocalServer reportWindow;
-    if (reportOpen)
-        QVERIFY(reportWindow.listen(ReportHandOff::WindowTitle));
+    ReportHandOff::Session session = ReportHandOff::Session::current();
+    if (reportWindow == QLatin1String("otherSession"))
+        session.loginSession += QStringLiteral("other");
+    QLocalServer openWindow;
+    if (reportWindow != QLatin1String("none"))
+        QVERIFY(openWindow.listen(ReportHandOff::socketName(session)));
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));

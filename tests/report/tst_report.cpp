@@ -1,16 +1,32 @@
 #include "invoice/commands/ReportHandOff.h"
 #include "support/HostFolderFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ReportHandOff::Session)
+
 // The report program: the invoice's pages written as PDF and read back as text, and the one
-// report window at a time that the invoice window recognises.
+// report window at a time, of one user on one desktop, that the invoice window recognises.
 namespace {
+
+// The uid that the tests hand sockets and folders to when they play another user.
+constexpr uid_t OtherUser = 65534;
 
 QStringList invoiceRows(const QString &invoiceId, const QString &billFlag, const QString &delFlag)
 {
@@ -56,6 +72,35 @@ QString pdfText(const QString &pdf)
     return text;
 }
 
+// A socket that no program listens on any more, as one that did not end cleanly leaves it.
+bool leaveSocketBehind(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (encoded.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return bound;
+}
+
+// A clerk at a desktop of their own.
+ReportHandOff::Session desktopClerk(uint userId = 1000)
+{
+    ReportHandOff::Session session;
+    session.userId = userId;
+    session.loginSession = QStringLiteral("3");
+    session.waylandDisplay = QStringLiteral("wayland-0");
+    session.display = QStringLiteral(":0");
+    session.runtimeFolder = QStringLiteral("/run/user/%1").arg(userId);
+    session.temporaryFolder = QStringLiteral("/tmp");
+    return session;
+}
+
 } // namespace
 
 class TestReport : public QObject
@@ -65,7 +110,15 @@ private Q_SLOTS:
     void initTestCase();
     void pdf_data();
     void pdf();
+    void commandLine_data();
+    void commandLine();
     void oneReportWindow();
+    void socketName_data();
+    void socketName();
+    void runtimeFolder_data();
+    void runtimeFolder();
+    void othersSocketsLeftAlone_data();
+    void othersSocketsLeftAlone();
 
 private:
     QTemporaryDir m_sockets; // local socket names of this run only
@@ -75,6 +128,7 @@ void TestReport::initTestCase()
 {
     QVERIFY(m_sockets.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_sockets.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_sockets.path()));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QFAIL("pdftotext (poppler-utils) is needed: scripts/install brings it");
 }
@@ -124,6 +178,51 @@ void TestReport::pdf()
         QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in: ") + text));
 }
 
+void TestReport::commandLine_data()
+{
+    QTest::addColumn<QString>("invoiceId");     // the one stored invoice
+    QTest::addColumn<QStringList>("arguments"); // PDF: the file to write
+    QTest::addColumn<int>("exitCode");          // 0: its page written; 2: no file written
+
+    const QString form = QStringLiteral("FormCorvane"), pdf = QStringLiteral("--pdf"), file = QStringLiteral("PDF");
+    const QString dashed = QStringLiteral("-X1");
+    // The argument after the form name is the number, whatever it begins with.
+    QTest::newRow("numberAfterForm") << dashed << QStringList{form, dashed, pdf, file} << 0;
+    QTest::newRow("doubleDashBeforeNumber") << dashed << QStringList{form, QStringLiteral("--"), dashed, pdf, file} << 0;
+    QTest::newRow("optionsFirst") << dashed << QStringList{pdf, file, form, QStringLiteral("--"), dashed} << 0;
+    QTest::newRow("optionValueJoined") << dashed << QStringList{form, dashed, QStringLiteral("--pdf=PDF")} << 0;
+    QTest::newRow("numberNamedLikeOwnOption") << pdf << QStringList{form, pdf, pdf, file} << 0;
+    // Qt's own options are not taken out of the line.
+    QTest::newRow("numberNamedLikeQtOption") << QStringLiteral("-reverse")
+                                             << QStringList{form, QStringLiteral("-reverse"), pdf, file} << 0;
+
+    QTest::newRow("noNumber") << dashed << QStringList{pdf, file, form} << 2;
+    QTest::newRow("secondNumber") << dashed << QStringList{form, dashed, QStringLiteral("AB12345678"), pdf, file} << 2;
+    QTest::newRow("unknownOptionAfterNumber") << dashed << QStringList{form, dashed, QStringLiteral("--pages"), pdf, file} << 2;
+    QTest::newRow("otherForm") << dashed << QStringList{QStringLiteral("FormITEM"), dashed, pdf, file} << 2;
+}
+
+void TestReport::commandLine()
+{
+    QFETCH(QString, invoiceId);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(invoiceId, QStringLiteral("3,三聯式"), QStringLiteral("N")));
+    const QString pdf = host.filePath(QStringLiteral("invoice.pdf"));
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("PDF$")), pdf);
+
+    QCOMPARE(runReport(arguments), exitCode);
+
+    if (exitCode != 0) {
+        QVERIFY(!QFile::exists(pdf));
+        return;
+    }
+    const QString text = pdfText(pdf);
+    for (const QString &expected : {invoiceId, QStringLiteral("甲客抬頭"), QStringLiteral("鉛筆")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+}
+
 void TestReport::oneReportWindow()
 {
     HostFolderFixture host;
@@ -133,8 +232,13 @@ void TestReport::oneReportWindow()
     QProcess first;
     first.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")});
     QVERIFY(first.waitForStarted());
-    // The invoice window recognises the open report window.
+    // The invoice window recognises the open report window, by a socket of this user's alone.
     QVERIFY(QTest::qWaitFor([] { return ReportHandOff::reportWindowOpen(); }, 20000));
+    const QFileInfo socket(ReportHandOff::socketName());
+    QCOMPARE(socket.absolutePath(), m_sockets.path());
+    QCOMPARE(socket.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                      QFile::WriteUser | QFile::ExeUser),
+             QFile::Permissions());
 
     // A second report program leaves at once and the first stays.
     QCOMPARE(runReport({QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")}), 0);
@@ -143,6 +247,172 @@ void TestReport::oneReportWindow()
 
     first.kill();
     QVERIFY(first.waitForFinished(10000));
+}
+
+void TestReport::socketName_data()
+{
+    QTest::addColumn<ReportHandOff::Session>("first");
+    QTest::addColumn<ReportHandOff::Session>("second");
+    QTest::addColumn<bool>("sameName");
+    QTest::addColumn<QString>("secondFolder"); // where the second's socket lies
+
+    const ReportHandOff::Session clerk = desktopClerk();
+    ReportHandOff::Session noRuntime = clerk;
+    noRuntime.runtimeFolder.clear();
+    ReportHandOff::Session noRuntimeOtherUser = desktopClerk(1001);
+    noRuntimeOtherUser.runtimeFolder.clear();
+    ReportHandOff::Session loginSession = clerk, wayland = clerk, x11 = clerk, console = clerk;
+    loginSession.loginSession = QStringLiteral("4");
+    wayland.waylandDisplay = QStringLiteral("wayland-1");
+    x11.display = QStringLiteral(":1");
+    console.loginSession.clear();
+    console.waylandDisplay.clear();
+    console.display.clear();
+    // Parts that hold the separators of the name stay apart, and none leads out of the folder.
+    ReportHandOff::Session runTogether = clerk, apart = clerk, climbing = clerk;
+    runTogether.loginSession = QStringLiteral("3-d:0");
+    runTogether.waylandDisplay.clear();
+    runTogether.display.clear();
+    apart.waylandDisplay.clear();
+    climbing.display = QStringLiteral("../../../tmp/x:0");
+
+    const QString runtime = clerk.runtimeFolder;
+    QTest::newRow("sameSession") << clerk << clerk << true << runtime;
+    QTest::newRow("otherUser") << clerk << desktopClerk(1001) << false << desktopClerk(1001).runtimeFolder;
+    QTest::newRow("otherUserSharedTemporaryFolder") << noRuntime << noRuntimeOtherUser << false << QStringLiteral("/tmp");
+    QTest::newRow("otherLoginSession") << clerk << loginSession << false << runtime;
+    QTest::newRow("otherWaylandDisplay") << clerk << wayland << false << runtime;
+    QTest::newRow("otherX11Display") << clerk << x11 << false << runtime;
+    QTest::newRow("consoleOfSameUser") << clerk << console << false << runtime;
+    QTest::newRow("partsKeptApart") << runTogether << apart << false << runtime;
+    QTest::newRow("displayLeadingOut") << clerk << climbing << false << runtime;
+}
+
+void TestReport::socketName()
+{
+    QFETCH(ReportHandOff::Session, first);
+    QFETCH(ReportHandOff::Session, second);
+    QFETCH(bool, sameName);
+    QFETCH(QString, secondFolder);
+
+    QCOMPARE(ReportHandOff::socketName(first) == ReportHandOff::socketName(second), sameName);
+    QCOMPARE(QFileInfo(ReportHandOff::socketName(second)).absolutePath(), secondFolder);
+}
+
+void TestReport::runtimeFolder_data()
+{
+    QTest::addColumn<QString>("folder"); // XDG_RUNTIME_DIR; "new": a new folder; null: not set
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("othersFolder");
+    QTest::addColumn<bool>("used"); // else the temporary folder
+
+    QTest::newRow("ownClosed") << "new" << 0700 << false << true;
+    QTest::newRow("openToGroup") << "new" << 0750 << false << false;
+    QTest::newRow("openToOthers") << "new" << 0701 << false << false;
+    QTest::newRow("anotherUsers") << "new" << 0700 << true << false;
+    QTest::newRow("relative") << "run/user" << 0700 << false << false;
+    QTest::newRow("missing") << "/nonexistent/run/user" << 0700 << false << false;
+    QTest::newRow("unset") << QString() << 0700 << false << false;
+}
+
+void TestReport::runtimeFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, mode);
+    QFETCH(bool, othersFolder);
+    QFETCH(bool, used);
+    if (othersFolder && ::geteuid() != 0)
+        QSKIP("handing a folder to another user takes root");
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&previous] { qputenv("XDG_RUNTIME_DIR", previous); });
+    QTemporaryDir made;
+    if (folder == QLatin1String("new")) {
+        folder = made.path();
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+        if (othersFolder)
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), OtherUser, OtherUser), 0);
+    }
+    if (folder.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+
+    const ReportHandOff::Session session = ReportHandOff::Session::current();
+
+    QCOMPARE(session.runtimeFolder, used ? folder : QString());
+    QCOMPARE(QFileInfo(ReportHandOff::socketName(session)).absolutePath(), used ? folder : QDir::tempPath());
+}
+
+void TestReport::othersSocketsLeftAlone_data()
+{
+    QTest::addColumn<bool>("otherSession"); // the socket has the name of another desktop's window
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("othersFile"); // another user's
+    QTest::addColumn<bool>("recognised"); // the new report window, by the invoice window
+
+    // This desktop's own socket left behind is taken over.
+    QTest::newRow("ownLeftBehind") << false << false << false << true;
+    QTest::newRow("otherSessionOpen") << true << true << false << true;
+    QTest::newRow("otherSessionLeftBehind") << true << false << false << true;
+    // A socket of this name that another user made stays, and whoever listens on it is no report
+    // window of this desktop's; the window shows without it.
+    QTest::newRow("otherUsersLeftBehind") << false << false << true << false;
+    QTest::newRow("otherUsersOpen") << false << true << true << false;
+}
+
+void TestReport::othersSocketsLeftAlone()
+{
+    QFETCH(bool, otherSession);
+    QFETCH(bool, listening);
+    QFETCH(bool, othersFile);
+    QFETCH(bool, recognised);
+    if (othersFile && ::geteuid() != 0)
+        QSKIP("handing a socket to another user takes root");
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")));
+    ReportHandOff::Session session = ReportHandOff::Session::current();
+    if (otherSession)
+        session.loginSession += QStringLiteral("other");
+    const QString planted = ReportHandOff::socketName(session);
+    QCOMPARE(planted != ReportHandOff::socketName(), otherSession);
+    // Whatever an earlier report program left here goes first.
+    QLocalServer::removeServer(ReportHandOff::socketName());
+    QLocalServer::removeServer(planted);
+    QLocalServer otherWindow;
+    if (listening)
+        QVERIFY(otherWindow.listen(planted));
+    else
+        QVERIFY(leaveSocketBehind(planted));
+    if (othersFile)
+        QCOMPARE(::lchown(QFile::encodeName(planted).constData(), OtherUser, OtherUser), 0);
+
+    QProcess report;
+    report.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")});
+    QVERIFY(report.waitForStarted());
+    const auto stop = qScopeGuard([&report] {
+        report.kill();
+        report.waitForFinished(10000);
+    });
+    if (recognised) {
+        QVERIFY(QTest::qWaitFor([] { return ReportHandOff::reportWindowOpen(); }, 20000));
+    } else {
+        // The program says why it goes without its socket, and shows its window all the same.
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (said += report.readAllStandardError()).contains(QFile::encodeName(planted)); }, 20000));
+        QTest::qWait(300);
+        QVERIFY(!ReportHandOff::reportWindowOpen());
+    }
+    QCOMPARE(report.state(), QProcess::Running); // its window shows
+
+    if (otherSession) {
+        QCOMPARE(ReportHandOff::socketState(planted), ReportHandOff::SocketState::Own);
+        QLocalSocket probe;
+        probe.connectToServer(planted);
+        QCOMPARE(probe.waitForConnected(500), listening);
+    }
+    if (othersFile)
+        QCOMPARE(QFileInfo(planted).ownerId(), uint(OtherUser));
 }
 
 QTEST_MAIN(TestReport)
