@@ -27,6 +27,12 @@ bool holds(const ISC_STATUS *status, std::initializer_list<ISC_STATUS> codes)
     return false;
 }
 
+bool isConnectionLost(const ISC_STATUS *status)
+{
+    return holds(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
+                          isc_net_server_shutdown});
+}
+
 // What the clerk is told for the engine's errors that a clerk meets, in place of the engine's
 // own words: what happened and what to do.
 QString clerkText(const ISC_STATUS *status)
@@ -38,8 +44,7 @@ QString clerkText(const ISC_STATUS *status)
     if (holds(status, {isc_transliteration_failed}))
         return QStringLiteral("文字中有帳冊無法儲存的字元（帳冊只能存放 Big5 字元，例如表情符號與罕用字都不行）。"
                               "請刪除或改用其他字元後再試");
-    if (holds(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
-                       isc_net_server_shutdown}))
+    if (isConnectionLost(status))
         return QStringLiteral("與帳冊（資料庫）的連線中斷了。請確認資料庫伺服器與網路正常後，關閉本視窗再重新開啟");
     return QString();
 }
@@ -59,10 +64,17 @@ QString statusText(const ISC_STATUS *status)
     return lines.join(QLatin1Char('\n'));
 }
 
+std::exception_ptr errorOf(const ISC_STATUS *status)
+{
+    if (isConnectionLost(status))
+        return std::make_exception_ptr(ConnectionLost(statusText(status)));
+    return std::make_exception_ptr(DataError(statusText(status)));
+}
+
 void check(const ISC_STATUS *status)
 {
     if (status[0] == 1 && status[1] != 0)
-        throw DataError(statusText(status));
+        std::rethrow_exception(errorOf(status));
 }
 
 short charsetId(const QString &name)
@@ -181,7 +193,7 @@ void Connection::open()
                         short(dpb.size()), dpb.constData());
     if (status[0] == 1 && status[1] != 0) {
         m_handles->db = 0;
-        throw DataError(Firebird::statusText(status));
+        std::rethrow_exception(Firebird::errorOf(status));
     }
 }
 

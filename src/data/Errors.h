@@ -23,6 +23,14 @@ private:
     QByteArray m_utf8;
 };
 
+// The books cannot be reached any more (the server stopped, the network went): what is still
+// to be done in them has to wait, what is only in the window may still be dropped.
+class ConnectionLost : public DataError
+{
+public:
+    using DataError::DataError;
+};
+
 // The platform's own wordings of the record set's refusals.
 namespace DataErrors {
 inline const char *const NotEditing = "Dataset not in edit or insert mode";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 // The client library's handles and helpers, shared by Connection and Statement only.
 #include <QString>
 #include <ibase.h>
@@ -24,6 +26,8 @@ namespace Firebird {
 // Throws DataError with the client library's text when the status vector holds an error.
 void check(const ISC_STATUS *status);
 QString statusText(const ISC_STATUS *status);
+// The error a failed call's status stands for: ConnectionLost when the books cannot be reached.
+std::exception_ptr errorOf(const ISC_STATUS *status);
 
 // Settings: isolation and lock wait as the connection settings say; ReadCommitted: the same
 // with read-committed isolation whatever the settings say.

@@ -389,9 +389,9 @@ bool Statement::next()
         return false;
     }
     if (rc != 0) {
-        const QString text = Firebird::statusText(status);
+        const std::exception_ptr error = Firebird::errorOf(status);
         close();
-        throw DataError(text);
+        std::rethrow_exception(error);
     }
     s.atRow = true;
     return true;

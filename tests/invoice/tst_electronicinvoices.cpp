@@ -1,6 +1,8 @@
 #include "data/RecordSet.h"
 #include "invoice/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
+#include "invoice/store/ENumberLock.h"
+#include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
 #include "support/RecordSetText.h"
@@ -10,7 +12,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 
 // An electronic invoice's number is on the buyer's copy: once stored it never changes nor
 // goes, a new one takes its number from G in its own edit, and every way an edit ends gives
@@ -61,6 +65,7 @@ private Q_SLOTS:
     void rangeTakenIsTheRangeChecked();
     void newElectronicNumberComesFromG();
     void refusedDateStopsThePost();
+    void lostServerLetsTheEditGo();
 };
 
 void TestElectronicInvoices::init()
@@ -248,6 +253,57 @@ void TestElectronicInvoices::refusedDateStopsThePost()
     QCOMPARE(log.take(), refused);
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
     QCOMPARE(storedRows(host.database()), QString());
+}
+
+// The server stops under an edit that holds a range: F8 cannot save, but F9 and closing still
+// end the edit, and the clerk learns which range may stay held and how it is freed.
+void TestElectronicInvoices::lostServerLetsTheEditGo()
+{
+    if (!FirebirdServer::available())
+        QSKIP("the Firebird server is not installed");
+    FirebirdServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    HostFolderFixture host;
+    host.database().exec(range(QStringLiteral("00001000")));
+    host.database().reachThrough(server);
+    host.writeConnection(server.address(host.database().path()));
+    const QByteArray previousPassword = qgetenv("BRISCA_PASSWORD");
+    qputenv("BRISCA_PASSWORD", server.password().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        if (previousPassword.isEmpty())
+            qunsetenv("BRISCA_PASSWORD");
+        else
+            qputenv("BRISCA_PASSWORD", previousPassword);
+    });
+    MessageLog log;
+    {
+        InvoiceWindow form;
+        QVERIFY(showActive(form));
+        enterInvoice(form, QStringLiteral("6"), QString());
+        QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00001000"));
+        server.stop();
+
+        press(Qt::Key_F8);
+        const QStringList refused = log.take();
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().contains(QStringLiteral("連線中斷")), qPrintable(refused.first()));
+        QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
+
+        press(Qt::Key_F9);
+        const QString held = QStringLiteral("dialog: 與帳冊（資料庫）的連線中斷了，本次取號的字軌 AB（2024/03/01 起）可能仍被鎖定。"
+                                            "連線恢復後請主管以「corvane-ranges free AB 2024/03/01」解除");
+        QCOMPARE(log.take().value(0), held);
+        QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+        QVERIFY(!ENumberLock::holding());
+
+        QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
+        settle();
+        QVERIFY(!form.isVisible());
+        // Closing says nothing more of the range: it was told once.
+        QVERIFY(!log.take().contains(held));
+    }
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QCOMPARE(rangeRow(host.database()), QStringLiteral("E|00001000"));
 }
 
 QTEST_MAIN(TestElectronicInvoices)

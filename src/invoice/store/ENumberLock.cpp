@@ -111,6 +111,13 @@ void released()
     ModuleState::EDrawnNumber.clear();
 }
 
+std::optional<ENumberRange::Key> abandon()
+{
+    const std::optional<ENumberRange::Key> range = holding() ? ModuleState::ETakenRange : std::nullopt;
+    released();
+    return range;
+}
+
 void giveBack(Connection &connection)
 {
     if (!holding())

@@ -69,6 +69,9 @@ std::optional<InvoiceSave::RangeRelease> pendingRelease(const InvoiceKey &posted
 // The save that released the range has committed, or the range was found freed by someone
 // else: this module holds nothing now.
 void released();
+// Forgets the range this module holds without a word to the books (they cannot be reached):
+// the range it was, which may stay held there until a supervisor frees it.
+std::optional<ENumberRange::Key> abandon();
 // Gives the held range back with its number unchanged (the edit is abandoned, the window or
 // the host is closing). A database error is thrown and the range stays held.
 void giveBack(Connection &connection);

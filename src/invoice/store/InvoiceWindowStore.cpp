@@ -61,9 +61,9 @@ void InvoiceWindow::wireStore()
     header.AfterDelete = [this](RecordSet &set) {
         set.mergeChangeLog();
         // An edit that took a range ends here as surely as by a cancel.
-        ENumberLock::giveBack(*m_connection);
+        giveBackHeldNumber();
     };
-    header.BeforeCancel = [this](RecordSet &) { ENumberLock::giveBack(*m_connection); };
+    header.BeforeCancel = [this](RecordSet &) { giveBackHeldNumber(); };
     m_linkedDocuments->BeforePost = [](RecordSet &set) {
         set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today());
     };
@@ -174,5 +174,19 @@ void InvoiceWindow::takeInvoiceNumber()
 
 void InvoiceWindow::giveBackHeldNumber()
 {
-    ENumberLock::giveBack(*m_connection);
+    try {
+        ENumberLock::giveBack(*m_connection);
+    } catch (const ConnectionLost &) {
+        // The edit ends all the same: the clerk learns which range may stay held and how it is
+        // freed once the books are back.
+        const std::optional<ENumberRange::Key> range = ENumberLock::abandon();
+        if (!range)
+            return;
+        MessageBoxes::standardDialog(
+            MessageBoxes::Kind::Warning,
+            QStringLiteral("與帳冊（資料庫）的連線中斷了，本次取號的字軌 %1（%2 起）可能仍被鎖定。"
+                           "連線恢復後請主管以「corvane-ranges free %1 %2」解除")
+                .arg(range->eword, range->iniDate),
+            this);
+    }
 }
