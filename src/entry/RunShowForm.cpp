@@ -1,5 +1,6 @@
 #include "entry/RunShowForm.h"
 
+#include "entry/LostDisplay.h"
 #include "entry/TerminationSignals.h"
 #include "invoice/InvoiceWindow.h"
 #include "widgets/UserEntry.h"
@@ -53,6 +54,9 @@ int32_t runShowForm()
     // The engine's first attach put its own handlers in place, which would only stop the
     // engine and leave the window on dead books.
     termination.catchSignals();
+    // A display that goes away while the window is open ends the process at once, after the
+    // window let go of the books, instead of through the exit handlers.
+    const LostDisplay lostDisplay([&window] { window->letGoWithoutDisplay(); });
     window->create();
     if (terminated) {
         // Told to end while the window was being made ready, before it was shown.

@@ -44,6 +44,11 @@ public:
     RecordSet &itemMaster() { return *m_itemMaster; }
     RecordSet &documentPickList() { return *m_documentPickList; }
 
+    // The display has gone and the process ends next: drops the pending edit unsaved, gives a
+    // held number range back and detaches both connections, showing nothing, running no event
+    // loop, touching no widget; database errors are logged (InvoiceWindowLostDisplay.cpp).
+    void letGoWithoutDisplay() noexcept;
+
 protected:
     void onCreate() override;
     void onStateChange() override; // a new header puts the focus in the date entry
