@@ -35,6 +35,17 @@ bool isUpdateConflict(const DataError &error)
            error.text().contains(QLatin1String("deadlock"));
 }
 
+// The first row the query reads, or none.
+std::optional<Row> firstRow(Statement &query)
+{
+    query.open();
+    if (!query.next())
+        return std::nullopt;
+    Row row = rowOf(query);
+    query.close();
+    return row;
+}
+
 } // namespace
 
 std::optional<Row> readRow(Connection &connection, const QString &date)
@@ -44,12 +55,7 @@ std::optional<Row> readRow(Connection &connection, const QString &date)
     query.add(QStringLiteral("where MCH_NO = :MCH_NO and INI_DATE <= :THE_DATE and END_DATE >= :THE_DATE"));
     query.setParam(QStringLiteral("MCH_NO"), Records::rangeMachine);
     query.setParam(QStringLiteral("THE_DATE"), date);
-    query.open();
-    if (!query.next())
-        return std::nullopt;
-    Row row = rowOf(query);
-    query.close();
-    return row;
+    return firstRow(query);
 }
 
 std::optional<Row> readRow(Connection &connection, const Key &key)
@@ -58,12 +64,7 @@ std::optional<Row> readRow(Connection &connection, const Key &key)
     query.add(rowColumns);
     query.add(whereKey);
     bindKey(query, key);
-    query.open();
-    if (!query.next())
-        return std::nullopt;
-    Row row = rowOf(query);
-    query.close();
-    return row;
+    return firstRow(query);
 }
 
 int numberOf(const QString &text)
