@@ -178,8 +178,11 @@ void InvoiceWindow::setNewHeaderDefaults()
 void InvoiceWindow::onStateChange()
 {
     MaintenanceWindow::onStateChange();
-    if (m_headers && m_headers->state() == DataSetState::Insert)
+    if (m_headers && m_headers->state() == DataSetState::Insert) {
+        // The number box, left for the date by the window itself, has not been the new header's yet.
+        m_numberBoxEntered = false;
         m_invoiceDateEdit->setFocus();
+    }
 }
 
 void InvoiceWindow::onHeaderDataChange()

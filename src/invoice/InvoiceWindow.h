@@ -207,6 +207,7 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
+    bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false; // the last reload of the current header's details failed
     QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
     std::optional<InvoiceKey> m_loadedKey; // the number and kind the edited header is stored under

@@ -66,6 +66,7 @@ void InvoiceWindow::checkBusinessNum(Field &businessNum)
 
 void InvoiceWindow::askForVoucherKindFirst()
 {
+    m_numberBoxEntered = true;
     // The voucher kind comes before the number.
     if (m_headers->active() && m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
         m_voucherKindBox->setFocus();
@@ -74,6 +75,10 @@ void InvoiceWindow::askForVoucherKindFirst()
 void InvoiceWindow::requireInvoiceNumber()
 {
     if (!m_headers->active() || m_headers->state() == DataSetState::Browse || !m_invoiceNumberEdit->text().isEmpty())
+        return;
+    // F5 pressed in the number box moves the focus to the new header's date: the clerk has not
+    // been at the new header's number yet, and the date typed next must not land in its box.
+    if (!m_numberBoxEntered)
         return;
     // Sent on to choose the voucher kind first, the clerk is not called back for the number:
     // the two boxes would pass the focus back and forth without end.

@@ -269,14 +269,17 @@ void TestHeaderChecks::emptyNumberBox_data()
     QTest::addColumn<bool>("clear");   // the box emptied before leaving it
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("keyInBox"); // the start key pressed while in the box, which is then left to the window
     const QStringList blank{QStringLiteral("skinned: 發票號碼不可空白..!")};
     const int insert = Qt::Key_F5;
     const int edit = Qt::Key_F7;
-    QTest::newRow("newHeader") << insert << false << QStringLiteral("bsSkinDBEdit1") << blank;
-    QTest::newRow("editedAndEmptied") << edit << true << QStringLiteral("bsSkinDBEdit1") << blank;
-    QTest::newRow("editedWithNumber") << edit << false << QStringLiteral("bsSkinDBEdit3") << QStringList();
+    QTest::newRow("newHeader") << insert << false << QStringLiteral("bsSkinDBEdit1") << blank << false;
+    QTest::newRow("editedAndEmptied") << edit << true << QStringLiteral("bsSkinDBEdit1") << blank << false;
+    QTest::newRow("editedWithNumber") << edit << false << QStringLiteral("bsSkinDBEdit3") << QStringList() << false;
     // A stored header without a number, only looked at.
-    QTest::newRow("browsing") << 0 << false << QStringLiteral("bsSkinDBEdit3") << QStringList();
+    QTest::newRow("browsing") << 0 << false << QStringLiteral("bsSkinDBEdit3") << QStringList() << false;
+    // F5 in the box of a stored number: the new header's date is next, unwarned.
+    QTest::newRow("newHeaderFromTheBox") << insert << false << QStringLiteral("MaskEdit1") << QStringList() << true;
 }
 
 void TestHeaderChecks::emptyNumberBox()
@@ -285,23 +288,28 @@ void TestHeaderChecks::emptyNumberBox()
     QFETCH(bool, clear);
     QFETCH(QString, focus);
     QFETCH(QStringList, shown);
+    QFETCH(bool, keyInBox);
     HostFolderFixture host;
     host.database().exec({header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
-    if (startKey)
+    if (startKey && !keyInBox)
         press(Qt::Key(startKey));
-    const QString state = stateName(form.headers());
     child<DBEdit>(form, "bsSkinDBEdit1")->setFocus();
     settle();
     QCOMPARE(focusName(), QStringLiteral("bsSkinDBEdit1"));
 
-    if (clear) {
-        selectAll();
-        press(Qt::Key_Delete);
+    const QString state = keyInBox ? QStringLiteral("insert") : stateName(form.headers());
+    if (keyInBox) {
+        press(Qt::Key(startKey));
+    } else {
+        if (clear) {
+            selectAll();
+            press(Qt::Key_Delete);
+        }
+        press(Qt::Key_Tab);
     }
-    press(Qt::Key_Tab);
 
     QCOMPARE(log.take(), shown);
     QCOMPARE(focusName(), focus);
