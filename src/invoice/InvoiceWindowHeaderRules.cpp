@@ -98,9 +98,7 @@ void InvoiceWindow::checkHeaderBeforePost()
     context.today = DateEntry::formatDate(QDate::currentDate());
     context.numberRefusal = [this] {
         const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(dateBoxText()));
-        const std::optional<InvoiceKey> storedKey =
-            m_headers->state() == DataSetState::Edit ? m_loadedKey : std::nullopt;
-        return ENumberLock::refusalBeforePost(*m_connection, {headerKey(*m_headers), storedKey, date});
+        return ENumberLock::refusalBeforePost(*m_connection, {headerKey(*m_headers), storedKey(), date});
     };
     if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);
