@@ -138,6 +138,7 @@ private Q_SLOTS:
     void headerChangedBeforeAttach();
     void attachNeedsEditRight();
     void linkedDocumentsAreStored();
+    void documentInvoicedMeanwhileIsRefused();
 };
 
 void TestDocumentLinking::candidates_data()
@@ -357,6 +358,31 @@ void TestDocumentLinking::linkedDocumentsAreStored()
     const QStringList shown = pickDocuments(form, {}, false);
     QCOMPARE(shown.mid(6), QStringList{QStringLiteral("銷貨|2024/03/02|S2|70|False")});
     QCOMPARE(log.take(), QStringList());
+}
+
+void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
+{
+    HostFolderFixture host;
+    const TestDatabase &db = host.database();
+    db.exec(invoice(QStringLiteral("AB00000001")) +
+            invoice(QStringLiteral("AB00000002"), QStringLiteral("N"), QStringLiteral("20240305000000002")) +
+            QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    pickDocuments(form, {0}, true);
+    waitForAttach();
+    // Another workstation stores the document with its own invoice between the pick and F8.
+    db.exec(storedLink(QStringLiteral("AB00000002"), QStringLiteral("S1"), Sale));
+
+    form.activateWindow();
+    QVERIFY(hasKeyboard(&form));
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList{QStringLiteral("error: 交易單據 S1 已開立發票 AB00000002..!")});
+    QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
+    QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("MASTERBILLID")}), QStringList{QStringLiteral("S1")});
+    QCOMPARE(db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S1'")),
+             QStringList{QStringLiteral("AB00000002")});
 }
 
 QTEST_MAIN(TestDocumentLinking)
