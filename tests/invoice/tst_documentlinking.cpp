@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void headerChangedBeforeAttach();
     void attachNeedsEditRight();
     void linkedDocumentsAreStored();
+    void keysTickTheCurrentRow_data();
+    void keysTickTheCurrentRow();
     void documentInvoicedMeanwhileIsRefused();
 };
 
@@ -357,6 +360,55 @@ void TestDocumentLinking::linkedDocumentsAreStored()
              (QStringList{QStringLiteral("1|R1"), QStringLiteral("2|S1"), QStringLiteral("3|H9")}));
     const QStringList shown = pickDocuments(form, {}, false);
     QCOMPARE(shown.mid(6), QStringList{QStringLiteral("銷貨|2024/03/02|S2|70|False")});
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestDocumentLinking::keysTickTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("keys"); // as QKeySequence names them, comma-separated
+    QTest::addColumn<QStringList>("ticked");
+
+    const QString toTicks = QStringLiteral("Tab,Tab,Tab,Tab,");
+    const QStringList first{QStringLiteral("R1|True"), QStringLiteral("S1|False")};
+    const QStringList none{QStringLiteral("R1|False"), QStringLiteral("S1|False")};
+    QTest::newRow("space") << toTicks + "Space" << first;
+    QTest::newRow("spaceOnEachRow") << toTicks + "Space,Down,Space"
+                                    << QStringList{QStringLiteral("R1|True"), QStringLiteral("S1|True")};
+    QTest::newRow("spaceAgainUnticks") << toTicks + "Space,Down,Space,Space" << first;
+    // Enter acts on a list's current item on macOS only; elsewhere it is the grid's Enter.
+#ifdef Q_OS_MACOS
+    QTest::newRow("enter") << toTicks + "Return" << first;
+#else
+    QTest::newRow("enter") << toTicks + "Return" << none;
+#endif
+    QTest::newRow("spaceOutsideTheTicks") << "Space" << none;
+}
+
+void TestDocumentLinking::keysTickTheCurrentRow()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, ticked);
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB00000001")) +
+                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+
+    QStringList shown;
+    whenShown("FormBillSearch", [&](QDialog &window) {
+        child<DBGrid>(window, "wwDBGrid1")->setFocus();
+        settle();
+        for (const QString &name : keys.split(u',')) {
+            const QKeyCombination key = QKeySequence::fromString(name)[0];
+            press(key.key(), key.keyboardModifiers());
+        }
+        shown = rowsOf(form.documentPickList(), {QStringLiteral("MASTERBILLID"), QStringLiteral("CHECKED")});
+    });
+    QTest::mouseClick(child<QPushButton>(form, "bsSkinButton1"), Qt::LeftButton);
+    settle();
+    QCOMPARE(shown, ticked);
     QCOMPARE(log.take(), QStringList());
 }
 
