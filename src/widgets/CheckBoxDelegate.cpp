@@ -15,6 +15,23 @@ CheckBoxDelegate::CheckBoxDelegate(QString checkedValue, QString uncheckedValue,
 {
 }
 
+bool CheckBoxDelegate::togglesTick(const QKeyEvent &key)
+{
+    switch (key.key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        return true;
+#ifdef Q_OS_MACOS
+    // There Enter is the key that acts on the current item of a list, as Qt's views have it.
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        return true;
+#endif
+    default:
+        return false;
+    }
+}
+
 bool CheckBoxDelegate::isChecked(const QModelIndex &index) const
 {
     return index.data(Qt::DisplayRole).toString() == m_checkedValue;
@@ -51,11 +68,15 @@ bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     }
     case QEvent::MouseButtonDblClick:
         return true; // the second click of a double click toggles again, and opens no editor
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Space)
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!togglesTick(*key))
             return false;
-        toggle(model, index);
+        // Holding the key down ticks once, as a check box does.
+        if (!key->isAutoRepeat())
+            toggle(model, index);
         return true;
+    }
     default:
         return false;
     }

@@ -2,8 +2,11 @@
 
 #include <QStyledItemDelegate>
 
+class QKeyEvent;
+
 // A grid column over a text field that holds one of two values, drawn as a check box: one
-// click in the cell (or Space on it) stores the other value into the current row and posts it.
+// click in the cell, or Space on it (Enter too on macOS, where Enter acts on a list's current
+// item), stores the other value into the current row and posts it.
 class CheckBoxDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -18,6 +21,7 @@ protected:
                      const QModelIndex &index) override;
 
 private:
+    static bool togglesTick(const QKeyEvent &key);
     bool isChecked(const QModelIndex &index) const;
     void toggle(QAbstractItemModel *model, const QModelIndex &index) const;
 

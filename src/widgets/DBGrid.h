@@ -26,7 +26,9 @@ class RecordSet;
 // - Tab and Shift+Tab move to the next and previous column, continuing on the next or previous
 //   row; past the last cell of the last row (or before the first cell of the first) they leave
 //   the grid to the next (previous) control of the tab order, without appending;
-// - leaving the grid stores the cell's text, or removes an unchanged new row.
+// - leaving the grid stores the cell's text, or removes an unchanged new row;
+// - a column drawn by a delegate of its own (a check box) takes the keys that delegate acts on
+//   before any of the above.
 // Every reaction runs through the user-entry guard.
 class DBGrid : public QTableView
 {
@@ -96,6 +98,7 @@ private:
     void storeForPost();
 
     // The keys (DBGridKeys.cpp).
+    bool cellKey(QKeyEvent *event);
     bool editorKey(QKeyEvent *event);
     bool gridKey(QKeyEvent *event, bool inEditor);
 

@@ -3,6 +3,7 @@
 #include "data/DataSource.h"
 #include "widgets/UserEntry.h"
 
+#include <QAbstractItemDelegate>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -27,11 +28,25 @@ bool changesText(const QKeyEvent *event)
 
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
-    if (gridKey(event, false)) {
+    if (cellKey(event) || gridKey(event, false)) {
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool DBGrid::cellKey(QKeyEvent *event)
+{
+    // Only a column drawn by a delegate of its own (a check box) reads keys on its cells.
+    const QModelIndex index = currentIndex();
+    QAbstractItemDelegate *delegate = index.isValid() ? itemDelegateForIndex(index) : nullptr;
+    if (!delegate || delegate == itemDelegate() || cellEditor())
+        return false;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.state |= QStyle::State_HasFocus;
+    return delegate->editorEvent(event, model(), option, index);
 }
 
 bool DBGrid::editorKey(QKeyEvent *event)

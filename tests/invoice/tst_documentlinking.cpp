@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +139,9 @@ private Q_SLOTS:
     void headerChangedBeforeAttach();
     void attachNeedsEditRight();
     void linkedDocumentsAreStored();
+    void keysTickTheCurrentRow_data();
+    void keysTickTheCurrentRow();
+    void documentInvoicedMeanwhileIsRefused();
 };
 
 void TestDocumentLinking::candidates_data()
@@ -357,6 +361,80 @@ void TestDocumentLinking::linkedDocumentsAreStored()
     const QStringList shown = pickDocuments(form, {}, false);
     QCOMPARE(shown.mid(6), QStringList{QStringLiteral("銷貨|2024/03/02|S2|70|False")});
     QCOMPARE(log.take(), QStringList());
+}
+
+void TestDocumentLinking::keysTickTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("keys"); // as QKeySequence names them, comma-separated
+    QTest::addColumn<QStringList>("ticked");
+
+    const QString toTicks = QStringLiteral("Tab,Tab,Tab,Tab,");
+    const QStringList first{QStringLiteral("R1|True"), QStringLiteral("S1|False")};
+    const QStringList none{QStringLiteral("R1|False"), QStringLiteral("S1|False")};
+    QTest::newRow("space") << toTicks + "Space" << first;
+    QTest::newRow("spaceOnEachRow") << toTicks + "Space,Down,Space"
+                                    << QStringList{QStringLiteral("R1|True"), QStringLiteral("S1|True")};
+    QTest::newRow("spaceAgainUnticks") << toTicks + "Space,Down,Space,Space" << first;
+    // Enter acts on a list's current item on macOS only; elsewhere it is the grid's Enter.
+#ifdef Q_OS_MACOS
+    QTest::newRow("enter") << toTicks + "Return" << first;
+#else
+    QTest::newRow("enter") << toTicks + "Return" << none;
+#endif
+    QTest::newRow("spaceOutsideTheTicks") << "Space" << none;
+}
+
+void TestDocumentLinking::keysTickTheCurrentRow()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, ticked);
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB00000001")) +
+                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+
+    QStringList shown;
+    whenShown("FormBillSearch", [&](QDialog &window) {
+        child<DBGrid>(window, "wwDBGrid1")->setFocus();
+        settle();
+        for (const QString &name : keys.split(u',')) {
+            const QKeyCombination key = QKeySequence::fromString(name)[0];
+            press(key.key(), key.keyboardModifiers());
+        }
+        shown = rowsOf(form.documentPickList(), {QStringLiteral("MASTERBILLID"), QStringLiteral("CHECKED")});
+    });
+    QTest::mouseClick(child<QPushButton>(form, "bsSkinButton1"), Qt::LeftButton);
+    settle();
+    QCOMPARE(shown, ticked);
+    QCOMPARE(log.take(), QStringList());
+}
+
+void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
+{
+    HostFolderFixture host;
+    const TestDatabase &db = host.database();
+    db.exec(invoice(QStringLiteral("AB00000001")) +
+            invoice(QStringLiteral("AB00000002"), QStringLiteral("N"), QStringLiteral("20240305000000002")) +
+            QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    pickDocuments(form, {0}, true);
+    waitForAttach();
+    // Another workstation stores the document with its own invoice between the pick and F8.
+    db.exec(storedLink(QStringLiteral("AB00000002"), QStringLiteral("S1"), Sale));
+
+    form.activateWindow();
+    QVERIFY(hasKeyboard(&form));
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList{QStringLiteral("error: 交易單據 S1 已開立發票 AB00000002..!")});
+    QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
+    QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("MASTERBILLID")}), QStringList{QStringLiteral("S1")});
+    QCOMPARE(db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S1'")),
+             QStringList{QStringLiteral("AB00000002")});
 }
 
 QTEST_MAIN(TestDocumentLinking)

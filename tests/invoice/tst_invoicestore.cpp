@@ -40,6 +40,21 @@ QString linkRow(const QString &id, const QString &billFlag, const QString &docum
         .arg(id, billFlag, documentId);
 }
 
+// A stored invoice of the three-part kind with its links, each "document|kind"; no kind is a
+// row typed by hand.
+QStringList invoiceLinking(const QString &id, const QString &delFlag, const QStringList &links)
+{
+    QStringList rows{QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID, DEL_FLAG) "
+                                    "values ('2024/01/10', '%1', '%2', 'OLD', '%3')")
+                         .arg(ThreePart, id, delFlag)};
+    for (const QString &link : links) {
+        const QString flag = link.section(u'|', 1);
+        rows << QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values ('%1', '%2', '%3', %4)")
+                    .arg(id, ThreePart, link.section(u'|', 0, 0), flag.isEmpty() ? QStringLiteral("null") : u'\'' + flag + u'\'');
+    }
+    return rows;
+}
+
 QString range(const QString &eword, const QString &currNumer, const QString &state = QStringLiteral("B"))
 {
     return QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
@@ -81,6 +96,8 @@ private Q_SLOTS:
     void keysDecideWhatIsReplacedMovedOrRefused_data();
     void keysDecideWhatIsReplacedMovedOrRefused();
     void refusedDetailRowFailsTheWholeSave();
+    void documentInvoicedElsewhereIsRefused_data();
+    void documentInvoicedElsewhereIsRefused();
     void busyConnectionWritesNothing();
     void dateBoxThatIsNoDateWritesNothing();
     void detailsAreWalkedWithTheirGridsHeldStill();
@@ -196,6 +213,78 @@ void TestInvoiceStore::refusedDetailRowFailsTheWholeSave()
     InvoiceSets::set(invoice.lines, "ITEM_ID", QStringLiteral("MENDED"));
     QCOMPARE(invoice.save(*connection, InvoiceKey{QStringLiteral("AB00000001"), ThreePart}), InvoiceSave::Outcome::Saved);
     QCOMPARE(stored(db), QStringList{QStringLiteral("AB00000001 3,三聯式 C1:  / GOOD,MENDED")});
+}
+
+void TestInvoiceStore::documentInvoicedElsewhereIsRefused_data()
+{
+    QTest::addColumn<QString>("loadedAs"); // "" for a new header
+    QTest::addColumn<QString>("savedAs");
+    QTest::addColumn<bool>("voided");
+    QTest::addColumn<QStringList>("links"); // "document|kind"
+    QTest::addColumn<QString>("invoiced");  // "document invoice" named by the refusal; "" when saved
+
+    const QString sale = Records::saleFlag;
+    const QString ret = QStringLiteral("銷退");
+    const QString s1 = QStringLiteral("S1|") + sale;
+    QTest::newRow("linkedByInvoiceInForce") << "" << "AB00000009" << false << QStringList{s1} << "S1 AB00000001";
+    QTest::newRow("linkedOnlyByVoidedInvoice") << "" << "AB00000009" << false << QStringList{"S2|" + sale} << "";
+    QTest::newRow("ownStoredLinks") << "AB00000001" << "AB00000001" << false << QStringList{s1} << "";
+    QTest::newRow("ownLinksMovedToNewNumber") << "AB00000001" << "AB00000009" << false << QStringList{s1} << "";
+    QTest::newRow("voidedInvoiceRestored") << "AB00000002" << "AB00000002" << false << QStringList{s1, "S2|" + sale}
+                                           << "S1 AB00000001";
+    // Two invoices in force on one document can still be told apart by voiding one.
+    QTest::newRow("voidedHeaderIsNotRefused") << "" << "AB00000009" << true << QStringList{s1} << "";
+    QTest::newRow("sameNumberOtherKind") << "" << "AB00000009" << false << QStringList{"D4|" + sale} << "";
+    QTest::newRow("storedLinkTypedByHand") << "" << "AB00000009" << false << QStringList{"S3|" + ret} << "S3 AB00000003";
+    QTest::newRow("linkTypedByHand") << "" << "AB00000009" << false << QStringList{QStringLiteral("D4|")} << "D4 AB00000004";
+    QTest::newRow("firstInTheInvoicesOrder") << "" << "AB00000009" << false << QStringList{"S9|" + sale, "D4|" + ret, s1}
+                                             << "D4 AB00000004";
+}
+
+void TestInvoiceStore::documentInvoicedElsewhereIsRefused()
+{
+    QFETCH(QString, loadedAs);
+    QFETCH(QString, savedAs);
+    QFETCH(bool, voided);
+    QFETCH(QStringList, links);
+    QFETCH(QString, invoiced);
+    TestDatabase db;
+    const QString sale = Records::saleFlag;
+    db.exec(invoiceLinking(QStringLiteral("AB00000001"), Records::inForce, {QStringLiteral("S1|") + sale}) +
+            invoiceLinking(QStringLiteral("AB00000002"), Records::voided, {QStringLiteral("S1|") + sale, QStringLiteral("S2|") + sale}) +
+            invoiceLinking(QStringLiteral("AB00000003"), Records::inForce, {QStringLiteral("S3|")}) +
+            invoiceLinking(QStringLiteral("AB00000004"), Records::inForce, {QStringLiteral("D4|銷退")}));
+    const QStringList before = stored(db);
+    auto connection = db.connect();
+    InvoiceSets invoice(savedAs);
+    for (const QString &link : links)
+        invoice.addLink(link.section(u'|', 0, 0), link.section(u'|', 1));
+    invoice.addLine(QStringLiteral("N1"), 10);
+    if (voided) {
+        invoice.header.edit();
+        InvoiceSets::set(invoice.header, "DEL_FLAG", Records::voided);
+        invoice.header.post();
+    }
+    std::optional<InvoiceKey> storedKey;
+    if (!loadedAs.isEmpty())
+        storedKey = InvoiceKey{loadedAs, ThreePart};
+
+    InvoiceSave::InvoicedDocument named;
+    const InvoiceSave::Outcome outcome = invoice.save(*connection, storedKey, QStringLiteral("2024/3/5"), &named);
+    QVERIFY(!connection->inTransaction());
+    if (invoiced.isEmpty()) {
+        QCOMPARE(outcome, InvoiceSave::Outcome::Saved);
+        QStringList documents;
+        for (const QString &link : links)
+            documents << link.section(u'|', 0, 0);
+        documents.sort();
+        QCOMPARE(db.rows(QStringLiteral("select MASTERBILLID from OUTVOICE_SUB where INVOICE_ID = '%1' order by 1").arg(savedAs)),
+                 documents);
+    } else {
+        QCOMPARE(outcome, InvoiceSave::Outcome::DocumentInvoiced);
+        QCOMPARE(named.documentId + u' ' + named.invoiceId, invoiced);
+        QCOMPARE(stored(db), before);
+    }
 }
 
 void TestInvoiceStore::busyConnectionWritesNothing()

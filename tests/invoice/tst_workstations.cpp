@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "data/Errors.h"
+#include "data/Statement.h"
 #include "invoice/store/ENumberLock.h"
 #include "support/FirebirdServer.h"
 #include "support/InvoiceSets.h"
@@ -14,8 +15,9 @@
 // Several workstations on one set of books through a Firebird server: each is a process of
 // its own, as the module's number lock lives in the loaded module. The test runs copies of
 // itself as workers: "--draw ROUNDS" presses G and saves, "--store-forever PREFIX" keeps
-// saving big invoices until it is killed. The connection comes from the environment, the password too,
-// so that it never shows in a process list.
+// saving big invoices until it is killed, "--link INVOICE DOCUMENT" saves one invoice linking
+// the sales document and prints what came of it. The connection comes from the environment,
+// the password too, so that it never shows in a process list.
 namespace {
 
 const QString Electronic = QStringLiteral("6,電子式");
@@ -79,6 +81,26 @@ int storeForever(const QString &prefix)
     }
 }
 
+// Saves a new invoice that links the sale `document`; prints "saved", or "invoiced" with the
+// document and the invoice that has it, or "outcome N".
+int saveLinking(const QString &invoiceId, const QString &document)
+{
+    auto save = connectFromEnvironment();
+    InvoiceSets invoice(invoiceId);
+    invoice.addLink(document);
+    invoice.addLine(QStringLiteral("A1"), 10);
+    InvoiceSave::InvoicedDocument invoiced;
+    const InvoiceSave::Outcome outcome = invoice.save(*save, std::nullopt, QStringLiteral("2024/3/5"), &invoiced);
+    QTextStream out(stdout);
+    if (outcome == InvoiceSave::Outcome::Saved)
+        out << "saved";
+    else if (outcome == InvoiceSave::Outcome::DocumentInvoiced)
+        out << "invoiced " << invoiced.documentId << ' ' << invoiced.invoiceId;
+    else
+        out << "outcome " << int(outcome);
+    return 0;
+}
+
 int runWorker(const QStringList &args)
 {
     try {
@@ -86,6 +108,8 @@ int runWorker(const QStringList &args)
             return drawAndSave(args.value(2).toInt());
         if (args.value(1) == QLatin1String("--store-forever"))
             return storeForever(args.value(2));
+        if (args.value(1) == QLatin1String("--link"))
+            return saveLinking(args.value(2), args.value(3));
     } catch (const DataError &error) {
         QTextStream(stderr) << error.text() << '\n';
         return 5;
@@ -103,6 +127,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void everyNumberIsHandedOutOnce();
     void killedSaveLeavesNoHalfInvoice();
+    void documentIsInvoicedOnce();
 
 private:
     QProcess *startWorker(const QStringList &args);
@@ -197,11 +222,49 @@ void TestWorkstations::killedSaveLeavesNoHalfInvoice()
     }
 }
 
+void TestWorkstations::documentIsInvoicedOnce()
+{
+    // The first workstation's save stops after it has written its links and lines, before it
+    // commits, for as long as `pause` holds the row that its lines' trigger updates. The
+    // second workstation saves an invoice linking the same document meanwhile.
+    m_db.exec({QStringLiteral("insert into SAL_MASTER (FLAG, BILL_DATE, MASTERBILLID, TOTAL_MONEY, CUST_ID) "
+                              "values ('銷貨', '2024/03/01', 'S0001', 10, 'C1')"),
+               QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO) values ('PAUSE')"),
+               QStringLiteral("create trigger PAUSE_FIRST_SAVE for OUTVOICE_ITEMSUB after insert as begin "
+                              "if (new.INVOICE_ID = 'LK00000001') then "
+                              "update NTAX_ITEM set TAX_ITEM_NAME = 'passed' where TAX_ITEM_NO = 'PAUSE'; end")});
+    auto pause = m_db.connect();
+    pause->startTransaction();
+    Statement hold(*pause);
+    hold.setSql(QStringLiteral("update NTAX_ITEM set TAX_ITEM_NAME = 'held' where TAX_ITEM_NO = 'PAUSE'"));
+    hold.execute();
+
+    QProcess *first = startWorker({QStringLiteral("--link"), QStringLiteral("LK00000001"), QStringLiteral("S0001")});
+    // Until its lines' insert is under way, waiting on the held row.
+    QTRY_COMPARE_WITH_TIMEOUT(m_db.rows(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                                                       "MON$ATTACHMENT_ID <> current_connection and "
+                                                       "MON$SQL_TEXT containing 'insert into OUTVOICE_ITEMSUB'")),
+                              QStringList{QStringLiteral("1")}, 60000);
+    QProcess *second = startWorker({QStringLiteral("--link"), QStringLiteral("LK00000002"), QStringLiteral("S0001")});
+    // Had it nothing to wait for, the second save would be done well within this.
+    second->waitForFinished(3000);
+    pause->rollback();
+
+    for (QProcess *worker : {first, second})
+        QVERIFY(worker->state() == QProcess::NotRunning || worker->waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(first->readAllStandardOutput()), QStringLiteral("saved"));
+    QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()), QStringLiteral("invoiced S0001 LK00000001"));
+    QCOMPARE(m_db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S0001'")),
+             QStringList{QStringLiteral("LK00000001")});
+    QCOMPARE(m_db.rows(QStringLiteral("select count(*) from OUTVOICE_MASTER where INVOICE_ID = 'LK00000002'")),
+             QStringList{QStringLiteral("0")});
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "--draw" || mode == "--store-forever")
+    if (mode == "--draw" || mode == "--store-forever" || mode == "--link")
         return runWorker(app.arguments());
     TestWorkstations test;
     return QTest::qExec(&test, argc, argv);

@@ -27,11 +27,11 @@ void InvoiceSets::set(RecordSet &set, const char *field, const QVariant &value)
     set.fieldByName(QLatin1String(field)).setValue(value);
 }
 
-void InvoiceSets::addLink(const QString &documentId)
+void InvoiceSets::addLink(const QString &documentId, const QString &flag)
 {
     links.append();
     set(links, "MASTERBILLID", documentId);
-    set(links, "FLAG", Records::saleFlag);
+    set(links, "FLAG", flag);
     set(links, "TOTAL_MONEY", 100.0);
     set(links, "INVOICE_ID", QStringLiteral("IGNORED")); // the header's number is written instead
     links.post();
@@ -52,7 +52,8 @@ void InvoiceSets::addLine(const QString &itemId, double amount)
 }
 
 InvoiceSave::Outcome InvoiceSets::save(Connection &connection, std::optional<InvoiceKey> storedKey,
-                                       const QString &dateBox)
+                                       const QString &dateBox, InvoiceSave::InvoicedDocument *invoiced)
 {
-    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ENumberLock::pendingRelease(headerKey(header))});
+    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ENumberLock::pendingRelease(headerKey(header))},
+                             invoiced);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/RecordSet.h"
+#include "invoice/model/Records.h"
 #include "invoice/store/InvoiceSave.h"
 
 #include <QString>
@@ -20,10 +21,12 @@ struct InvoiceSets
     explicit InvoiceSets(const QString &invoiceId, const QString &billFlag = QStringLiteral("3,三聯式"));
 
     static void set(RecordSet &set, const char *field, const QVariant &value);
-    void addLink(const QString &documentId);
+    // A sale unless told otherwise; an empty kind as in a row typed by hand.
+    void addLink(const QString &documentId, const QString &flag = Records::saleFlag);
     void addLine(const QString &itemId, double amount);
 
     // Saves on `connection`, releasing the range this module holds, as the window's post does.
     InvoiceSave::Outcome save(Connection &connection, std::optional<InvoiceKey> storedKey = std::nullopt,
-                              const QString &dateBox = QStringLiteral("2024/3/5"));
+                              const QString &dateBox = QStringLiteral("2024/3/5"),
+                              InvoiceSave::InvoicedDocument *invoiced = nullptr);
 };

@@ -1,15 +1,20 @@
 #include "invoice/store/InvoiceSave.h"
 
 #include "data/Connection.h"
+#include "data/Errors.h"
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/HeaderChecks.h"
+#include "invoice/model/Records.h"
 #include "invoice/store/InvoiceDeletion.h"
 
 #include <QScopeGuard>
+#include <QThread>
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace InvoiceSave {
 
@@ -134,10 +139,132 @@ void walk(RecordSet &details, Store store)
         store();
 }
 
+// A linked document as the save compares it with other invoices' links. A row typed by hand
+// has no kind and names only the document number: it stands for a document of either kind.
+struct LinkedDocument
+{
+    QString id;
+    QString flag;
+};
+
+// The engine compares texts with their trailing blanks dropped, and so does the save.
+QString bare(QString text)
+{
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+std::vector<LinkedDocument> linkedDocumentsOf(RecordSet &linkedDocuments)
+{
+    std::vector<LinkedDocument> documents;
+    walk(linkedDocuments, [&] {
+        const QString id = bare(linkedDocuments.fieldByName(QStringLiteral("MASTERBILLID")).asString());
+        if (!id.isEmpty())
+            documents.push_back({id, bare(linkedDocuments.fieldByName(QStringLiteral("FLAG")).asString())});
+    });
+    return documents;
+}
+
+// Runs `read` for each slice of the document numbers with the slice bound as :D0, :D1 ...
+// and the list of those names, short enough for the engine's limit on an IN list.
+template<typename Read>
+void inSlices(const std::vector<LinkedDocument> &documents, Read read)
+{
+    constexpr size_t SliceSize = 500;
+    for (size_t from = 0; from < documents.size(); from += SliceSize) {
+        const size_t to = std::min(documents.size(), from + SliceSize);
+        QStringList names;
+        for (size_t i = from; i < to; ++i)
+            names << QStringLiteral(":D%1").arg(i - from);
+        read(names.join(QStringLiteral(", ")), [&](Statement &statement) {
+            for (size_t i = from; i < to; ++i)
+                statement.setParam(QStringLiteral("D%1").arg(i - from), documents[i].id);
+        });
+    }
+}
+
+// The lock of a row was refused: another transaction holds it and this one may not wait for
+// it (WaitOnLocks off), or two saves waited for each other.
+bool isLockConflict(const DataError &error)
+{
+    for (const char *words : {"lock conflict", "deadlock", "update conflicts with concurrent update"})
+        if (error.text().contains(QLatin1String(words)))
+            return true;
+    return false;
+}
+
+// Locks the rows of the linked documents in the sales and sales-return tables until the save's
+// transaction ends. The check alone would let two workstations that save invoices linking the
+// same document at the same moment both find it free, as neither reads the other's links
+// before they are committed. With the lock the second save waits at it until the first ends;
+// read committed, it then locks the row as it stands and its check reads the first invoice's
+// links. Every save takes the rows table by table in the table's own order, so that two saves
+// do not come to wait for each other.
+void lockDocuments(Connection &connection, const std::vector<LinkedDocument> &documents)
+{
+    for (const char *table : {"SAL_MASTER", "SALBK_MASTER"}) {
+        inSlices(documents, [&](const QString &names, const auto &bind) {
+            Statement lock(connection);
+            lock.setSql(QStringLiteral("select MASTERBILLID from %1 where MASTERBILLID in (%2) with lock")
+                            .arg(QLatin1String(table), names));
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    bind(lock);
+                    // A row is locked as it is fetched: every one is read.
+                    for (lock.open(); lock.next();) {
+                    }
+                    return;
+                } catch (const DataError &error) {
+                    // A few short pauses let the other save end; after that this one fails
+                    // as any refusal of the database does, and F8 may be pressed again.
+                    if (attempt == 10 || !isLockConflict(error))
+                        throw;
+                    QThread::msleep(50);
+                }
+            }
+        });
+    }
+}
+
+// The first linked document, in the invoice's order, that a stored invoice in force other
+// than this one (the pair it was loaded with) links; the kinds must agree unless either link
+// was typed by hand.
+std::optional<InvoicedDocument> invoicedElsewhere(Connection &connection, const std::vector<LinkedDocument> &documents,
+                                                  const std::optional<InvoiceKey> &storedKey)
+{
+    struct Link
+    {
+        LinkedDocument document;
+        QString invoiceId;
+    };
+    std::vector<Link> links;
+    inSlices(documents, [&](const QString &names, const auto &bind) {
+        Statement query(connection);
+        query.add(QStringLiteral("select s.MASTERBILLID, s.FLAG, m.INVOICE_ID from OUTVOICE_SUB s"));
+        query.add(QStringLiteral("join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and m.BILL_FLAG = s.BILL_FLAG"));
+        query.add(QStringLiteral("where s.MASTERBILLID in (%1) and m.DEL_FLAG is distinct from :VOIDED").arg(names));
+        query.add(QStringLiteral("  and (m.INVOICE_ID is distinct from :OWN_ID or m.BILL_FLAG is distinct from :OWN_FLAG)"));
+        query.add(QStringLiteral("order by m.INVOICE_ID, m.BILL_FLAG"));
+        bind(query);
+        query.setParam(QStringLiteral("VOIDED"), Records::voided);
+        query.setParam(QStringLiteral("OWN_ID"), storedKey ? QVariant(storedKey->invoiceId) : QVariant());
+        query.setParam(QStringLiteral("OWN_FLAG"), storedKey ? QVariant(storedKey->billFlag) : QVariant());
+        for (query.open(); query.next();)
+            links.push_back({{bare(query.value(0).toString()), bare(query.value(1).toString())}, query.value(2).toString()});
+    });
+    for (const LinkedDocument &document : documents)
+        for (const Link &link : links)
+            if (link.document.id == document.id &&
+                (link.document.flag == document.flag || link.document.flag.isEmpty() || document.flag.isEmpty()))
+                return InvoicedDocument{document.id, link.invoiceId};
+    return std::nullopt;
+}
+
 } // namespace
 
 Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
-             RecordSet &itemLines, const Request &request)
+             RecordSet &itemLines, const Request &request, InvoicedDocument *invoiced)
 {
     // Someone else's transaction is not ours to commit or roll back.
     if (connection.inTransaction())
@@ -152,6 +279,17 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     // A new header, or one moved to another number or kind, must not overwrite a stored invoice.
     if (request.storedKey != key && HeaderChecks::isRegistered(connection, key.invoiceId, key.billFlag))
         return Outcome::AlreadyStored;
+    // One sales document is invoiced once. A voided invoice is left out, so that of two
+    // invoices linking the same document one can still be voided.
+    if (header.fieldByName(QStringLiteral("DEL_FLAG")).asString() != Records::voided) {
+        const std::vector<LinkedDocument> documents = linkedDocumentsOf(linkedDocuments);
+        lockDocuments(connection, documents);
+        if (const std::optional<InvoicedDocument> elsewhere = invoicedElsewhere(connection, documents, request.storedKey)) {
+            if (invoiced)
+                *invoiced = *elsewhere;
+            return Outcome::DocumentInvoiced;
+        }
+    }
     // The rows under the pair the header was loaded with go, so a changed key moves the invoice.
     if (request.storedKey)
         InvoiceDeletion::deleteRows(connection, *request.storedKey);

@@ -38,13 +38,22 @@ enum class Outcome {
     NumberAnomaly,   // the range's number cannot be right ("00000001" next): nothing written
     RangeNotHeld,    // the range taken for the number is no longer held: nothing written
     ConnectionBusy,  // the save connection is inside someone else's transaction: nothing written
+    DocumentInvoiced, // a linked document is linked to another invoice in force: nothing written
+};
+
+// The linked document that another invoice in force links already, and that invoice's number.
+struct InvoicedDocument
+{
+    QString documentId;
+    QString invoiceId;
 };
 
 // The header is the current row of `header` (its edit buffer while it is being posted). A
 // linked document without a document number and a line whose amount is 0 are left out. A
 // pending edit of a detail set is posted first. Database errors are thrown after the
-// rollback.
+// rollback. A header in force is refused when one of its linked documents is linked to
+// another invoice in force; `invoiced`, when given, then says which.
 Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
-             RecordSet &itemLines, const Request &request);
+             RecordSet &itemLines, const Request &request, InvoicedDocument *invoiced = nullptr);
 
 } // namespace InvoiceSave

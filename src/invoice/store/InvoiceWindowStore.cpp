@@ -79,10 +79,11 @@ void InvoiceWindow::saveInvoice()
     m_headers->checkRequiredFields();
     const InvoiceSave::Request request{dateBoxText(), storedKey(), ENumberLock::pendingRelease(headerKey(*m_headers))};
     std::optional<InvoiceSave::Outcome> outcome;
+    InvoiceSave::InvoicedDocument invoiced;
     {
         const BusyCursor busy;
         try {
-            outcome = InvoiceSave::save(*m_saveConnection, *m_headers, *m_linkedDocuments, *m_itemLines, request);
+            outcome = InvoiceSave::save(*m_saveConnection, *m_headers, *m_linkedDocuments, *m_itemLines, request, &invoiced);
         } catch (const DataError &) {
             // Rolled back: the books hold the invoice as they did; the header stays in edit.
         }
@@ -94,6 +95,8 @@ void InvoiceWindow::saveInvoice()
     }
     if (outcome == InvoiceSave::Outcome::AlreadyStored)
         throw DataError(QStringLiteral("發票已登錄..!"));
+    if (outcome == InvoiceSave::Outcome::DocumentInvoiced)
+        throw DataError(QStringLiteral("交易單據 %1 已開立發票 %2..!").arg(invoiced.documentId, invoiced.invoiceId));
     if (outcome == InvoiceSave::Outcome::RangeNotHeld) {
         ENumberLock::released();
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, ENumberLock::rangeLostText, this);
