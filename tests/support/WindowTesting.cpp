@@ -52,17 +52,27 @@ QPlatformAccessibility &platformAccessibility()
 }
 } // namespace
 
+void setAccessibilityActive(bool on)
+{
+    platformAccessibility().setActive(on);
+}
+
 AccessibilityEvents::AccessibilityEvents()
 {
     Q_ASSERT(!countingInto);
     countingInto = &m_counts;
-    QAccessible::installUpdateHandler([](QAccessibleEvent *event) { ++(*countingInto)[int(event->type())]; });
-    platformAccessibility().setActive(true);
+    // Counted, then passed on as Qt passes it without a handler: to the platform's bridge, where
+    // there is one (AT-SPI on a desktop with its accessibility bus).
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        ++(*countingInto)[int(event->type())];
+        platformAccessibility().notifyAccessibilityUpdate(event);
+    });
+    setAccessibilityActive(true);
 }
 
 AccessibilityEvents::~AccessibilityEvents()
 {
-    platformAccessibility().setActive(false);
+    setAccessibilityActive(false);
     QAccessible::installUpdateHandler(nullptr);
     countingInto = nullptr;
 }

@@ -39,8 +39,12 @@ private:
     QStringList m_shown;
 };
 
-// Accessibility switched on as a screen reader switches it on, with every event the widgets
-// announce counted here in place of the platform's bridge; off again when it goes.
+// Accessibility switched on or off as the platform's bridge switches it when a screen reader
+// comes or goes.
+void setAccessibilityActive(bool on);
+
+// Accessibility switched on, with every event the widgets announce counted here on its way to
+// the platform's bridge; off again when it goes.
 class AccessibilityEvents
 {
 public:
