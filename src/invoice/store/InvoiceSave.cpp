@@ -8,7 +8,6 @@
 #include "invoice/model/HeaderChecks.h"
 #include "invoice/store/InvoiceDeletion.h"
 
-#include <QScopeGuard>
 #include <initializer_list>
 
 namespace InvoiceSave {
@@ -128,8 +127,7 @@ private:
 template<typename Store>
 void walk(RecordSet &details, Store store)
 {
-    details.disableControls();
-    const auto resume = qScopeGuard([&] { details.enableControls(); });
+    const ControlsDisabled quiet(details);
     for (details.first(); !details.eof(); details.next())
         store();
 }
