@@ -235,3 +235,18 @@ private:
     int m_disableCount = 0;
     std::vector<DataSource *> m_sources;
 };
+
+// The set's bound controls held still for as long as it lives, however the scope ends: a walk
+// over every row then moves no grid and announces nothing per row; the controls catch up once
+// at the end.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(RecordSet &set) : m_set(set) { m_set.disableControls(); }
+    ~ControlsDisabled() { m_set.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    RecordSet &m_set;
+};

@@ -190,8 +190,12 @@ void InvoiceWindow::onHeaderDataChange()
     // The entry mirrors the header's date; a text its mask cannot take is dropped quietly.
     if (!m_headers || !m_headers->active())
         return;
+    // Every change of the header passes here (each line posted rewrites the totals): the box
+    // is rewritten only when the date differs, or a screen reader would hear it every time.
     try {
-        m_invoiceDateEdit->setText(m_headers->fieldByName(QStringLiteral("INVOICE_DATE")).asString());
+        const QString date = m_headers->fieldByName(QStringLiteral("INVOICE_DATE")).asString();
+        if (m_invoiceDateEdit->text() != date)
+            m_invoiceDateEdit->setText(date);
     } catch (const std::exception &) {
     }
     if (m_headers->state() == DataSetState::Browse)

@@ -4,11 +4,20 @@
 #include "invoice/InvoiceWindow.h"
 #include "widgets/MessageBoxes.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QMetaEnum>
 #include <QTimer>
+#include <numeric>
 #include <utility>
+
+// Switching accessibility on is the platform's part (the AT-SPI bridge when a screen reader
+// asks for it); Qt gives no public call for it.
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 MessageLog::MessageLog()
 {
@@ -27,6 +36,67 @@ MessageLog::~MessageLog()
 QStringList MessageLog::take()
 {
     return std::exchange(m_shown, {});
+}
+
+namespace {
+// The update handler is a plain function: it reaches the live counter through this.
+QMap<int, int> *countingInto = nullptr;
+
+QPlatformAccessibility &platformAccessibility()
+{
+    QPlatformIntegration *integration = QGuiApplicationPrivate::platformIntegration();
+    QPlatformAccessibility *accessibility = integration ? integration->accessibility() : nullptr;
+    if (!accessibility)
+        qFatal("the platform %s has no accessibility", qPrintable(QGuiApplication::platformName()));
+    return *accessibility;
+}
+} // namespace
+
+void setAccessibilityActive(bool on)
+{
+    platformAccessibility().setActive(on);
+}
+
+AccessibilityEvents::AccessibilityEvents()
+{
+    Q_ASSERT(!countingInto);
+    countingInto = &m_counts;
+    // Counted, then passed on as Qt passes it without a handler: to the platform's bridge, where
+    // there is one (AT-SPI on a desktop with its accessibility bus).
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        ++(*countingInto)[int(event->type())];
+        platformAccessibility().notifyAccessibilityUpdate(event);
+    });
+    setAccessibilityActive(true);
+}
+
+AccessibilityEvents::~AccessibilityEvents()
+{
+    setAccessibilityActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+    countingInto = nullptr;
+}
+
+int AccessibilityEvents::count() const
+{
+    return std::accumulate(m_counts.cbegin(), m_counts.cend(), 0);
+}
+
+QString AccessibilityEvents::summary() const
+{
+    const QMetaEnum names = QMetaEnum::fromType<QAccessible::Event>();
+    QStringList parts;
+    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
+        const char *name = names.valueToKey(it.key());
+        parts << (name ? QString::fromLatin1(name) : QString::number(it.key(), 16)) + QStringLiteral(": ") +
+                     QString::number(it.value());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+void AccessibilityEvents::clear()
+{
+    m_counts.clear();
 }
 
 bool showActive(InvoiceWindow &form)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -36,6 +37,28 @@ public:
 
 private:
     QStringList m_shown;
+};
+
+// Accessibility switched on or off as the platform's bridge switches it when a screen reader
+// comes or goes.
+void setAccessibilityActive(bool on);
+
+// Accessibility switched on, with every event the widgets announce counted here on its way to
+// the platform's bridge; off again when it goes.
+class AccessibilityEvents
+{
+public:
+    AccessibilityEvents();
+    ~AccessibilityEvents();
+    AccessibilityEvents(const AccessibilityEvents &) = delete;
+    AccessibilityEvents &operator=(const AccessibilityEvents &) = delete;
+    int count() const;
+    // "Focus: 3, TableModelChanged: 1", for a failure message.
+    QString summary() const;
+    void clear();
+
+private:
+    QMap<int, int> m_counts; // by QAccessible::Event
 };
 
 // Focus moves and the leaving reactions are queued; lets every one of them run.

@@ -36,20 +36,6 @@ Extended shownValue(const Field &field)
     return fromText(field.asString().toLatin1());
 }
 
-// The walk over the lines must not drag the grid along: controls are quiet until it ends,
-// however it ends.
-class QuietControls
-{
-public:
-    explicit QuietControls(RecordSet &set) : m_set(set) { m_set.disableControls(); }
-    ~QuietControls() { m_set.enableControls(); }
-    QuietControls(const QuietControls &) = delete;
-    QuietControls &operator=(const QuietControls &) = delete;
-
-private:
-    RecordSet &m_set;
-};
-
 // Re-posting a stored line that misses a required value would fail half way through a
 // recomputation and leave lines of two tax kinds behind; such a line is refused up front, on
 // that line, in the words the post would use.
@@ -156,7 +142,7 @@ void CalcInvoiceTotals(RecordSet &lines, RecordSet &header, TaxSelection kind, d
         return;
     Extended sum = 0;
     {
-        const QuietControls quiet(lines);
+        const ControlsDisabled quiet(lines); // the walk must not drag the grid along
         const int current = lines.recNo();
         const Field &lineAmount = lines.fieldByName(QStringLiteral("ITEM_AMT"));
         for (lines.first(); !lines.eof(); lines.next())
@@ -190,6 +176,9 @@ void recalcForTaxKind(RecordSet &lines, RecordSet &header, TaxSelection kind, do
         return;
     lines.first(); // posts a line still being entered, or refuses here, before any change
     requirePostable(lines);
+    // Every line changes: the grid shows them all again once, at the end, on the line where
+    // the walk stopped.
+    const ControlsDisabled quiet(lines);
     while (!lines.eof()) {
         lines.edit();
         CalcItemLine(lines, kind, taxRate);

@@ -76,9 +76,13 @@ std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
     if (!IsValidDate(field("ACC_DATE").asString()))
         return QStringLiteral("帳款日期格式錯誤..!");
     field("CHG_DATE").setAsString(context.today);
-    for (lines.first(); !lines.eof(); lines.next()) {
-        lines.edit();
-        lines.post();
+    {
+        // The grid catches up once, on the last line or on the one that refused its post.
+        const ControlsDisabled quiet(lines);
+        for (lines.first(); !lines.eof(); lines.next()) {
+            lines.edit();
+            lines.post();
+        }
     }
     field("CMONEY").setAsString(CToolBox::MoneyToChinese(field("INVOICE_MONEY").asFloat()));
     return context.numberRefusal ? context.numberRefusal() : std::nullopt;

@@ -10,7 +10,6 @@
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceDeletion.h"
 
-#include <QScopeGuard>
 #include <QThread>
 #include <algorithm>
 #include <initializer_list>
@@ -133,8 +132,7 @@ private:
 template<typename Store>
 void walk(RecordSet &details, Store store)
 {
-    details.disableControls();
-    const auto resume = qScopeGuard([&] { details.enableControls(); });
+    const ControlsDisabled quiet(details);
     for (details.first(); !details.eof(); details.next())
         store();
 }
