@@ -3,6 +3,7 @@
 //   RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
 // It reads the invoice through the named connection "Brisca" of connections.ini beside it.
 // While its window is open, F2 in the invoice window (or another RptDlg) asks it for an invoice.
+#include "entry/TerminationSignals.h"
 #include "invoice/commands/ReportHandOff.h"
 #include "report/ReportWindow.h"
 
@@ -162,6 +163,12 @@ int main(int argc, char *argv[])
         return found ? 0 : 1;
     }
 
+    // SIGTERM and SIGINT close the window as its close box does. In place before the books are
+    // opened, so that a signal meanwhile waits for the window instead of being lost.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &termination,
+                     [&termination] { closeModalWindowsInnermostFirst(&termination); });
+
     // One report window at a time: an open one is asked for this invoice instead.
     switch (ReportHandOff::showInOpenWindow(invoiceId)) {
     case ReportHandOff::HandOver::Shown:
@@ -189,8 +196,14 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, ReportHandOff::WindowTitle, text);
         return 1;
     }
-    const ReportHandOff::RequestListener requests(windowTitle,
-                                                  [&window](const QString &askedId) { return window.showAsked(askedId); });
+    // The embedded engine put handlers of its own in place at its first attach, which would
+    // only stop the engine and leave the window open.
+    termination.catchSignals();
+    const ReportHandOff::RequestListener requests(windowTitle, [&](const QString &askedId) {
+        const bool shown = window.showAsked(askedId);
+        termination.catchSignals();
+        return shown;
+    });
     window.preview().exec();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -143,6 +144,8 @@ private Q_SLOTS:
     void openWindowShowsAskedInvoice();
     void openWindowIgnoresJunk_data();
     void openWindowIgnoresJunk();
+    void terminationSignalClosesWindow_data();
+    void terminationSignalClosesWindow();
 
 private:
     QTemporaryDir m_sockets; // local socket names of this run only
@@ -574,6 +577,41 @@ void TestReport::openWindowIgnoresJunk()
     QCOMPARE(report.state(), QProcess::Running);
     QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")), ReportHandOff::HandOver::Shown);
     QCOMPARE(report.state(), QProcess::Running);
+}
+
+// SIGTERM or SIGINT to an open report window, whose books the embedded engine has opened: it
+// closes as its close box does, the program ends with 0 and its socket goes with it.
+void TestReport::terminationSignalClosesWindow_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("askedBefore"); // the window read the books a second time first
+    QTest::newRow("term") << int(SIGTERM) << false;
+    QTest::newRow("int") << int(SIGINT) << false;
+    QTest::newRow("termAfterRequest") << int(SIGTERM) << true;
+}
+
+void TestReport::terminationSignalClosesWindow()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, askedBefore);
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+                         secondInvoiceRows());
+    QProcess report;
+    const auto stop = qScopeGuard([&report] {
+        report.kill();
+        report.waitForFinished(10000);
+    });
+    QVERIFY(startPreview(report, QStringLiteral("AB12345678")));
+    if (askedBefore)
+        QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")), ReportHandOff::HandOver::Shown);
+
+    ::kill(pid_t(report.processId()), signalNumber);
+
+    QVERIFY2(report.waitForFinished(10000), "the report window did not end");
+    QCOMPARE(report.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(report.exitCode(), 0);
+    QCOMPARE(ReportHandOff::socketState(ReportHandOff::socketName()), ReportHandOff::SocketState::Free);
 }
 
 QTEST_MAIN(TestReport)
