@@ -5,35 +5,7 @@
 #include "invoice/InvoiceWindow.h"
 #include "widgets/UserEntry.h"
 
-#include <QApplication>
-#include <QPointer>
-#include <QTimer>
-
 #include <memory>
-
-namespace {
-
-// Closes what the clerk would close, innermost first: an open menu or calendar, each message
-// box or dialog over the window (through its close box, which answers as Escape would: no,
-// cancel), and last the invoice window itself, whose close cancels the pending edits and gives
-// a held number range back. A window closed here returns from its own event loop into the
-// handler that opened it, which may still open another box; so one goes per turn, until no
-// modal window is left.
-void closeModalWindowsInnermostFirst(QObject *context)
-{
-    QPointer<QWidget> top = QApplication::activePopupWidget();
-    if (!top)
-        top = QApplication::activeModalWidget();
-    if (!top)
-        return;
-    top->close();
-    // A message box without an escape button ignores its close box.
-    if (auto *dialog = qobject_cast<QDialog *>(top.data()); dialog && dialog->isVisible())
-        dialog->reject();
-    QTimer::singleShot(0, context, [context] { closeModalWindowsInnermostFirst(context); });
-}
-
-} // namespace
 
 int32_t runShowForm()
 {

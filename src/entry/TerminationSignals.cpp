@@ -1,6 +1,10 @@
 #include "entry/TerminationSignals.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -92,4 +96,18 @@ void TerminationSignals::readPending()
     }
     if (last != 0)
         Q_EMIT received(last);
+}
+
+void closeModalWindowsInnermostFirst(QObject *context)
+{
+    QPointer<QWidget> top = QApplication::activePopupWidget();
+    if (!top)
+        top = QApplication::activeModalWidget();
+    if (!top)
+        return;
+    top->close();
+    // A message box without an escape button ignores its close box.
+    if (auto *dialog = qobject_cast<QDialog *>(top.data()); dialog && dialog->isVisible())
+        dialog->reject();
+    QTimer::singleShot(0, context, [context] { closeModalWindowsInnermostFirst(context); });
 }

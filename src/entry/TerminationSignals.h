@@ -40,3 +40,10 @@ private:
     struct sigaction m_previousTerm = {};
     struct sigaction m_previousInt = {};
 };
+
+// Closes what the clerk would close, innermost first: an open menu or calendar, each message
+// box or dialog (through its close box, which answers as Escape would: no, cancel), and last
+// the program's own modal window, whose close ends the program as its close box does. A window
+// closed here returns from its own event loop into the handler that opened it, which may still
+// open another box; so one goes per turn, scheduled on `context`, until no modal window is left.
+void closeModalWindowsInnermostFirst(QObject *context);

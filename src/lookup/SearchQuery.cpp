@@ -1,5 +1,6 @@
 #include "lookup/SearchQuery.h"
 
+#include "data/Big5.h"
 #include "data/Errors.h"
 
 namespace SearchQuery {
@@ -15,6 +16,34 @@ QString likePattern(MatchMode mode, const QString &text)
         break;
     }
     return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+int textLimit(FieldType type, int width)
+{
+    switch (type) {
+    case FieldType::Text:
+        return width;
+    case FieldType::Double:
+        return 23;
+    case FieldType::Integer:
+        return 20;
+    case FieldType::Memo:
+        break;
+    }
+    return PatternCapacity - 2;
+}
+
+int leastMatchBytes(const QString &text)
+{
+    QString matched = text;
+    matched.remove(QLatin1Char('%'));
+    return Big5::byteLength(matched);
+}
+
+bool withinLimit(const QString &text, FieldType type, int width)
+{
+    // A Big5 byte count is never below the count of characters the parameter holds.
+    return leastMatchBytes(text) <= textLimit(type, width) && Big5::byteLength(text) <= PatternCapacity - 2;
 }
 
 bool isPlainIdentifier(const QString &name)
@@ -39,8 +68,8 @@ QString statement(const QString &table, const QString &column, const QString &ta
             throw DataError(QStringLiteral("Invalid name for a search: '%1'").arg(name));
     // The parameter would take the column's own width, refusing a pattern longer than the
     // column (a contains pattern adds two characters): give it the widest text instead.
-    QString sql = QStringLiteral("select * from %1 where %2 like cast(:%3 as varchar(8000) character set UTF8)")
-                      .arg(table, column, QLatin1String(PatternParam));
+    QString sql = QStringLiteral("select * from %1 where %2 like cast(:%3 as varchar(%4) character set UTF8)")
+                      .arg(table, column, QLatin1String(PatternParam), QString::number(PatternCapacity));
     if (!tail.isEmpty())
         sql += QStringLiteral("\r\n") + tail;
     return sql;

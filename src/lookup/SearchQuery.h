@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/FieldDef.h"
+
 #include <QString>
 
 // How the search text matches a column. The order is the order of the choices on screen and
@@ -14,6 +16,21 @@ inline constexpr char PatternParam[] = "PATTERN";
 // The LIKE pattern for the text exactly as typed: no trimming, no change of case, and "%" or
 // "_" in the text stay wildcards, since every mode compares with LIKE.
 QString likePattern(MatchMode mode, const QString &text);
+
+// The most characters the statement's pattern parameter holds; a longer one the engine refuses.
+inline constexpr int PatternCapacity = 8000;
+
+// The longest search text, in Big5 bytes, that can find anything in a column of this type and
+// width: a text column's width, the longest text the engine writes for a number (a double
+// "-1.797693134862316e+308", a big integer "-9223372036854775808"), and for a memo what the
+// pattern holds besides the two "%" of a contains search.
+int textLimit(FieldType type, int width);
+// The Big5 bytes that any value `text` matches takes at least: "%" may match nothing, any
+// other character ("_" included) at least one byte.
+int leastMatchBytes(const QString &text);
+// Whether a search for `text` in a column of this type and width can run and find anything:
+// the least it matches is within textLimit(), and the pattern within PatternCapacity.
+bool withinLimit(const QString &text, FieldType type, int width);
 
 // A name that may stand in SQL text unquoted: letters, digits, "_" and "$", not starting with
 // a digit or "$".

@@ -2,13 +2,13 @@
 //   RptDlg FormCorvane [--] INVOICE_ID            a print preview, printing through the print dialog
 //   RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
 // It reads the invoice through the named connection "Brisca" of connections.ini beside it.
-#include "data/Connection.h"
+// While its window is open, F2 in the invoice window (or another RptDlg) asks it for an invoice.
+#include "entry/TerminationSignals.h"
 #include "invoice/commands/ReportHandOff.h"
-#include "report/InvoiceReport.h"
+#include "report/ReportWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
 #include <QLocalServer>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -26,16 +26,6 @@ const QString InvoiceFormName = QStringLiteral("FormCorvane");
 void fail(const QString &text)
 {
     std::fprintf(stderr, "RptDlg: %s\n", qPrintable(text));
-}
-
-void layOut(QTextDocument &document, const QString &html)
-{
-    // The monospaced face of the CJK fonts: its figures line up in the columns, and every glyph
-    // of a PDF written with it maps back to its character, digits after letters included.
-    QFont font(QStringLiteral("Noto Sans Mono CJK TC"));
-    font.setPointSize(10);
-    document.setDefaultFont(font);
-    document.setHtml(html);
 }
 
 struct CommandLine
@@ -152,28 +142,15 @@ int main(int argc, char *argv[])
     const QString invoiceId = line->invoiceId;
     const bool toPdf = line->pdfFile.has_value();
 
-    // One report window at a time; the open one stays. A window that cannot claim the name still
-    // shows: the clerk asked for it; only F2 will not know that it is open.
-    QLocalServer windowTitle;
-    if (!toPdf && claimWindowTitle(windowTitle) == Claim::AlreadyOpen)
-        return 0;
-
-    QList<InvoicePrint> invoices;
-    try {
-        Connection connection(QStringLiteral("Brisca"));
-        connection.open();
-        invoices = InvoiceReport::load(connection, invoiceId);
-    } catch (const std::exception &error) {
-        const QString text = QString::fromUtf8(error.what());
-        fail(text);
-        if (!toPdf)
-            QMessageBox::critical(nullptr, ReportHandOff::WindowTitle, text);
-        return 1;
-    }
-    QTextDocument document;
-    layOut(document, InvoiceReport::html(invoices, invoiceId));
-
     if (toPdf) {
+        QTextDocument document;
+        bool found = false;
+        try {
+            found = ReportPages::read(document, invoiceId);
+        } catch (const std::exception &error) {
+            fail(QString::fromUtf8(error.what()));
+            return 1;
+        }
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(*line->pdfFile);
@@ -183,16 +160,50 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("cannot write %1").arg(*line->pdfFile));
             return 1;
         }
-        return invoices.isEmpty() ? 1 : 0;
+        return found ? 0 : 1;
     }
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(invoiceId);
-    QPrintPreviewDialog preview(&printer);
-    preview.setWindowTitle(ReportHandOff::WindowTitle);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&document](QPrinter *target) { document.print(target); });
-    preview.resize(900, 1000);
-    preview.exec();
+    // SIGTERM and SIGINT close the window as its close box does. In place before the books are
+    // opened, so that a signal meanwhile waits for the window instead of being lost.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &termination,
+                     [&termination] { closeModalWindowsInnermostFirst(&termination); });
+
+    // One report window at a time: an open one is asked for this invoice instead.
+    switch (ReportHandOff::showInOpenWindow(invoiceId)) {
+    case ReportHandOff::HandOver::Shown:
+        return 0;
+    case ReportHandOff::HandOver::Busy:
+        fail(QStringLiteral("the report window is busy and cannot show %1 now").arg(invoiceId));
+        return 1;
+    case ReportHandOff::HandOver::NoWindow:
+        break;
+    }
+    // A window that cannot claim the name still shows: the clerk asked for it; only F2 will not
+    // find it.
+    QLocalServer windowTitle;
+    if (claimWindowTitle(windowTitle) == Claim::AlreadyOpen) {
+        fail(QStringLiteral("another report window has just opened; %1 is not shown").arg(invoiceId));
+        return 1;
+    }
+
+    ReportWindow window;
+    try {
+        window.load(invoiceId);
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        fail(text);
+        QMessageBox::critical(nullptr, ReportHandOff::WindowTitle, text);
+        return 1;
+    }
+    // The embedded engine put handlers of its own in place at its first attach, which would
+    // only stop the engine and leave the window open.
+    termination.catchSignals();
+    const ReportHandOff::RequestListener requests(windowTitle, [&](const QString &askedId) {
+        const bool shown = window.showAsked(askedId);
+        termination.catchSignals();
+        return shown;
+    });
+    window.preview().exec();
     return 0;
 }

@@ -118,7 +118,8 @@ void DBComboBox::keyPressEvent(QKeyEvent *event)
 void DBComboBox::focusOutEvent(QFocusEvent *event)
 {
     QComboBox::focusOutEvent(event);
-    // The drop-down list takes the focus for a moment; the box is not left then.
-    if (event->reason() != Qt::PopupFocusReason)
+    // The drop-down list takes the focus for a moment, another window (a message box) for a
+    // while; the box is not left then.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
         storeText();
 }

@@ -128,6 +128,11 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
 void DBEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    // Another window taking the keyboard (a message box, also the one that a refused text of
+    // this box brings up) or a pop-up menu is no leaving of the box: the text waits for the
+    // post or for the focus to move on, or a refused text would be said twice.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
     if (storeText())
         Q_EMIT exited();
 }

@@ -8,7 +8,9 @@
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
 
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,6 +85,8 @@ class TestInvoiceLookups : public QObject
 private Q_SLOTS:
     void search_data();
     void search();
+    void searchTextLongerThanColumn_data();
+    void searchTextLongerThanColumn();
     void partyPick_data();
     void partyPick();
 };
@@ -135,6 +139,57 @@ void TestInvoiceLookups::search()
     QCOMPARE(title, QStringLiteral("資料查詢擷取"));
     QCOMPARE(current(form), shown);
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(log.take(), QStringList());
+}
+
+// A search text pasted into F1's dialog that its column cannot hold is refused in the clerk's
+// words, not the engine's; the dialog stays for a shorter one and the window on its invoice.
+void TestInvoiceLookups::searchTextLongerThanColumn_data()
+{
+    QTest::addColumn<int>("column"); // in the window's header list
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString tooLong = QStringLiteral("error: 查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢.");
+    const QString chinese = QStringLiteral("（一個中文字占 2 個位元組）");
+    QTest::newRow("nineThousandCharacters") << 2 << QString(9000, u'A') << tooLong.arg(QStringLiteral("發票號碼"), "10", chinese, "9000");
+    QTest::newRow("chineseTitle") << 7 << QString(26, u'客') << tooLong.arg(QStringLiteral("廠商名稱"), "50", chinese, "52");
+    QTest::newRow("amount") << 3 << QString(24, u'1') << tooLong.arg(QStringLiteral("發票金額"), "23", QString(), "24");
+}
+
+void TestInvoiceLookups::searchTextLongerThanColumn()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    HostFolderFixture host;
+    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/01")) +
+                         invoice(QStringLiteral("AC20000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/02")));
+    SearchSettings::write(host.filePath(QStringLiteral("Search.ini")), QStringLiteral("OUTVOICE_MASTER"),
+                          SearchChoices{column, 2, QString()});
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    QGuiApplication::clipboard()->setText(text);
+
+    QStringList said;
+    bool stayed = false;
+    whenShown("Frmgetdata", [&](QDialog &dialog) {
+        auto *edit = child<QLineEdit>(dialog, "Edit1");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+        said = log.take();
+        stayed = dialog.isVisible() && edit->text() == text;
+        QTest::mouseClick(child<QPushButton>(dialog, "BDCMDNOT"), Qt::LeftButton);
+    });
+    press(Qt::Key_F1);
+    settle();
+
+    QCOMPARE(said, QStringList{shown});
+    QVERIFY(stayed);
+    QCOMPARE(current(form), QStringLiteral("AB10000001 3,三聯式 AB3"));
     QCOMPARE(log.take(), QStringList());
 }
 

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void init();
     void enteredInvoiceIsThereAfterReopening();
     void failedSaveKeepsTheEditForAnotherF8();
+    void textTheBooksCannotHoldSaidOnce_data();
+    void textTheBooksCannotHoldSaidOnce();
     void refreshShowsTheLinesOfTheHeaderItLandsOn();
     void changedNumberMovesTheInvoice_data();
     void changedNumberMovesTheInvoice();
@@ -134,6 +136,62 @@ void TestInvoiceSave::failedSaveKeepsTheEditForAnotherF8()
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
     QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00000009 3,三聯式 N: 100/5/105; A1|2|50|100|0; ")});
+}
+
+// A header box holding a character that Big5 lacks: F8 says so in one box that names the box's
+// field, with the message boxes really showing (the box takes the keyboard from the edit that
+// holds the text); the invoice stays in entry, and mended, F8 saves it.
+void TestInvoiceSave::textTheBooksCannotHoldSaidOnce_data()
+{
+    QTest::addColumn<QString>("partyCode"); // C1 a customer, S1 a supplier
+    QTest::addColumn<QByteArray>("edit");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("titleOfCustomerInvoice") << QStringLiteral("C1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("廠商名稱");
+    QTest::newRow("titleOfSupplierInvoice") << QStringLiteral("S1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("廠商名稱");
+    QTest::newRow("note") << QStringLiteral("C1") << QByteArray("DBEdit4") << QStringLiteral("備註");
+}
+
+void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
+{
+    QFETCH(QString, partyCode);
+    QFETCH(QByteArray, edit);
+    QFETCH(QString, named);
+    HostFolderFixture host;
+    host.database().exec(
+        {QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')"),
+         QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values ('C1', '甲', '甲客抬頭', '')"),
+         QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values ('S1', '丙', '丙廠抬頭', '')")});
+    ShownBoxes boxes;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000009"));
+    focusOn(child<DBEdit>(form, "bsSkinDBEdit8"));
+    type(partyCode);
+    press(Qt::Key_Tab);
+    auto *box = child<DBEdit>(form, edit.constData());
+    focusOn(box);
+    retype(QStringLiteral("甲们")); // 们 is no Big5 character
+    QCOMPARE(boxes.take(), QStringList());
+
+    press(Qt::Key_F8);
+
+    QCOMPARE(boxes.take(), QStringList{QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：们。帳冊只能存放 Big5 字元，"
+                                                      "請刪除或改用其他字元後再試.").arg(named)});
+    QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
+    QCOMPARE(books(host.database()), QStringList());
+    // The platform gives the keyboard back to the window as the box goes; the offscreen one
+    // leaves that to the clerk.
+    form.activateWindow();
+    QVERIFY(hasKeyboard(&form));
+    QCOMPARE(focused(), box);
+    QCOMPARE(box->text(), QStringLiteral("甲们"));
+
+    retype(QStringLiteral("甲"));
+    press(Qt::Key_F8);
+    QCOMPARE(boxes.take(), QStringList());
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(host.database().rows(QStringLiteral("select CUST_ID from OUTVOICE_MASTER")), QStringList{partyCode});
 }
 
 void TestInvoiceSave::refreshShowsTheLinesOfTheHeaderItLandsOn()

@@ -6,19 +6,72 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
-// F2 on the invoice window: the report program beside the host is started with the window's
-// name, "--" and the invoice number, unless its window is open; a report program that cannot be
-// started is reported.
+#include <memory>
+
+// F2 on the invoice window: an open report window is asked to show the invoice, else the report
+// program beside the host is started with the window's name, "--" and the invoice number; a
+// report window that cannot show it now, or a report program that cannot be started, is
+// reported.
 namespace {
+
+// An open report window in a thread of its own, listening as the report program does and
+// answering with `shows`; it keeps the invoice numbers it was asked for.
+class ReportWindowStandIn : public QThread
+{
+public:
+    ReportWindowStandIn(const QString &name, bool shows) : m_name(name), m_shows(shows)
+    {
+        start();
+        m_listening.acquire();
+    }
+    ~ReportWindowStandIn() override
+    {
+        quit();
+        wait();
+    }
+    bool listening() const { return m_listens; }
+    QStringList asked()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_asked;
+    }
+
+protected:
+    void run() override
+    {
+        QLocalServer server;
+        m_listens = server.listen(m_name);
+        const ReportHandOff::RequestListener requests(server, [this](const QString &invoiceId) {
+            const QMutexLocker lock(&m_mutex);
+            m_asked << invoiceId;
+            return m_shows;
+        });
+        m_listening.release();
+        exec();
+    }
+
+private:
+    QString m_name;
+    bool m_shows;
+    bool m_listens = false;
+    QSemaphore m_listening;
+    QMutex m_mutex;
+    QStringList m_asked;
+};
 
 // A report program that only notes its arguments, one a line, beside itself.
 const QByteArray ArgumentRecorder = "#!/bin/sh\n"
                                     "here=$(dirname \"$0\")\n"
                                     "printf '%s\\n' \"$@\" > \"$here/arguments.part\"\n"
                                     "mv \"$here/arguments.part\" \"$here/arguments.txt\"\n";
+
+const QString Busy = QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作（例如關閉列印對話框），再按一次列印F2");
 
 QString header(const QString &invoiceId)
 {
@@ -54,26 +107,34 @@ void TestPrintHandOff::print_data()
 {
     QTest::addColumn<QString>("invoiceId");    // the one stored header; empty: none
     QTest::addColumn<QString>("program");      // recorder, missing, notExecutable
-    QTest::addColumn<QString>("reportWindow"); // open beforehand: none, here, otherSession
+    // Open beforehand: none; shows, busy (it answers so), silent (it never answers); otherSession
+    QTest::addColumn<QString>("reportWindow");
     QTest::addColumn<int>("printRight");
     QTest::addColumn<QString>("arguments"); // as the program got them; null: not started
     QTest::addColumn<QString>("shown");     // %1: the program's path
+    QTest::addColumn<QStringList>("asked"); // of the open report window
 
-    QTest::newRow("started") << "AB12345678" << "recorder" << "none" << 1 << "FormCorvane\n--\nAB12345678\n" << "";
+    QTest::newRow("started") << "AB12345678" << "recorder" << "none" << 1 << "FormCorvane\n--\nAB12345678\n" << "" << QStringList();
     // The number is one argument whatever it holds: no shell ever reads it, and after "--" no
     // option parser takes it for an option.
     QTest::newRow("numberWithShellCharacters") << "A'B;$(X) *" << "recorder" << "none" << 1
-                                               << "FormCorvane\n--\nA'B;$(X) *\n" << "";
-    QTest::newRow("numberBeginningWithDash") << "-X1" << "recorder" << "none" << 1 << "FormCorvane\n--\n-X1\n" << "";
-    QTest::newRow("noInvoice") << "" << "recorder" << "none" << 1 << "FormCorvane\n--\n\n" << "";
-    QTest::newRow("reportWindowOpen") << "AB12345678" << "recorder" << "here" << 1 << QString() << "";
+                                               << "FormCorvane\n--\nA'B;$(X) *\n" << "" << QStringList();
+    QTest::newRow("numberBeginningWithDash") << "-X1" << "recorder" << "none" << 1 << "FormCorvane\n--\n-X1\n" << "" << QStringList();
+    QTest::newRow("noInvoice") << "" << "recorder" << "none" << 1 << "FormCorvane\n--\n\n" << "" << QStringList();
+    QTest::newRow("reportWindowShows") << "AB12345678" << "recorder" << "shows" << 1 << QString() << ""
+                                       << QStringList{"AB12345678"};
+    QTest::newRow("reportWindowShowsNoInvoice") << "" << "recorder" << "shows" << 1 << QString() << "" << QStringList{""};
+    QTest::newRow("reportWindowBusy") << "AB12345678" << "recorder" << "busy" << 1 << QString() << "skinned: " + Busy
+                                      << QStringList{"AB12345678"};
+    QTest::newRow("reportWindowSilent") << "AB12345678" << "recorder" << "silent" << 1 << QString() << "skinned: " + Busy
+                                        << QStringList();
     // The same user's preview on another desktop does not stop F2 here.
     QTest::newRow("otherSessionsWindowOpen") << "AB12345678" << "recorder" << "otherSession" << 1
-                                             << "FormCorvane\n--\nAB12345678\n" << "";
-    QTest::newRow("noPrintRight") << "AB12345678" << "recorder" << "none" << 0 << QString() << "plain: 權限不足...!";
-    QTest::newRow("missing") << "AB12345678" << "missing" << "none" << 1 << QString() << "skinned: 找不到報表程式 %1..!";
+                                             << "FormCorvane\n--\nAB12345678\n" << "" << QStringList();
+    QTest::newRow("noPrintRight") << "AB12345678" << "recorder" << "none" << 0 << QString() << "plain: 權限不足...!" << QStringList();
+    QTest::newRow("missing") << "AB12345678" << "missing" << "none" << 1 << QString() << "skinned: 找不到報表程式 %1..!" << QStringList();
     QTest::newRow("notExecutable") << "AB12345678" << "notExecutable" << "none" << 1 << QString()
-                                   << "skinned: 報表程式無法啟動 %1..!";
+                                   << "skinned: 報表程式無法啟動 %1..!" << QStringList();
 }
 
 void TestPrintHandOff::print()
@@ -84,6 +145,7 @@ void TestPrintHandOff::print()
     QFETCH(int, printRight);
     QFETCH(QString, arguments);
     QFETCH(QString, shown);
+    QFETCH(QStringList, asked);
     HostFolderFixture host;
     host.writeRights({{QStringLiteral("S_PRINT"), printRight}});
     if (!invoiceId.isEmpty())
@@ -97,9 +159,14 @@ void TestPrintHandOff::print()
     ReportHandOff::Session session = ReportHandOff::Session::current();
     if (reportWindow == QLatin1String("otherSession"))
         session.loginSession += QStringLiteral("other");
-    QLocalServer openWindow;
-    if (reportWindow != QLatin1String("none"))
-        QVERIFY(openWindow.listen(ReportHandOff::socketName(session)));
+    QLocalServer silentWindow; // in this thread, which F2 keeps busy while it waits for an answer
+    std::unique_ptr<ReportWindowStandIn> openWindow;
+    if (reportWindow == QLatin1String("silent")) {
+        QVERIFY(silentWindow.listen(ReportHandOff::socketName(session)));
+    } else if (reportWindow != QLatin1String("none")) {
+        openWindow = std::make_unique<ReportWindowStandIn>(ReportHandOff::socketName(session), reportWindow != QLatin1String("busy"));
+        QVERIFY(openWindow->listening());
+    }
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -119,6 +186,7 @@ void TestPrintHandOff::print()
     if (shown.contains(QLatin1String("%1")))
         shown = shown.arg(programPath);
     QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(openWindow ? openWindow->asked() : QStringList(), asked);
 }
 
 QTEST_MAIN(TestPrintHandOff)

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void databaseError();
     void textTheBooksCannotHold_data();
     void textTheBooksCannotHold();
+    void textLongerThanColumn_data();
+    void textLongerThanColumn();
     void closing_data();
     void closing();
     void confirmWithoutSearchPicksCallersRow();
@@ -248,7 +250,7 @@ void TestQueryPick::search_data()
     // Typed SQL is only text to match.
     QTest::newRow("quoteOrTrue") << 1 << MatchMode::Exact << QStringLiteral("x' or '1'='1") << ids("");
     QTest::newRow("statementAfterQuote") << 1 << MatchMode::Contains << QStringLiteral("'; delete from CUSTOMER; --") << ids("");
-    QTest::newRow("dropAfterQuote") << 0 << MatchMode::Prefix << QStringLiteral("x'); drop table CUSTOMER; --") << ids("");
+    QTest::newRow("dropAfterQuote") << 1 << MatchMode::Prefix << QStringLiteral("x'); drop table CUSTOMER; --") << ids("");
     QTest::newRow("commentMarkers") << 1 << MatchMode::Contains << QStringLiteral("/* */") << ids("");
     QTest::newRow("quoteFoundLiterally") << 1 << MatchMode::Contains << QStringLiteral("'Brien;--") << ids("C005");
 }
@@ -533,6 +535,60 @@ void TestQueryPick::textTheBooksCannotHold()
     QCOMPARE(messages.take(), QStringList{QStringLiteral("error: 查詢文字中有帳冊無法儲存的字元：%1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢.").arg(named)});
     QVERIFY(dialog.isVisible());
     QCOMPARE(caller.source.dataSet(), &caller.base);
+}
+
+// A search text longer than its column holds, in Big5 bytes, can find nothing: it is refused in
+// the clerk's words, naming the column and both lengths, before the engine refuses it in its own;
+// the dialog goes on as it was. "%" matches nothing and does not count.
+void TestQueryPick::textLongerThanColumn_data()
+{
+    QTest::addColumn<int>("column"); // 0 CUST_ID 10 bytes, 1 CUST_NAME 50, 2 CUST_SNAME 20
+    QTest::addColumn<MatchMode>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refused"); // the column and the lengths; empty: searched
+    QTest::addColumn<QStringList>("found");
+
+    const QString tenChinese = QStringLiteral("台北商行台北商行台北");
+    QTest::newRow("asWideAsColumn") << 0 << MatchMode::Exact << QStringLiteral("C001C001C0") << QString() << QStringList();
+    QTest::newRow("oneByteOver") << 0 << MatchMode::Exact << QStringLiteral("C001C001C01") << QStringLiteral("客戶編號|10|11")
+                                 << QStringList();
+    QTest::newRow("chineseAsWideAsColumn") << 2 << MatchMode::Contains << tenChinese << QString() << QStringList();
+    QTest::newRow("chineseOver") << 2 << MatchMode::Contains << tenChinese + u'行' << QStringLiteral("CUST_SNAME|20|22")
+                                 << QStringList();
+    QTest::newRow("percentCountsNothing") << 0 << MatchMode::Exact << QStringLiteral("%C001%%%%%%%") << QString()
+                                          << QStringList{QStringLiteral("C001")};
+    QTest::newRow("nineThousandCharacters") << 1 << MatchMode::Contains << QString(9000, u'台')
+                                            << QStringLiteral("客戶名稱|50|18000") << QStringList();
+    // Beyond what the statement's parameter holds, however little it matches.
+    QTest::newRow("nineThousandPercents") << 1 << MatchMode::Contains << QString(9000, u'%') + QStringLiteral("台北")
+                                          << QStringLiteral("客戶名稱|50|9004") << QStringList();
+}
+
+void TestQueryPick::textLongerThanColumn()
+{
+    QFETCH(int, column);
+    QFETCH(MatchMode, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, found);
+    Caller caller;
+    MessageLog messages;
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    const Controls c(dialog);
+    searchFor(dialog, column, mode, text);
+
+    if (refused.isEmpty()) {
+        QCOMPARE(messages.take(), found.isEmpty() ? QStringList{NoHit} : QStringList{});
+    } else {
+        const QStringList parts = refused.split(u'|');
+        QCOMPARE(messages.take(), QStringList{QStringLiteral("error: 查詢文字太長：「%1」最多只能查 %2 個位元組（一個中文字占 2 個位元組），"
+                                                             "查詢文字卻有 %3 個位元組。請縮短後再查詢.")
+                                                  .arg(parts[0], parts[1], parts[2])});
+    }
+    QCOMPARE(shownIds(caller.source), found.isEmpty() ? QStringList({"C001", "C002", "C003", "C004", "C005"}) : found);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(c.searchEdit->text(), text);
 }
 
 void TestQueryPick::closing_data()

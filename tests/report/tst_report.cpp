@@ -1,18 +1,25 @@
 #include "invoice/commands/ReportHandOff.h"
+#include "report/ReportWindow.h"
 #include "support/HostFolderFixture.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -88,6 +95,20 @@ bool leaveSocketBehind(const QString &path)
     return bound;
 }
 
+// The second invoice of the books that the tests ask an open window for.
+QStringList secondInvoiceRows()
+{
+    return invoiceRows(QStringLiteral("CD00000002"), QStringLiteral("2,二聯式"), QStringLiteral("N")) +
+           QStringList{QStringLiteral("update OUTVOICE_MASTER set CUST_NAME = '乙客抬頭' where INVOICE_ID = 'CD00000002'")};
+}
+
+// The report program's window on `invoiceId`, started as F2 starts it, once it is recognised.
+bool startPreview(QProcess &report, const QString &invoiceId)
+{
+    report.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("--"), invoiceId});
+    return report.waitForStarted() && QTest::qWaitFor([] { return ReportHandOff::reportWindowOpen(); }, 20000);
+}
+
 // A clerk at a desktop of their own.
 ReportHandOff::Session desktopClerk(uint userId = 1000)
 {
@@ -119,6 +140,12 @@ private Q_SLOTS:
     void runtimeFolder();
     void othersSocketsLeftAlone_data();
     void othersSocketsLeftAlone();
+    void openWindowShowsAskedInvoice_data();
+    void openWindowShowsAskedInvoice();
+    void openWindowIgnoresJunk_data();
+    void openWindowIgnoresJunk();
+    void terminationSignalClosesWindow_data();
+    void terminationSignalClosesWindow();
 
 private:
     QTemporaryDir m_sockets; // local socket names of this run only
@@ -413,6 +440,178 @@ void TestReport::othersSocketsLeftAlone()
     }
     if (othersFile)
         QCOMPARE(QFileInfo(planted).ownerId(), uint(OtherUser));
+}
+
+// A report window is open (here, in this process, to see its pages) when another report program
+// is started, as F2 starts one: the open window reads the asked invoice and comes to the front,
+// and the new program leaves; while the window's print dialog is open it keeps its pages and
+// the new program says that it is busy.
+void TestReport::openWindowShowsAskedInvoice_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("printDialogOpen");
+    QTest::addColumn<int>("exitCode"); // of the program started second
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("otherInvoice") << QStringLiteral("CD00000002") << false << 0
+                                  << QStringList{QStringLiteral("CD00000002"), QStringLiteral("乙客抬頭"), QStringLiteral("2,二聯式")}
+                                  << QStringList{QStringLiteral("AB12345678"), QStringLiteral("甲客抬頭")};
+    QTest::newRow("sameInvoiceReadAgain") << QStringLiteral("AB12345678") << false << 0
+                                          << QStringList{QStringLiteral("AB12345678"), QStringLiteral("改過的抬頭")}
+                                          << QStringList{QStringLiteral("甲客抬頭")};
+    QTest::newRow("unknownNumber") << QStringLiteral("ZZ00000000") << false << 0
+                                   << QStringList{QStringLiteral("查無發票:ZZ00000000")} << QStringList{QStringLiteral("AB12345678")};
+    QTest::newRow("printDialogOpen") << QStringLiteral("CD00000002") << true << 1
+                                     << QStringList{QStringLiteral("AB12345678"), QStringLiteral("甲客抬頭")}
+                                     << QStringList{QStringLiteral("CD00000002")};
+}
+
+void TestReport::openWindowShowsAskedInvoice()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, printDialogOpen);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+                         secondInvoiceRows());
+    ReportWindow window;
+    window.load(QStringLiteral("AB12345678"));
+    QLocalServer windowTitle;
+    QVERIFY(windowTitle.listen(ReportHandOff::socketName()));
+    const ReportHandOff::RequestListener requests(windowTitle,
+                                                  [&window](const QString &invoiceId) { return window.showAsked(invoiceId); });
+    QPrintPreviewDialog &preview = window.preview();
+    preview.show();
+    // The invoice window has the keyboard when F2 asks.
+    QWidget invoiceWindow;
+    invoiceWindow.show();
+    invoiceWindow.activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &invoiceWindow; }));
+    // The pages of the invoice read again show what the books hold now.
+    host.database().exec(QStringLiteral("update OUTVOICE_MASTER set CUST_NAME = '改過的抬頭' where INVOICE_ID = 'AB12345678'"));
+
+    int askingExit = -1;
+    const auto ask = [&] {
+        QProcess asking;
+        asking.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("--"), asked});
+        if (asking.waitForStarted() && QTest::qWaitFor([&] { return asking.state() == QProcess::NotRunning; }, 30000) &&
+            asking.exitStatus() == QProcess::NormalExit)
+            askingExit = asking.exitCode();
+    };
+    if (printDialogOpen) {
+        QAction *print = nullptr;
+        for (QAction *action : preview.findChildren<QAction *>())
+            if (action->text() == QLatin1String("Print"))
+                print = action;
+        QVERIFY(print);
+        // The print dialog runs its own loop: the second program is started from inside it.
+        bool dialogStayed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog == &preview)
+                return;
+            poll.stop();
+            ask();
+            dialogStayed = QApplication::activeModalWidget() == dialog && dialog->isVisible();
+            dialog->close();
+        });
+        poll.start();
+        print->trigger();
+        QVERIFY(dialogStayed);
+    } else {
+        ask();
+    }
+
+    QCOMPARE(askingExit, exitCode);
+    QString text = preview.findChild<QTextDocument *>(QStringLiteral("ReportDocument"))->toPlainText();
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (const QString &expected : present)
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+    for (const QString &unexpected : absent)
+        QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in: ") + text));
+    if (!printDialogOpen)
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &preview; }));
+}
+
+// What reaches the open report program's socket and is no request leaves it as it was: the
+// connection is closed unanswered and the window goes on answering F2.
+void TestReport::openWindowIgnoresJunk_data()
+{
+    QTest::addColumn<QByteArray>("junk");
+
+    QTest::newRow("lineTooLong") << QByteArray(300, 'A') + '\n';
+    QTest::newRow("endlessLine") << QByteArray(100000, 'A');
+    QTest::newRow("notUtf8") << QByteArray("AB\xff\xfe\n");
+    QTest::newRow("controlCharacter") << QByteArray("AB\x01" "CD\n");
+    QTest::newRow("carriageReturn") << QByteArray("AB12345678\r\n");
+    QTest::newRow("unfinishedLine") << QByteArray("AB123"); // said nothing more for too long
+    QTest::newRow("nothing") << QByteArray();
+}
+
+void TestReport::openWindowIgnoresJunk()
+{
+    QFETCH(QByteArray, junk);
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+                         secondInvoiceRows());
+    QProcess report;
+    const auto stop = qScopeGuard([&report] {
+        report.kill();
+        report.waitForFinished(10000);
+    });
+    QVERIFY(startPreview(report, QStringLiteral("AB12345678")));
+
+    QLocalSocket sender;
+    sender.connectToServer(ReportHandOff::socketName());
+    QVERIFY(sender.waitForConnected(1000));
+    sender.write(junk);
+    sender.waitForBytesWritten(5000); // a window that stopped reading may refuse the rest
+    QVERIFY(sender.state() == QLocalSocket::UnconnectedState || sender.waitForDisconnected(ReportHandOff::AnswerTimeoutMs * 2));
+    QCOMPARE(sender.readAll(), QByteArray());
+
+    QCOMPARE(report.state(), QProcess::Running);
+    QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")), ReportHandOff::HandOver::Shown);
+    QCOMPARE(report.state(), QProcess::Running);
+}
+
+// SIGTERM or SIGINT to an open report window, whose books the embedded engine has opened: it
+// closes as its close box does, the program ends with 0 and its socket goes with it.
+void TestReport::terminationSignalClosesWindow_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("askedBefore"); // the window read the books a second time first
+    QTest::newRow("term") << int(SIGTERM) << false;
+    QTest::newRow("int") << int(SIGINT) << false;
+    QTest::newRow("termAfterRequest") << int(SIGTERM) << true;
+}
+
+void TestReport::terminationSignalClosesWindow()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, askedBefore);
+    HostFolderFixture host;
+    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+                         secondInvoiceRows());
+    QProcess report;
+    const auto stop = qScopeGuard([&report] {
+        report.kill();
+        report.waitForFinished(10000);
+    });
+    QVERIFY(startPreview(report, QStringLiteral("AB12345678")));
+    if (askedBefore)
+        QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")), ReportHandOff::HandOver::Shown);
+
+    ::kill(pid_t(report.processId()), signalNumber);
+
+    QVERIFY2(report.waitForFinished(10000), "the report window did not end");
+    QCOMPARE(report.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(report.exitCode(), 0);
+    QCOMPARE(ReportHandOff::socketState(ReportHandOff::socketName()), ReportHandOff::SocketState::Free);
 }
 
 QTEST_MAIN(TestReport)

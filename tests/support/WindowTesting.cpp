@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTest>
 #include <QMetaEnum>
 #include <QTimer>
@@ -97,6 +98,35 @@ QString AccessibilityEvents::summary() const
 void AccessibilityEvents::clear()
 {
     m_counts.clear();
+}
+
+ShownBoxes::ShownBoxes() : m_poll(new QTimer)
+{
+    MessageBoxes::setResponder({});
+    m_poll->setInterval(10);
+    QObject::connect(m_poll, &QTimer::timeout, m_poll, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        // A box under one that has gone is not given the keyboard back by every platform.
+        if (QApplication::activeWindow() != box) {
+            box->activateWindow();
+            return;
+        }
+        m_shown << box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    m_poll->start();
+}
+
+ShownBoxes::~ShownBoxes()
+{
+    delete m_poll;
+}
+
+QStringList ShownBoxes::take()
+{
+    return std::exchange(m_shown, {});
 }
 
 bool showActive(InvoiceWindow &form)

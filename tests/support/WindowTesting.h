@@ -61,6 +61,23 @@ private:
     QMap<int, int> m_counts; // by QAccessible::Event
 };
 
+// The message boxes as the clerk meets them, for faults that come from a box taking the
+// keyboard from the window: while it lives no responder answers, every box really shows and is
+// answered with Enter once it has the keyboard. Their texts, in the order they were answered.
+class ShownBoxes
+{
+public:
+    ShownBoxes();
+    ~ShownBoxes();
+    ShownBoxes(const ShownBoxes &) = delete;
+    ShownBoxes &operator=(const ShownBoxes &) = delete;
+    QStringList take();
+
+private:
+    QTimer *m_poll;
+    QStringList m_shown;
+};
+
 // Focus moves and the leaving reactions are queued; lets every one of them run.
 void settle();
 QWidget *focused();

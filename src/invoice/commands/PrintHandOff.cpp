@@ -1,5 +1,5 @@
-// The print command (F2): the suite's report program prints; the invoice window starts it with
-// the current invoice's number unless its window is open already.
+// The print command (F2): the suite's report program prints; the invoice window asks its open
+// window to show the current invoice, or starts it with the invoice's number.
 #include "invoice/InvoiceWindow.h"
 
 #include "data/HostFolder.h"
@@ -15,8 +15,14 @@ void InvoiceWindow::print()
                                   : QString();
     const ReportHandOff::Result result = ReportHandOff::start(HostFolder(), formName(), invoiceId);
     switch (result.outcome) {
-    case ReportHandOff::Outcome::AlreadyOpen:
+    case ReportHandOff::Outcome::Shown:
     case ReportHandOff::Outcome::Started:
+        return;
+    case ReportHandOff::Outcome::Busy:
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning,
+                              QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作"
+                                             "（例如關閉列印對話框），再按一次列印F2"),
+                              this);
         return;
     case ReportHandOff::Outcome::Missing:
         MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("找不到報表程式 %1..!").arg(result.program), this);

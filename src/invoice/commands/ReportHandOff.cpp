@@ -1,10 +1,14 @@
 #include "invoice/commands/ReportHandOff.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -93,11 +97,132 @@ bool reportWindowOpen()
     return reportWindowOpen(socketName());
 }
 
+namespace {
+
+// A number a request may carry: nothing that could end or bend the line.
+bool sendable(const QString &invoiceId)
+{
+    for (const QChar c : invoiceId)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray requestLine(const QString &invoiceId)
+{
+    const QByteArray line = invoiceId.toUtf8() + '\n';
+    return sendable(invoiceId) && line.size() <= MaxRequestBytes ? line : QByteArray();
+}
+
+std::optional<QString> readRequestLine(const QByteArray &line)
+{
+    if (line.size() >= MaxRequestBytes)
+        return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString invoiceId = utf8(line);
+    if (utf8.hasError() || !sendable(invoiceId))
+        return std::nullopt;
+    return invoiceId;
+}
+
+HandOver showInOpenWindow(const QString &name, const QString &invoiceId, int timeoutMs)
+{
+    if (socketState(name) != SocketState::Own)
+        return HandOver::NoWindow;
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    // A local socket connects at once or not at all (a socket left behind refuses).
+    if (!socket.waitForConnected(500))
+        return HandOver::NoWindow;
+    const QByteArray line = requestLine(invoiceId);
+    if (line.isEmpty()) {
+        socket.abort();
+        return HandOver::Busy;
+    }
+    socket.write(line);
+    QElapsedTimer clock;
+    clock.start();
+    socket.waitForBytesWritten(timeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() < qsizetype(sizeof BusyAnswer)) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || !socket.waitForReadyRead(int(left)))
+            break;
+        answer += socket.readAll();
+    }
+    socket.abort();
+    return answer == ShownAnswer ? HandOver::Shown : HandOver::Busy;
+}
+
+HandOver showInOpenWindow(const QString &invoiceId)
+{
+    return showInOpenWindow(socketName(), invoiceId);
+}
+
+RequestListener::RequestListener(QLocalServer &server, Show show, QObject *parent)
+    : QObject(parent), m_server(server), m_show(std::move(show))
+{
+    connect(&m_server, &QLocalServer::newConnection, this, &RequestListener::acceptPending);
+    acceptPending();
+}
+
+void RequestListener::acceptPending()
+{
+    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        // One that says nothing (a probe that never closes, a stuck asker) is not kept.
+        auto *silence = new QTimer(socket);
+        silence->setSingleShot(true);
+        connect(silence, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        silence->start(AnswerTimeoutMs);
+        if (socket->bytesAvailable() > 0)
+            readRequest(socket);
+    }
+}
+
+void RequestListener::readRequest(QLocalSocket *socket)
+{
+    const QByteArray pending = socket->peek(MaxRequestBytes);
+    const qsizetype end = pending.indexOf('\n');
+    if (end < 0) {
+        if (pending.size() >= MaxRequestBytes) { // no line of a request
+            socket->abort();
+            socket->deleteLater();
+        }
+        return;
+    }
+    // One request a connection: whatever follows it is not read. The answer may take longer
+    // than silence is allowed.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    delete socket->findChild<QTimer *>();
+    const std::optional<QString> invoiceId = readRequestLine(socket->read(end + 1).chopped(1));
+    if (!invoiceId) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    socket->write(m_show(*invoiceId) ? ShownAnswer : BusyAnswer);
+    // Goes once the answer is out.
+    socket->disconnectFromServer();
+}
+
 Result start(const QString &folder, const QString &formName, const QString &invoiceId)
 {
     const QString program = QDir(folder).absoluteFilePath(ProgramName);
-    if (reportWindowOpen())
-        return {Outcome::AlreadyOpen, program};
+    switch (showInOpenWindow(invoiceId)) {
+    case HandOver::Shown:
+        return {Outcome::Shown, program};
+    case HandOver::Busy:
+        return {Outcome::Busy, program};
+    case HandOver::NoWindow:
+        break;
+    }
     const QFileInfo file(program);
     if (!file.isFile())
         return {Outcome::Missing, program};

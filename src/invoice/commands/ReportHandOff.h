@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
 
 // Printing is the suite's report program's: the invoice window hands it the window's name
 // and the invoice number and goes on without waiting.
@@ -44,11 +52,54 @@ bool reportWindowOpen(const QString &name);
 // Whether this session's report window is open now.
 bool reportWindowOpen();
 
-enum class Outcome { AlreadyOpen, Started, Missing, NotStarted };
+// An open report window is asked to show an invoice over its socket: the invoice number as one
+// line of UTF-8 text ending in "\n", at most MaxRequestBytes with the line end and without
+// control characters. The window answers with one line, "OK" once it shows that invoice read
+// again and has come to the front, "BUSY" when it cannot now. Anything else sent to it is no
+// request: the connection is closed unanswered and the window goes on as it was.
+inline constexpr qsizetype MaxRequestBytes = 256;
+// How long the asker waits for the answer: the window reads the invoice before it answers.
+inline constexpr int AnswerTimeoutMs = 5000;
+inline constexpr char ShownAnswer[] = "OK\n";
+inline constexpr char BusyAnswer[] = "BUSY\n";
 
-// Starts `folder`/RptDlg with the form name, "--" and the invoice number, as a list, never
-// through a shell, unless a report window is open already. `program` names the file whatever
-// the outcome.
+// The request for `invoiceId`; empty when the number cannot be sent (too long, or holding
+// control characters).
+QByteArray requestLine(const QString &invoiceId);
+// The invoice number of a request `line` given without its "\n"; none for junk.
+std::optional<QString> readRequestLine(const QByteArray &line);
+
+enum class HandOver { NoWindow, Shown, Busy };
+// Asks the report window on `name` to show `invoiceId`: NoWindow when none answers the
+// connection (none open, or another user's socket); Busy when it took the connection but did
+// not say that it shows the invoice within `timeoutMs`.
+HandOver showInOpenWindow(const QString &name, const QString &invoiceId, int timeoutMs = AnswerTimeoutMs);
+// This session's report window.
+HandOver showInOpenWindow(const QString &invoiceId);
+
+// The report window's end of the socket: each connection to `server` may bring one request,
+// which `show` carries out; its result is the answer. Junk, a line too long or a connection
+// that says nothing for AnswerTimeoutMs is closed unanswered.
+class RequestListener : public QObject
+{
+    Q_OBJECT
+public:
+    using Show = std::function<bool(const QString &invoiceId)>;
+    RequestListener(QLocalServer &server, Show show, QObject *parent = nullptr);
+
+private:
+    void acceptPending();
+    void readRequest(QLocalSocket *socket);
+
+    QLocalServer &m_server;
+    Show m_show;
+};
+
+enum class Outcome { Shown, Busy, Started, Missing, NotStarted };
+
+// Shows the invoice in the open report window, or else starts `folder`/RptDlg with the form
+// name, "--" and the invoice number, as a list, never through a shell. `program` names the
+// file whatever the outcome.
 struct Result
 {
     Outcome outcome;
