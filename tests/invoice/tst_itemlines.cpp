@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -126,6 +128,8 @@ private Q_SLOTS:
     void failedCopyOpensNothing();
     void numbersTheBooksCannotKeepRefused_data();
     void numbersTheBooksCannotKeepRefused();
+    void itemNameKeptToItsWidth_data();
+    void itemNameKeptToItsWidth();
 };
 
 void TestItemLines::lineNeedsInvoiceNumber_data()
@@ -624,6 +628,58 @@ void TestItemLines::numbersTheBooksCannotKeepRefused()
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
     QCOMPARE(storedFigures(host.database()), QStringList({QStringLiteral("10|1|11|壹拾壹"), QStringLiteral("甲|1|10|10|1|11")}));
+}
+
+void TestItemLines::itemNameKeptToItsWidth_data()
+{
+    QTest::addColumn<bool>("paste"); // with Ctrl+V over a name begun, or typed key by key
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown"); // ITEM_NAME takes 50 Big5 bytes, two for a Chinese character
+    const QString ascii80 = QStringLiteral("0123456789").repeated(8);
+    const QString chinese30 = QStringLiteral("甲乙丙丁戊己庚辛壬癸").repeated(3);
+    QTest::newRow("typedStopsAtFifty") << false << ascii80 << ascii80.left(50);
+    QTest::newRow("typedChineseStopsAtTwentyFive") << false << chinese30 << chinese30.left(25);
+    QTest::newRow("typedMixedNeverHalfACharacter") << false << u'A' + chinese30 << u'A' + chinese30.left(24);
+    // A paste that would not fit is refused whole, not cut.
+    QTest::newRow("pastedTooLongRefused") << true << ascii80 << QStringLiteral("x");
+    QTest::newRow("pastedChineseTooLongRefused") << true << chinese30.left(26) << QStringLiteral("x");
+    QTest::newRow("pastedFits") << true << chinese30.left(25) << chinese30.left(25);
+}
+
+// The item grid's name cell takes no more than the books store, as the header's bound boxes do:
+// what is shown is what F8 stores.
+void TestItemLines::itemNameKeptToItsWidth()
+{
+    QFETCH(bool, paste);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    MessageLog log;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    itemGrid->setFocus();
+    tabToColumn(*itemGrid, 1);
+
+    if (paste) {
+        QGuiApplication::clipboard()->setText(input);
+        // The clerk starts the name, then pastes over it.
+        type(QStringLiteral("x"));
+        selectAll();
+        press(Qt::Key_V, Qt::ControlModifier);
+    } else {
+        type(input);
+    }
+    QVERIFY(itemGrid->cellEditor());
+    QCOMPARE(itemGrid->cellEditor()->text(), shown);
+    press(Qt::Key_F8);
+
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(value(form.itemLines(), "ITEM_NAME"), shown);
+    QCOMPARE(host.database().rows(QStringLiteral("select ITEM_NAME from OUTVOICE_ITEMSUB")), QStringList{shown});
 }
 
 QTEST_MAIN(TestItemLines)
