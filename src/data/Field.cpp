@@ -83,6 +83,16 @@ void Field::requireStorable(const QString &text) const
                             .arg(displayName(), lacking));
 }
 
+double Field::requireFinite(double value, const QString &shown) const
+{
+    // NaN and the infinities read as numbers, but the books would keep them as no amount at
+    // all, and every figure computed from them follows suit. Refused here, for every double.
+    if (!std::isfinite(value))
+        throw DataError(QStringLiteral("「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字")
+                            .arg(displayName(), shown.isEmpty() ? floatToText(value) : shown));
+    return value;
+}
+
 QVariant Field::convert(const QVariant &value) const
 {
     if (value.isNull())
@@ -107,13 +117,13 @@ QVariant Field::convert(const QVariant &value) const
             const double d = text.toDouble(&ok);
             if (!ok)
                 throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-            return d;
+            return requireFinite(d, text);
         }
         bool ok = false;
         const double d = value.toDouble(&ok);
         if (!ok)
             throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
-        return d;
+        return requireFinite(d);
     }
     case FieldType::Integer: {
         if (textual) {
@@ -128,7 +138,7 @@ QVariant Field::convert(const QVariant &value) const
         }
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
             // The platform rounds a double stored in an integer field half to even.
-            return qint64(std::nearbyint(value.toDouble()));
+            return qint64(std::nearbyint(requireFinite(value.toDouble())));
         }
         bool ok = false;
         const qint64 n = value.toLongLong(&ok);

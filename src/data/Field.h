@@ -43,14 +43,16 @@ public:
     std::function<void(Field &)> OnChange;
 
     // The value as this field stores it: text cut to the Big5 width, a double rounded half to
-    // even into an integer field. Throws DataError when it does not convert, or when a text
-    // holds characters Big5 cannot (the text names them).
+    // even into an integer field. Throws DataError when it does not convert, when a number is
+    // NaN or infinite, or when a text holds characters Big5 cannot (the text names them).
     QVariant convert(const QVariant &value) const;
     static QString textOf(const QVariant &value, FieldType type);
 
 private:
     friend class RecordSet;
     void requireStorable(const QString &text) const;
+    // The value when it is finite; otherwise a DataError naming it as `shown` (or its text).
+    double requireFinite(double value, const QString &shown = QString()) const;
     RecordSet &m_owner;
     int m_index;
     FieldDef m_def;

@@ -1,40 +1,15 @@
 #include "widgets/DBEdit.h"
 
-#include "data/Big5.h"
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
+#include "widgets/FieldWidthLimit.h"
 #include "widgets/UserEntry.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QValidator>
 
-// The line edit asks its validator about every change, however it comes (key, paste, drop,
-// input method), and undoes a change the validator calls invalid: so a text that does not fit
-// the field never enters the box, neither cut nor whole.
-class FieldWidthValidator : public QValidator
+DBEdit::DBEdit(QWidget *parent)
+    : QLineEdit(parent), m_link(new FieldLink(this)), m_widthLimit(new FieldWidthLimit(this, [this] { return field(); }))
 {
-public:
-    explicit FieldWidthValidator(DBEdit *edit) : QValidator(edit), m_edit(edit) {}
-    State validate(QString &input, int &) const override
-    {
-        const int limit = m_edit->m_link->maxBytes();
-        if (limit <= 0)
-            return Acceptable;
-        // A text already too long (shown from elsewhere) may still be shortened.
-        const int bytes = Big5::byteLength(input);
-        return bytes > limit && bytes >= Big5::byteLength(m_edit->m_lastText) ? Invalid : Acceptable;
-    }
-
-private:
-    DBEdit *m_edit;
-};
-
-DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(new FieldLink(this))
-{
-    setValidator(new FieldWidthValidator(this));
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &now) { m_lastText = now; });
     connect(m_link, &FieldLink::showRequested, this, &DBEdit::showField);
     connect(m_link, &FieldLink::storeRequested, this, [this] {
         if (isModified())
@@ -96,23 +71,12 @@ bool DBEdit::storeText()
     return stored;
 }
 
-bool DBEdit::fits(const QString &inserted) const
-{
-    const int limit = m_link->maxBytes();
-    if (limit <= 0)
-        return true;
-    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
-    const int to = hasSelectedText() ? selectionEnd() : from;
-    return Big5::byteLength(text().left(from) + inserted + text().mid(to)) <= limit;
-}
-
 void DBEdit::keyPressEvent(QKeyEvent *event)
 {
     const bool changesText = !event->text().isEmpty() && event->text().at(0).isPrint();
     const bool pastes = event->matches(QKeySequence::Paste);
     // What would not fit is not taken, and starts no edit either.
-    if (!m_dataReadOnly && ((changesText && !fits(event->text())) ||
-                            (pastes && !fits(QGuiApplication::clipboard()->text())))) {
+    if (!m_dataReadOnly && m_widthLimit->refuses(event)) {
         event->accept();
         return;
     }

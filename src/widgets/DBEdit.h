@@ -4,6 +4,7 @@
 
 #include "widgets/FieldLink.h"
 class Field;
+class FieldWidthLimit;
 
 // A line edit bound to one field of a data source. Typing into it while the record set is
 // only browsed starts the data source's automatic edit, which may refuse the key; leaving it
@@ -37,14 +38,10 @@ protected:
 private:
     void showField();
     void userEdited(const QString &edited);
-    // Whether the text with `inserted` in place of the selection fits the field.
-    bool fits(const QString &inserted) const;
 
     FieldLink *m_link;
+    FieldWidthLimit *m_widthLimit;
     bool m_upperCase = false;
     bool m_dataReadOnly = false;
     bool m_showing = false;
-    QString m_lastText; // the text before the change being validated
-
-    friend class FieldWidthValidator;
 };

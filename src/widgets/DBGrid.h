@@ -15,7 +15,8 @@ class RecordSet;
 // A grid bound to a data source: one row per record, the view's current row is the record
 // set's current row both ways, and the platform grid's keys reach the record set:
 // - typing or F2 edits the current cell in place; the first key that changes the text starts
-//   the data source's automatic edit, whose refusal leaves the cell as it was;
+//   the data source's automatic edit, whose refusal leaves the cell as it was; a text cell takes
+//   no more than its field stores, in Big5 bytes, as a bound edit does (FieldWidthLimit);
 // - Enter stores the cell's text into its field; Escape drops the cell's unsaved text, or,
 //   when there is none, cancels the pending row;
 // - Up and Down move between rows, settling a pending row first; Down on the last row appends

@@ -2,6 +2,7 @@
 
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
+#include "widgets/FieldWidthLimit.h"
 #include "widgets/UserEntry.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,8 @@
 
 #include <algorithm>
 
-// The in-place editor: a line edit whose keys go to the grid first. The grid stores the text
-// itself, so that a refusal can keep the editor open.
+// The in-place editor: a line edit whose keys go to the grid first, kept to its field's width.
+// The grid stores the text itself, so that a refusal can keep the editor open.
 class DBGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -80,6 +81,9 @@ void DBGrid::editorOpened(QLineEdit *editor, const QModelIndex &index)
 {
     m_editor = editor;
     m_editIndex = index;
+    // The cell takes no more than its field stores, as a bound edit does: the record set would
+    // cut the rest away without a word.
+    new FieldWidthLimit(editor, [this, column = index.column()] { return m_model->fieldAt(column); });
     // A paste from the context menu or an input method changes the text without a key press:
     // the automatic edit starts here, under the same check, or the change is undone.
     connect(editor, &QLineEdit::textEdited, this, [this, editor] {

@@ -1,6 +1,7 @@
 #include "widgets/DBGrid.h"
 
 #include "data/DataSource.h"
+#include "widgets/FieldWidthLimit.h"
 #include "widgets/UserEntry.h"
 
 #include <QAbstractItemDelegate>
@@ -52,6 +53,9 @@ bool DBGrid::cellKey(QKeyEvent *event)
 bool DBGrid::editorKey(QKeyEvent *event)
 {
     if (gridKey(event, true))
+        return true;
+    // A key that would not fit the field is eaten, and starts no edit either.
+    if (const FieldWidthLimit *limit = FieldWidthLimit::of(cellEditor()); limit && limit->refuses(event))
         return true;
     // The first key that changes the text starts the automatic edit; a refusal eats the key.
     return changesText(event) && !setEditing() && !ensureEditing();

@@ -38,12 +38,6 @@ bool FieldLink::editing() const
     return set && (set->state() == DataSetState::Edit || set->state() == DataSetState::Insert);
 }
 
-int FieldLink::maxBytes() const
-{
-    const Field *f = field();
-    return f && f->dataType() == FieldType::Text && f->size() > 0 ? f->size() : 0;
-}
-
 bool FieldLink::startEdit()
 {
     bool editing = false;

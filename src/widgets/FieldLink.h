@@ -23,9 +23,6 @@ public:
     Field *field() const;
     // Whether the record set is in edit or insert.
     bool editing() const;
-    // The most the field stores, in Big5 bytes as its column counts them; 0 for no limit
-    // (not a text field, or no field bound).
-    int maxBytes() const;
     // The automatic edit, through the user-entry guard: false when unbound or refused (the
     // refusal has been shown where it shows anything, and the control shows the field again).
     bool startEdit();

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const QString kId = QStringLiteral("ITEM_ID");
@@ -373,6 +375,14 @@ void TestRecordSet::storesValuesAsTheFieldHoldsThem_data()
     QTest::newRow("fifteenDigits") << "ITEM_AMT" << QVariant(123456789.123456789) << QStringLiteral("123456789.123457");
     QTest::newRow("sevenTimes13_3") << "ITEM_AMT" << QVariant(7 * 13.3) << QStringLiteral("93.1");
     QTest::newRow("negativeZero") << "ITEM_AMT" << QVariant(-0.0) << QStringLiteral("0");
+    // NaN and the infinities read as numbers but are no amount: refused as typed, or by name.
+    const QString notFinite = QStringLiteral("error:「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字");
+    QTest::newRow("nanTyped") << "ITEM_AMT" << QVariant(QStringLiteral("NaN")) << notFinite.arg("ITEM_AMT", "NaN");
+    QTest::newRow("negativeInfinityTyped") << "ITEM_AMT" << QVariant(QStringLiteral(" -inf ")) << notFinite.arg("ITEM_AMT", "-inf");
+    QTest::newRow("infinityAssigned") << "ITEM_AMT" << QVariant(std::numeric_limits<double>::infinity())
+                                      << notFinite.arg("ITEM_AMT", "INF");
+    QTest::newRow("nanIntoInteger") << "QTY" << QVariant(std::numeric_limits<double>::quiet_NaN()) << notFinite.arg("QTY", "NAN");
+    QTest::newRow("largestDouble") << "ITEM_AMT" << QVariant(1.7976931348623157e308) << QStringLiteral("1.79769313486232E308");
 }
 
 void TestRecordSet::storesValuesAsTheFieldHoldsThem()

@@ -3,6 +3,7 @@
 #include "data/RecordSet.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
+#include "util/CToolBox.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,9 @@ private Q_SLOTS:
     void switchRefusedBeforeAnyLineChanges_data();
     void switchRefusedBeforeAnyLineChanges();
     void headerInBrowseIsLeftAlone();
+    void figuresTheBooksCannotKeepAreRefused_data();
+    void figuresTheBooksCannotKeepAreRefused();
+    void switchBeyondTheBooksRefusedWhole();
 };
 
 void tst_Amounts::roundMoney_data()
@@ -391,6 +395,105 @@ void tst_Amounts::headerInBrowseIsLeftAlone()
     QCOMPARE(inv.lineFigures(), lines + figures(50, 3, 53));
     Amounts::applyTypedTax(inv.header, TaxKind::Inclusive);
     QCOMPARE(inv.headerFigures(), figures(100, 5, 105));
+}
+
+static QString beyondTheBooks(const QString &figure, const QString &remedy = QStringLiteral("請改用較小的數量或單價"))
+{
+    return figure + QStringLiteral("超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。") + remedy;
+}
+
+void tst_Amounts::figuresTheBooksCannotKeepAreRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariantList>("stored"); // the price of each stored line, one of each
+    QTest::addColumn<bool>("editLast");       // the last stored line is changed, not a new one added
+    QTest::addColumn<QVariant>("qty");
+    QTest::addColumn<QVariant>("price");
+    QTest::addColumn<QString>("refused"); // the figure named, empty when the price is taken
+    // The header keeps its total in capitals, which reach 仟兆: every amount stays below 1E16.
+    QTest::newRow("nearTheTopTaken") << 0 << QVariantList() << false << QVariant(1) << QVariant(9.5e15) << QString();
+    QTest::newRow("taxTakesTheTotalPast") << 0 << QVariantList() << false << QVariant(1) << QVariant(9.6e15) << "項目總額";
+    QTest::newRow("inclusiveTotalIsThePrice") << 1 << QVariantList() << false << QVariant(1) << QVariant(9.9e15) << QString();
+    QTest::newRow("exemptAmountPast") << 2 << QVariantList() << false << QVariant(1) << QVariant(1e16) << "項目金額";
+    QTest::newRow("creditPast") << 0 << QVariantList() << false << QVariant(-1) << QVariant(1e16) << "項目金額";
+    QTest::newRow("productOverflows") << 0 << QVariantList() << false << QVariant(1e308) << QVariant(10) << "項目金額";
+    QTest::newRow("hugeQuantityOfNothing") << 0 << QVariantList() << false << QVariant(1e308) << QVariant(0) << QString();
+    // Lines each within reach can add up to a header beyond it.
+    QTest::newRow("headerSumPast") << 2 << QVariantList{9e15} << false << QVariant(1) << QVariant(2e15) << "發票金額";
+    QTest::newRow("headerTaxTakesTotalPast") << 0 << QVariantList{5e15} << false << QVariant(1) << QVariant(4.6e15) << "發票總額";
+    QTest::newRow("creditKeepsHeaderWithin") << 2 << QVariantList{9e15, -5e15} << false << QVariant(1) << QVariant(5e15) << QString();
+    // The changed line's own stored amount gives way to its new one.
+    QTest::newRow("changedLineCountedOnce") << 2 << QVariantList{1, 9e15} << true << QVariant(1) << QVariant(9.9e15) << QString();
+    QTest::newRow("changedLinePastWithOthers") << 2 << QVariantList{1e15, 1} << true << QVariant(1) << QVariant(9.5e15) << "發票金額";
+}
+
+void tst_Amounts::figuresTheBooksCannotKeepAreRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariantList, stored);
+    QFETCH(bool, editLast);
+    QFETCH(QVariant, qty);
+    QFETCH(QVariant, price);
+    QFETCH(QString, refused);
+    Invoice inv;
+    inv.kind = Amounts::kindAt(kind);
+    for (const QVariant &p : stored)
+        inv.addLine(1, p);
+    const QStringList header = inv.headerFigures();
+    if (editLast) {
+        inv.lines.last();
+        inv.lines.edit();
+    } else {
+        inv.startLine();
+    }
+    auto current = [&] {
+        QStringList out;
+        for (const char *name : {"ITEM_QTY", "ITEM_PRICE", "ITEM_AMT", "ITEM_TAX", "ITEM_MONEY"})
+            out << exact(inv.lines.fieldByName(name).value());
+        return out;
+    };
+    QString refusal;
+    QStringList before;
+    try {
+        inv.lines.fieldByName("ITEM_QTY").setValue(qty);
+        before = current();
+        inv.lines.fieldByName("ITEM_PRICE").setValue(price);
+    } catch (const DataError &e) {
+        refusal = e.text();
+    }
+
+    QCOMPARE(refusal, refused.isEmpty() ? QString() : beyondTheBooks(refused));
+    if (!refusal.isEmpty()) {
+        QCOMPARE(current(), before); // the line keeps its price and its figures
+        QCOMPARE(inv.headerFigures(), header);
+        return;
+    }
+    inv.lines.post();
+    // What was taken is within the capitals' reach, up to the header.
+    const QStringList totals = inv.headerFigures();
+    for (const QString &total : totals)
+        QVERIFY2(!CToolBox::MoneyToChinese(total.toDouble()).isEmpty(), qPrintable(totals.join(u' ')));
+}
+
+// A tax kind under which a line would get a figure the books cannot keep changes no line.
+void tst_Amounts::switchBeyondTheBooksRefusedWhole()
+{
+    Invoice inv;
+    inv.kind = TaxKind::Inclusive;
+    inv.addLine(1, 100);
+    inv.addLine(1, 9.9e15); // its total is its price; without tax included it would reach 1.0395E16
+    const QStringList lines = inv.lineFigures();
+    const QStringList header = inv.headerFigures();
+
+    QString refusal;
+    try {
+        inv.switchTo(TaxKind::Exclusive);
+    } catch (const DataError &e) {
+        refusal = e.text();
+    }
+    QCOMPARE(refusal, beyondTheBooks(QStringLiteral("改用這個稅別，第 2 筆項目的項目總額"), QStringLiteral("稅別維持不變")));
+    QCOMPARE(inv.lineFigures(), lines);
+    QCOMPARE(inv.headerFigures(), header);
 }
 
 QTEST_GUILESS_MAIN(tst_Amounts)

@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -84,6 +86,23 @@ void clickEllipsis(const InvoiceWindow &form)
     QFAIL("no ellipsis button");
 }
 
+// The figures of every header and line in the books, to tell whether anything reached them.
+QStringList storedFigures(const TestDatabase &db)
+{
+    return db.rows(QStringLiteral("select INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CMONEY from OUTVOICE_MASTER")) +
+           db.rows(QStringLiteral("select ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY from OUTVOICE_ITEMSUB"));
+}
+
+// Moves the item grid's current cell to `column` of its row with Tab, as the clerk would.
+void tabToColumn(const DBGrid &grid, int column)
+{
+    while (grid.currentIndex().column() < column) {
+        const int before = grid.currentIndex().column();
+        press(Qt::Key_Tab);
+        QVERIFY2(grid.currentIndex().column() > before, "Tab did not move to the next column");
+    }
+}
+
 } // namespace
 
 class TestItemLines : public QObject
@@ -107,6 +126,10 @@ private Q_SLOTS:
     void copyTaxItems();
     void itemMasterChanges();
     void failedCopyOpensNothing();
+    void numbersTheBooksCannotKeepRefused_data();
+    void numbersTheBooksCannotKeepRefused();
+    void itemNameKeptToItsWidth_data();
+    void itemNameKeptToItsWidth();
 };
 
 void TestItemLines::lineNeedsInvoiceNumber_data()
@@ -547,6 +570,116 @@ void TestItemLines::failedCopyOpensNothing()
              qPrintable(shown.first()));
     QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101|筆")});
     QCOMPARE(form.itemMaster().recordCount(), 1);
+}
+
+void TestItemLines::numbersTheBooksCannotKeepRefused_data()
+{
+    QTest::addColumn<int>("column"); // 2 quantity, 3 price
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    const QString notFinite = QStringLiteral("error: 「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字.");
+    const QString beyond = QStringLiteral("error: %1超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。請改用較小的數量或單價.");
+    QTest::newRow("quantityNaN") << 2 << "NaN" << notFinite.arg("數量", "NaN");
+    QTest::newRow("priceInfinity") << 3 << "inf" << notFinite.arg("單價", "inf");
+    QTest::newRow("quantityNegativeInfinity") << 2 << "-inf" << notFinite.arg("數量", "-inf");
+    // Finite, but ten of them overflow the amount.
+    QTest::newRow("quantity1e308") << 2 << "1e308" << beyond.arg("項目金額");
+    QTest::newRow("priceMinus1e308") << 3 << "-1e308" << beyond.arg("項目金額");
+    // An amount within reach whose tax takes the total past what the capitals can write.
+    QTest::newRow("priceWhoseTotalIsPast") << 3 << "9600000000000000" << beyond.arg("項目總額");
+}
+
+// A quantity or price whose figures the books could not keep is refused as it is entered: the
+// line and the header keep what they had, and F8 stores nothing of it.
+void TestItemLines::numbersTheBooksCannotKeepRefused()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    const QStringList books = storedFigures(host.database());
+    MessageLog log;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    itemGrid->setFocus();
+    tabToColumn(*itemGrid, column);
+
+    type(typed);
+    press(Qt::Key_Tab);
+
+    QCOMPARE(log.take(), QStringList{shown});
+    QCOMPARE(lineFigures(form), QStringLiteral("1/10/10/1/11"));
+    QCOMPARE(headerTotals(form), QStringLiteral("10/1/11"));
+    QVERIFY(itemGrid->cellEditor());
+    QCOMPARE(itemGrid->cellEditor()->text(), typed); // left for the clerk to correct
+    QCOMPARE(itemGrid->currentIndex().column(), column);
+
+    // The save takes the cell's text once more, and refuses it the same way.
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList{shown});
+    QCOMPARE(storedFigures(host.database()), books);
+
+    // Dropped, the line saves as it was.
+    press(Qt::Key_Escape);
+    press(Qt::Key_F8);
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(storedFigures(host.database()), QStringList({QStringLiteral("10|1|11|壹拾壹"), QStringLiteral("甲|1|10|10|1|11")}));
+}
+
+void TestItemLines::itemNameKeptToItsWidth_data()
+{
+    QTest::addColumn<bool>("paste"); // with Ctrl+V over a name begun, or typed key by key
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown"); // ITEM_NAME takes 50 Big5 bytes, two for a Chinese character
+    const QString ascii80 = QStringLiteral("0123456789").repeated(8);
+    const QString chinese30 = QStringLiteral("甲乙丙丁戊己庚辛壬癸").repeated(3);
+    QTest::newRow("typedStopsAtFifty") << false << ascii80 << ascii80.left(50);
+    QTest::newRow("typedChineseStopsAtTwentyFive") << false << chinese30 << chinese30.left(25);
+    QTest::newRow("typedMixedNeverHalfACharacter") << false << u'A' + chinese30 << u'A' + chinese30.left(24);
+    // A paste that would not fit is refused whole, not cut.
+    QTest::newRow("pastedTooLongRefused") << true << ascii80 << QStringLiteral("x");
+    QTest::newRow("pastedChineseTooLongRefused") << true << chinese30.left(26) << QStringLiteral("x");
+    QTest::newRow("pastedFits") << true << chinese30.left(25) << chinese30.left(25);
+}
+
+// The item grid's name cell takes no more than the books store, as the header's bound boxes do:
+// what is shown is what F8 stores.
+void TestItemLines::itemNameKeptToItsWidth()
+{
+    QFETCH(bool, paste);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    HostFolderFixture host;
+    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    MessageLog log;
+    InvoiceWindow form;
+    auto *itemGrid = child<DBGrid>(form, "DBGrid2");
+    QVERIFY(showActive(form));
+    press(Qt::Key_F7);
+    itemGrid->setFocus();
+    tabToColumn(*itemGrid, 1);
+
+    if (paste) {
+        QGuiApplication::clipboard()->setText(input);
+        // The clerk starts the name, then pastes over it.
+        type(QStringLiteral("x"));
+        selectAll();
+        press(Qt::Key_V, Qt::ControlModifier);
+    } else {
+        type(input);
+    }
+    QVERIFY(itemGrid->cellEditor());
+    QCOMPARE(itemGrid->cellEditor()->text(), shown);
+    press(Qt::Key_F8);
+
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
+    QCOMPARE(value(form.itemLines(), "ITEM_NAME"), shown);
+    QCOMPARE(host.database().rows(QStringLiteral("select ITEM_NAME from OUTVOICE_ITEMSUB")), QStringList{shown});
 }
 
 QTEST_MAIN(TestItemLines)

@@ -264,6 +264,9 @@ void TestDBGrid::keys_data()
     QTest::newRow("typingThenEnterStores") << "type:Z Enter" << abc << "Z:a" << "edit" << 3 << "0,0" << "-" << true << none;
     QTest::newRow("storedRowPostsOnDown") << "type:Z Enter Down" << "Z:a|B:b|C:c" << "B:b" << "browse" << 3 << "1,0" << "-" << true << none;
     QTest::newRow("typingKeepsEditorOpen") << "Tab type:xy" << abc << "A:a" << "edit" << 3 << "0,1" << "xy" << true << none;
+    // NAME stores 20 bytes: the keys past them are not taken, as in a bound edit.
+    QTest::newRow("typingStopsAtFieldWidth") << "Tab type:abcdefghijklmnopqrstuvwxyz" << abc << "A:a" << "edit" << 3 << "0,1"
+                                             << "abcdefghijklmnopqrst" << true << none;
     QTest::newRow("escapeDropsText") << "Ins type:Q Esc" << abc << ":n1" << "insert" << 4 << "0,0" << "-" << true << none;
     QTest::newRow("secondEscapeCancelsNewRow") << "Ins type:Q Esc Esc" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << true << none;
     QTest::newRow("escapeAfterEnterCancelsEdit") << "type:Z Enter Esc" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << true << none;

@@ -3,6 +3,7 @@
 #include "data/Errors.h"
 #include "data/RecordSet.h"
 #include "invoice/model/Records.h"
+#include "util/CToolBox.h"
 
 #include <charconv>
 #include <cmath>
@@ -56,6 +57,94 @@ void requirePostable(RecordSet &lines)
     }
 }
 
+// The figures of the current line of `lines` under `kind`, from its quantity and price as shown.
+Amounts::Figures currentLineFigures(const RecordSet &lines, TaxKind kind, double taxRate)
+{
+    return Amounts::lineFigures(shownValue(lines.fieldByName(QStringLiteral("ITEM_QTY"))),
+                                shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE"))), kind, taxRate);
+}
+
+void storeLineFigures(RecordSet &lines, TaxKind kind, const Amounts::Figures &f)
+{
+    Field &amount = lines.fieldByName(QStringLiteral("ITEM_AMT"));
+    Field &tax = lines.fieldByName(QStringLiteral("ITEM_TAX"));
+    Field &money = lines.fieldByName(QStringLiteral("ITEM_MONEY"));
+    // Stored in the order the figures follow from one another.
+    if (kind == TaxKind::Exclusive) {
+        amount.setAsFloat(f.amount);
+        tax.setAsFloat(f.tax);
+        money.setAsFloat(f.money);
+    } else {
+        money.setAsFloat(f.money);
+        amount.setAsFloat(f.amount);
+        tax.setAsFloat(f.tax);
+    }
+}
+
+// The header's amount once the line being entered holds `amount`, summed as CalcInvoiceTotals
+// will sum it after the post: every line in its place, one double after another.
+Extended amountSumWith(RecordSet &lines, double amount)
+{
+    const int amountField = lines.fieldByName(QStringLiteral("ITEM_AMT")).index();
+    const int stored = lines.recordCount();
+    const int current = lines.recNo() - 1;
+    const bool inserting = lines.state() == DataSetState::Insert;
+    Extended sum = 0;
+    for (int row = 0; row < stored; ++row) {
+        if (row == current) {
+            sum += amount;
+            if (!inserting)
+                continue; // the stored amount of the line being changed gives way
+        }
+        sum += lines.valueAt(row, amountField).toDouble();
+    }
+    if (inserting && current >= stored)
+        sum += amount;
+    return sum;
+}
+
+// The first figure of a line, then of its header, that the books could not keep, by the name the
+// clerk knows it by; empty when every one can be kept.
+QString unkeepable(const Amounts::Figures &line, const Amounts::Figures &header)
+{
+    const std::pair<double, const char16_t *> figures[] = {
+        {line.amount, u"項目金額"},   {line.tax, u"項目稅額"},   {line.money, u"項目總額"},
+        {header.amount, u"發票金額"}, {header.tax, u"發票稅額"}, {header.money, u"發票總額"},
+    };
+    for (const auto &[value, name] : figures)
+        if (!Amounts::keepable(value))
+            return QString::fromUtf16(name);
+    return {};
+}
+
+[[noreturn]] void refuseFigure(const QString &figure, const QString &remedy)
+{
+    throw DataError(QStringLiteral("%1超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。%2").arg(figure, remedy));
+}
+
+// Every line under `kind` and the header they add up to, before any of them changes: a switch
+// that would leave one of them beyond what the books keep is refused whole.
+void requireKeepableUnder(RecordSet &lines, TaxKind kind, double taxRate)
+{
+    const int qtyField = lines.fieldByName(QStringLiteral("ITEM_QTY")).index();
+    const int priceField = lines.fieldByName(QStringLiteral("ITEM_PRICE")).index();
+    const int count = lines.recordCount();
+    const QString remedy = QStringLiteral("稅別維持不變");
+    Extended sum = 0;
+    for (int row = 0; row < count; ++row) {
+        const Amounts::Figures f = Amounts::lineFigures(Amounts::entered(lines.valueAt(row, qtyField).toDouble()),
+                                                        Amounts::entered(lines.valueAt(row, priceField).toDouble()), kind,
+                                                        taxRate);
+        const QString figure = unkeepable(f, {});
+        if (!figure.isEmpty())
+            refuseFigure(QStringLiteral("改用這個稅別，第 %1 筆項目的").arg(row + 1) + figure, remedy);
+        sum += f.amount;
+    }
+    const QString figure = unkeepable({}, Amounts::headerFigures(sum, kind, taxRate));
+    if (!figure.isEmpty())
+        refuseFigure(QStringLiteral("改用這個稅別，") + figure, remedy);
+}
+
 } // namespace
 
 double RoundMoney(double x)
@@ -68,6 +157,13 @@ double RoundMoney(double x)
 }
 
 namespace Amounts {
+
+bool keepable(double amount)
+{
+    // The header keeps its total in capitals too: an amount the numerals cannot write (NaN, the
+    // infinities and 1E16 up, by their 15-digit text) would be stored without them.
+    return !CToolBox::MoneyToChinese(amount).isEmpty();
+}
 
 long double entered(double value)
 {
@@ -119,21 +215,12 @@ void CalcItemLine(RecordSet &lines, TaxSelection kind, double taxRate)
 {
     if (!kind)
         return;
-    const Amounts::Figures f = Amounts::lineFigures(shownValue(lines.fieldByName(QStringLiteral("ITEM_QTY"))),
-                                                    shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE"))), *kind, taxRate);
-    Field &amount = lines.fieldByName(QStringLiteral("ITEM_AMT"));
-    Field &tax = lines.fieldByName(QStringLiteral("ITEM_TAX"));
-    Field &money = lines.fieldByName(QStringLiteral("ITEM_MONEY"));
-    // Stored in the order the figures follow from one another.
-    if (*kind == TaxKind::Exclusive) {
-        amount.setAsFloat(f.amount);
-        tax.setAsFloat(f.tax);
-        money.setAsFloat(f.money);
-    } else {
-        money.setAsFloat(f.money);
-        amount.setAsFloat(f.amount);
-        tax.setAsFloat(f.tax);
-    }
+    const Amounts::Figures f = currentLineFigures(lines, *kind, taxRate);
+    // Refused before any figure changes, so that the line keeps what it had.
+    const QString figure = unkeepable(f, Amounts::headerFigures(amountSumWith(lines, f.amount), kind, taxRate));
+    if (!figure.isEmpty())
+        refuseFigure(figure, QStringLiteral("請改用較小的數量或單價"));
+    storeLineFigures(lines, *kind, f);
 }
 
 void CalcInvoiceTotals(RecordSet &lines, RecordSet &header, TaxSelection kind, double taxRate)
@@ -176,12 +263,15 @@ void recalcForTaxKind(RecordSet &lines, RecordSet &header, TaxSelection kind, do
         return;
     lines.first(); // posts a line still being entered, or refuses here, before any change
     requirePostable(lines);
+    if (kind)
+        requireKeepableUnder(lines, *kind, taxRate);
     // Every line changes: the grid shows them all again once, at the end, on the line where
     // the walk stopped.
     const ControlsDisabled quiet(lines);
     while (!lines.eof()) {
         lines.edit();
-        CalcItemLine(lines, kind, taxRate);
+        if (kind)
+            storeLineFigures(lines, *kind, currentLineFigures(lines, *kind, taxRate));
         lines.post();
         lines.next();
     }

@@ -20,7 +20,9 @@ double RoundMoney(double x);
 // Recomputes ITEM_AMT, ITEM_TAX and ITEM_MONEY of the current line of `lines` (fields of
 // Records::itemSub(), in edit or insert) from ITEM_QTY and ITEM_PRICE as their text shows them.
 // The OnValidate of ITEM_QTY and ITEM_PRICE runs it, so the value being assigned is the one
-// read. With no kind selected the line is left as it is.
+// read. With no kind selected the line is left as it is. A line any of whose figures, or the
+// header totals it would lead to, the books could not keep (Amounts::keepable) is refused with
+// a DataError naming that figure, before anything changes.
 void CalcItemLine(RecordSet &lines, TaxSelection kind, double taxRate);
 
 // Writes INVOICE_AMT, INVOICE_TAX and INVOICE_MONEY of `header` from the ITEM_AMT of every
@@ -39,6 +41,11 @@ struct Figures
     double money = 0;
 };
 
+// Whether the books can keep an amount: finite (every amount column is a double) and within
+// what CToolBox::MoneyToChinese spells, as the header's total is kept in capitals beside it,
+// that is below 1E16 in size.
+bool keepable(double amount);
+
 // A quantity or price as it is computed with: its text of 15 significant digits, read back in
 // extended precision (13.3 is 13.3, not the double nearest to it).
 long double entered(double value);
@@ -55,7 +62,8 @@ TaxSelection kindOf(const QString &stored); // "0", "1", "2"; anything else sele
 // line is put in edit, recomputed under `kind` and posted (its AfterPost recomputes the
 // totals), then the totals once more. All or nothing: a line still being entered is posted
 // first and a stored line that could not be posted again is refused before any line changes,
-// with the record set's own required-field error, on that line. A header in browse is left as
+// with the record set's own required-field error, on that line; so is a kind under which a
+// line or the header would have a figure the books could not keep. A header in browse is left as
 // it is, and so are its lines.
 void recalcForTaxKind(RecordSet &lines, RecordSet &header, TaxSelection kind, double taxRate);
 
