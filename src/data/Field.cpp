@@ -80,7 +80,7 @@ void Field::requireStorable(const QString &text) const
     const QString lacking = Big5::unstorable(text);
     if (!lacking.isEmpty())
         throw DataError(QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：%2。帳冊只能存放 Big5 字元，請刪除或改用其他字元後再試")
-                            .arg(displayName(), lacking));
+                            .arg(messageName(), lacking));
 }
 
 double Field::requireFinite(double value, const QString &shown) const

@@ -16,6 +16,9 @@ struct FieldDef
     FieldType type = FieldType::Text;
     int size = 20; // Big5 bytes, for text fields
     QString displayLabel;
+    // How the clerk's messages about the field's text name it, where the display label (a
+    // search column's caption) is not what the window shows there; empty: the display label.
+    QString messageLabel;
     QString editMask;
     bool required = false;
     bool readOnly = false;
@@ -43,6 +46,7 @@ struct FieldDef
     FieldDef &withRequired(bool on = true) { required = on; return *this; }
     FieldDef &withReadOnly(bool on = true) { readOnly = on; return *this; }
     FieldDef &withMask(const QString &mask) { editMask = mask; return *this; }
+    FieldDef &withMessageLabel(const QString &label) { messageLabel = label; return *this; }
     FieldDef &withDisplayWidth(int width) { displayWidth = width; return *this; }
     FieldDef &withKind(FieldKind k) { kind = k; return *this; }
     FieldDef &withExpression(const QString &e) { expression = e; return *this; }

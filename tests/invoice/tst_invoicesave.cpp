@@ -147,8 +147,9 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce_data()
     QTest::addColumn<QByteArray>("edit");
     QTest::addColumn<QString>("named");
 
-    QTest::newRow("titleOfCustomerInvoice") << QStringLiteral("C1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("廠商名稱");
-    QTest::newRow("titleOfSupplierInvoice") << QStringLiteral("S1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("廠商名稱");
+    // The title box holds the party's invoice title, a customer's or a supplier's.
+    QTest::newRow("titleOfCustomerInvoice") << QStringLiteral("C1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("發票抬頭");
+    QTest::newRow("titleOfSupplierInvoice") << QStringLiteral("S1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("發票抬頭");
     QTest::newRow("note") << QStringLiteral("C1") << QByteArray("DBEdit4") << QStringLiteral("備註");
 }
 

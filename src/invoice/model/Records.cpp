@@ -33,7 +33,9 @@ FieldDefs invoiceMaster()
         real("INVOICE_TAX",       "發票稅額"),
         real("INVOICE_MONEY",     "發票總額"),
         text("CUST_ID",       10, "廠商代號"),
-        text("CUST_NAME",     50, "廠商名稱"),
+        // The search column's caption; the window shows the party's invoice title there, a
+        // customer's as well as a supplier's.
+        text("CUST_NAME",     50, "廠商名稱").withMessageLabel("發票抬頭"),
         text("NOTE",         200, "備註"),
         text("CHG_DATE",      10, "異動日期"),
         text("CHG_USER",      10, "異動人員"),
