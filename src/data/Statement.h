@@ -8,6 +8,9 @@
 class Connection;
 class ReadSnapshot;
 struct StatementState;
+namespace Firebird {
+class Column;
+}
 
 enum class ColumnType { Text, Double, Integer, Memo, Date, Time, DateTime, Binary, Boolean };
 
@@ -65,6 +68,7 @@ private:
     void bindParameters();
     void startCursor(); // executes the prepared text in the transaction chosen by open()
     void endOwnTransaction(bool commit);
+    Firebird::Column fetched(int column) const; // of the current row
 
     Connection &m_connection;
     QStringList m_lines;
