@@ -377,6 +377,14 @@ qint64 Statement::execute()
     }
 }
 
+QVariant Statement::firstValue()
+{
+    open();
+    const QVariant found = next() ? value(0) : QVariant();
+    close();
+    return found;
+}
+
 int Statement::columnCount() const
 {
     return m_state->handle ? m_state->out.count() : 0;

@@ -45,6 +45,9 @@ public:
     void close();
     bool isOpen() const;
     qint64 execute(); // rows affected, where the server counts them
+    // A query of one value: opens it, reads the first column of its first row (null when it
+    // returns none) and closes it again.
+    QVariant firstValue();
 
     int columnCount() const;
     QString columnName(int column) const;
