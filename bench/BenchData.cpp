@@ -24,10 +24,7 @@ qint64 rowCount(Connection &connection, const QString &table)
 {
     Statement count(connection);
     count.setSql(QStringLiteral("select count(*) from ") + table);
-    count.open();
-    const qint64 n = count.next() ? count.value(0).toLongLong() : 0;
-    count.close();
-    return n;
+    return count.firstValue().toLongLong();
 }
 } // namespace
 

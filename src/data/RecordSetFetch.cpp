@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/Errors.h"
+#include "data/LogCategories.h"
 #include "data/Provider.h"
 #include "data/Statement.h"
 
@@ -182,6 +183,7 @@ void RecordSet::scheduleIdleFetch()
             } catch (const DataError &e) {
                 // The rows read so far stay; the next operation that needs every row says why
                 // the rest is missing.
+                qCWarning(lcData) << "Reading the rest of the rows in the background failed:" << e.text();
                 m_fetchError = e.text();
             }
             if (fetchComplete())

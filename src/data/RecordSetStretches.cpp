@@ -3,6 +3,7 @@
 #include "data/Big5.h"
 #include "data/Connection.h"
 #include "data/Errors.h"
+#include "data/LogCategories.h"
 #include "data/Provider.h"
 
 #include <QDeadlineTimer>
@@ -150,7 +151,8 @@ std::unique_ptr<Statement> RecordSet::openOrdered(const QString &condition, bool
         return open(false);
     try {
         return open(true);
-    } catch (const DataError &) {
+    } catch (const DataError &error) {
+        qCWarning(lcData) << "The stretch's plan was refused; the server chooses one:" << error.text();
         m_planRefused = true; // books without the plan's index: the server chooses
         return open(false);
     }

@@ -1,92 +1,16 @@
 #include "data/Statement.h"
 
-#include "data/Big5.h"
 #include "data/Connection.h"
 #include "data/Errors.h"
-#include "data/Firebird.h"
+#include "data/FirebirdValues.h"
+#include "data/SqlParameters.h"
 
-#include <QDateTime>
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// Descriptor areas with their own storage for every variable.
-struct Sqlda
-{
-    std::vector<char> memory;
-    std::vector<std::vector<char>> data;
-    std::vector<short> nulls;
-
-    XSQLDA *get() { return reinterpret_cast<XSQLDA *>(memory.data()); }
-    const XSQLDA *get() const { return reinterpret_cast<const XSQLDA *>(memory.data()); }
-    void resize(int count)
-    {
-        memory.assign(XSQLDA_LENGTH(count > 0 ? count : 1), 0);
-        get()->version = SQLDA_VERSION1;
-        get()->sqln = short(count > 0 ? count : 1);
-    }
-    int count() const { return get()->sqld; }
-    XSQLVAR &var(int i) { return get()->sqlvar[i]; }
-    const XSQLVAR &var(int i) const { return get()->sqlvar[i]; }
-    void allocateColumns()
-    {
-        data.assign(size_t(count()), {});
-        nulls.assign(size_t(count()), 0);
-        for (int i = 0; i < count(); ++i) {
-            XSQLVAR &v = var(i);
-            const int type = v.sqltype & ~1;
-            size_t size = size_t(v.sqllen);
-            if (type == SQL_VARYING)
-                size += 2;
-            data[size_t(i)].assign(size + 1, 0);
-            v.sqldata = data[size_t(i)].data();
-            v.sqlind = &nulls[size_t(i)];
-            v.sqltype = short(type | 1);
-        }
-    }
-};
-
-// Named parameters become "?" markers; strings, quoted names and comments are kept as they are.
-QByteArray translateParameters(const QString &sql, QStringList &names)
-{
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const qsizetype end = sql.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? n : end + 1;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            const qsizetype stop = end < 0 ? n : end + 2;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == QLatin1Char(':') && i + 1 < n &&
-                   (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') ||
-                             sql.at(j) == QLatin1Char('$')))
-                ++j;
-            names << sql.mid(i + 1, j - i - 1);
-            out += QLatin1Char('?');
-            i = j - 1;
-        } else {
-            out += c;
-        }
-    }
-    return out.toUtf8();
-}
 
 // A number parameter in the variable's own storage, as the given type.
 template <typename Number>
@@ -99,16 +23,6 @@ void bindNumber(XSQLVAR &v, std::vector<char> &data, Number value, short type)
     v.sqlscale = 0;
 }
 
-QString decodeText(const char *data, size_t size, bool utf8)
-{
-    return utf8 ? QString::fromUtf8(data, qsizetype(size)) : Big5::decode(QByteArray(data, qsizetype(size)));
-}
-
-QByteArray encodeText(const QString &text, bool utf8)
-{
-    return utf8 ? text.toUtf8() : Big5::encode(text);
-}
-
 } // namespace
 
 struct StatementState
@@ -116,8 +30,8 @@ struct StatementState
     isc_stmt_handle handle = 0;
     isc_tr_handle ownTransaction = 0;
     isc_tr_handle *snapshot = nullptr; // a ReadSnapshot's, while open in it
-    Sqlda in;
-    Sqlda out;
+    Firebird::Sqlda in;
+    Firebird::Sqlda out;
     std::vector<std::vector<char>> inData;
     std::vector<short> inNulls;
     std::vector<ISC_QUAD> blobIds;
@@ -178,10 +92,8 @@ void Statement::setSql(const QString &sql)
 
 QStringList Statement::parameterNames() const
 {
-    QStringList names;
-    translateParameters(sql(), names);
     QStringList unique;
-    for (const QString &n : names)
+    for (const QString &n : toPositionalSql(sql()).names)
         if (!unique.contains(n, Qt::CaseInsensitive))
             unique << n;
     return unique;
@@ -214,9 +126,10 @@ void Statement::prepare()
         s.handle = 0;
     }
     s.preparedSql.clear();
-    s.paramNames.clear();
     s.paramSlots.clear();
-    const QByteArray translated = translateParameters(text, s.paramNames);
+    PositionalSql positional = toPositionalSql(text);
+    s.paramNames = std::move(positional.names);
+    const QByteArray translated = positional.text.toUtf8();
     isc_dsql_allocate_statement(status, &h.db, &s.handle);
     Firebird::check(status);
     s.out.resize(20);
@@ -286,18 +199,10 @@ void Statement::bindParameters()
         if (described == SQL_BLOB) {
             const QByteArray bytes = value->typeId() == QMetaType::QByteArray
                                          ? value->toByteArray()
-                                         : encodeText(value->toString(), utf8);
-            ISC_STATUS_ARRAY status;
-            isc_blob_handle blob = 0;
-            isc_create_blob2(status, &h.db, s.transaction(h), &blob, &s.blobIds[size_t(i)], 0, nullptr);
-            Firebird::check(status);
-            for (qsizetype at = 0; at < bytes.size(); at += 32000) {
-                const auto part = bytes.mid(at, 32000);
-                isc_put_segment(status, &blob, ushort(part.size()), part.constData());
-                Firebird::check(status);
-            }
-            isc_close_blob(status, &blob);
-            Firebird::check(status);
+                                         : Firebird::encodeText(value->toString(), utf8);
+            Firebird::Blob blob = Firebird::Blob::create(h.db, s.transaction(h), s.blobIds[size_t(i)]);
+            blob.write(bytes);
+            blob.close();
             v.sqltype = SQL_BLOB | 1;
             v.sqldata = reinterpret_cast<char *>(&s.blobIds[size_t(i)]);
             continue;
@@ -315,7 +220,7 @@ void Statement::bindParameters()
             bindNumber(v, data, qint64(value->toLongLong()), SQL_INT64);
             break;
         default: {
-            const QByteArray bytes = encodeText(value->toString(), utf8);
+            const QByteArray bytes = Firebird::encodeText(value->toString(), utf8);
             if (bytes.size() > 32765)
                 throw DataError(QStringLiteral("Parameter '%1' is too long").arg(name));
             data.assign(size_t(bytes.size()) + 2, 0);
@@ -472,6 +377,14 @@ qint64 Statement::execute()
     }
 }
 
+QVariant Statement::firstValue()
+{
+    open();
+    const QVariant found = next() ? value(0) : QVariant();
+    close();
+    return found;
+}
+
 int Statement::columnCount() const
 {
     return m_state->handle ? m_state->out.count() : 0;
@@ -485,32 +398,13 @@ QString Statement::columnName(int column) const
 
 ColumnType Statement::columnType(int column) const
 {
-    const XSQLVAR &v = m_state->out.var(column);
-    switch (v.sqltype & ~1) {
-    case SQL_TEXT:
-    case SQL_VARYING:
-        return ColumnType::Text;
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        return v.sqlscale == 0 ? ColumnType::Integer : ColumnType::Double;
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT:
-        return ColumnType::Double;
-    case SQL_TYPE_DATE:
-        return ColumnType::Date;
-    case SQL_TYPE_TIME:
-        return ColumnType::Time;
-    case SQL_TIMESTAMP:
-        return ColumnType::DateTime;
-    case SQL_BLOB:
-        return v.sqlsubtype == 1 ? ColumnType::Memo : ColumnType::Binary;
-    case SQL_BOOLEAN:
-        return ColumnType::Boolean;
-    default:
-        return ColumnType::Binary;
-    }
+    return fetched(column).type();
+}
+
+Firebird::Column Statement::fetched(int column) const
+{
+    FbHandles &h = m_connection.handles();
+    return Firebird::Column(m_state->out.var(column), textIsUtf8(), h.db, m_state->transaction(h));
 }
 
 int Statement::columnIndex(const QString &name) const
@@ -533,65 +427,21 @@ bool Statement::textIsUtf8() const
 
 std::string_view Statement::rawText(int column) const
 {
-    const XSQLVAR &v = m_state->out.var(column);
-    if ((v.sqltype & ~1) == SQL_VARYING) {
-        short length;
-        std::memcpy(&length, v.sqldata, 2);
-        return {v.sqldata + 2, size_t(length)};
-    }
-    // Fixed-width text comes padded with blanks.
-    size_t length = size_t(v.sqllen);
-    while (length > 0 && v.sqldata[length - 1] == ' ')
-        --length;
-    return {v.sqldata, length};
+    return fetched(column).rawText();
 }
 
 double Statement::doubleValue(int column) const
 {
-    const XSQLVAR &v = m_state->out.var(column);
-    switch (v.sqltype & ~1) {
-    case SQL_FLOAT: {
-        float f;
-        std::memcpy(&f, v.sqldata, sizeof f);
-        return f;
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        double d;
-        std::memcpy(&d, v.sqldata, sizeof d);
-        return d;
-    }
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-        return double(integerValue(column)) * std::pow(10.0, v.sqlscale);
-    default:
-        return value(column).toDouble();
-    }
+    if (const auto number = fetched(column).storedDouble())
+        return *number;
+    return value(column).toDouble();
 }
 
 qint64 Statement::integerValue(int column) const
 {
-    const XSQLVAR &v = m_state->out.var(column);
-    switch (v.sqltype & ~1) {
-    case SQL_SHORT: {
-        short n;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return n;
-    }
-    case SQL_LONG: {
-        ISC_LONG n;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return n;
-    }
-    case SQL_INT64: {
-        ISC_INT64 n;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return n;
-    }
-    default:
-        return qint64(std::llround(doubleValue(column)));
-    }
+    if (const auto number = fetched(column).storedInteger())
+        return *number;
+    return qint64(std::llround(doubleValue(column)));
 }
 
 QVariant Statement::value(int column) const
@@ -600,59 +450,7 @@ QVariant Statement::value(int column) const
         throw DataError(QStringLiteral("Column %1 out of range").arg(column));
     if (isNull(column))
         return {};
-    const XSQLVAR &v = m_state->out.var(column);
-    switch (columnType(column)) {
-    case ColumnType::Text: {
-        const auto raw = rawText(column);
-        return decodeText(raw.data(), raw.size(), textIsUtf8());
-    }
-    case ColumnType::Integer:
-        return integerValue(column);
-    case ColumnType::Double:
-        return doubleValue(column);
-    case ColumnType::Boolean:
-        return bool(*v.sqldata);
-    case ColumnType::Date: {
-        struct tm t {};
-        isc_decode_sql_date(reinterpret_cast<const ISC_DATE *>(v.sqldata), &t);
-        return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    }
-    case ColumnType::Time: {
-        struct tm t {};
-        isc_decode_sql_time(reinterpret_cast<const ISC_TIME *>(v.sqldata), &t);
-        return QTime(t.tm_hour, t.tm_min, t.tm_sec);
-    }
-    case ColumnType::DateTime: {
-        struct tm t {};
-        isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP *>(v.sqldata), &t);
-        return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
-                         QTime(t.tm_hour, t.tm_min, t.tm_sec));
-    }
-    case ColumnType::Memo:
-    case ColumnType::Binary: {
-        FbHandles &h = m_connection.handles();
-        ISC_STATUS_ARRAY status;
-        isc_blob_handle blob = 0;
-        ISC_QUAD id;
-        std::memcpy(&id, v.sqldata, sizeof id);
-        isc_open_blob2(status, &h.db, m_state->transaction(h), &blob, &id, 0, nullptr);
-        Firebird::check(status);
-        QByteArray bytes;
-        char segment[8192];
-        ushort got = 0;
-        for (;;) {
-            const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof segment, segment);
-            if (rc != 0 && rc != isc_segment)
-                break;
-            bytes.append(segment, got);
-        }
-        isc_close_blob(status, &blob);
-        if (columnType(column) == ColumnType::Binary)
-            return bytes;
-        return decodeText(bytes.constData(), size_t(bytes.size()), textIsUtf8());
-    }
-    }
-    return {};
+    return fetched(column).toVariant();
 }
 
 QVariant Statement::value(const QString &name) const

@@ -8,6 +8,9 @@
 class Connection;
 class ReadSnapshot;
 struct StatementState;
+namespace Firebird {
+class Column;
+}
 
 enum class ColumnType { Text, Double, Integer, Memo, Date, Time, DateTime, Binary, Boolean };
 
@@ -42,6 +45,9 @@ public:
     void close();
     bool isOpen() const;
     qint64 execute(); // rows affected, where the server counts them
+    // A query of one value: opens it, reads the first column of its first row (null when it
+    // returns none) and closes it again.
+    QVariant firstValue();
 
     int columnCount() const;
     QString columnName(int column) const;
@@ -65,6 +71,7 @@ private:
     void bindParameters();
     void startCursor(); // executes the prepared text in the transaction chosen by open()
     void endOwnTransaction(bool commit);
+    Firebird::Column fetched(int column) const; // of the current row
 
     Connection &m_connection;
     QStringList m_lines;

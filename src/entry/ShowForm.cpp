@@ -1,10 +1,13 @@
 #include "entry/RunShowForm.h"
 
+#include "data/LogCategories.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -54,7 +57,11 @@ extern "C" __attribute__((visibility("default"))) int32_t ShowForm()
         static char *argv[] = {name, nullptr};
         const auto application = std::make_unique<QApplication>(argc, argv);
         return showFormWithApplication();
+    } catch (const std::exception &error) {
+        qCWarning(lcEntry) << "ShowForm ends without its window:" << error.what();
+        return 0;
     } catch (...) {
+        qCWarning(lcEntry) << "ShowForm ends without its window: an unknown exception";
         return 0;
     }
 }

@@ -41,12 +41,9 @@ double readTaxRate(RecordSet &settings, const QString &path)
 bool registerForm(Connection &connection, const QString &formName, const QString &caption)
 {
     Statement query(connection);
-    query.setSql(QStringLiteral("select * from SYS_FORMDATA where Form_name = :FORM_NAME"));
+    query.setSql(QStringLiteral("select Form_name from SYS_FORMDATA where Form_name = :FORM_NAME"));
     query.setParam(QStringLiteral("FORM_NAME"), formName);
-    query.open();
-    const QString found = query.next() ? query.value(QStringLiteral("Form_name")).toString() : QString();
-    query.close();
-    if (!found.isEmpty())
+    if (!query.firstValue().toString().isEmpty())
         return false;
     Statement insert(connection);
     insert.setSql(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) "

@@ -1,6 +1,7 @@
 #include "report/ReportWindow.h"
 
 #include "data/Connection.h"
+#include "data/LogCategories.h"
 #include "invoice/commands/ReportHandOff.h"
 #include "report/InvoiceReport.h"
 
@@ -10,7 +11,6 @@
 #include <QPrintPreviewWidget>
 #include <QTextDocument>
 
-#include <cstdio>
 #include <exception>
 
 namespace ReportPages {
@@ -65,7 +65,7 @@ bool ReportWindow::showAsked(const QString &invoiceId)
     try {
         load(invoiceId);
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "RptDlg: %s\n", error.what());
+        qCWarning(lcReport) << "RptDlg: invoice" << invoiceId << "is not shown as asked:" << error.what();
         return false;
     }
     m_preview->setWindowState((m_preview->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

@@ -3,6 +3,7 @@
 #include "data/DataSource.h"
 #include "data/Errors.h"
 #include "data/Field.h"
+#include "data/LogCategories.h"
 #include "data/RecordSet.h"
 #include "widgets/UserEntry.h"
 
@@ -284,8 +285,9 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
         if (record >= set->fetchedCount())
             return {};
         return Field::textOf(set->valueAt(record, f->index()), f->dataType());
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
         // A calculation that fails shows an empty cell; painting is no place for an error box.
+        qCWarning(lcWidgets) << "A cell of" << f->fieldName() << "shows empty:" << error.what();
         return {};
     }
 }

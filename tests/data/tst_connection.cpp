@@ -28,6 +28,7 @@ class TestConnection : public QObject
 private Q_SLOTS:
     void roundTripsValues_data();
     void roundTripsValues();
+    void roundTripsMemos();
     void recordSetReadsTypedRows();
     void transactionRollsBackUnlessCommitted();
     void readCommittedSeesOtherCommits();
@@ -70,6 +71,30 @@ void TestConnection::roundTripsValues()
     QCOMPARE(select.isNull(0), name.isNull());
     QCOMPARE(select.value(0), name.isNull() ? QVariant() : name);
     QCOMPARE(select.value(QStringLiteral("acc_upper")), amount);
+    QVERIFY(!select.next());
+}
+
+// A memo longer than one blob segment each way, written and read back in parts.
+void TestConnection::roundTripsMemos()
+{
+    TestDatabase db;
+    auto connection = db.connect();
+    const QString memo = QStringLiteral("備註第一行\r\n").repeated(3000);
+    Statement insert(*connection);
+    insert.setSql(QStringLiteral("insert into PROVIDER (PROVIDER_ID, SMEMO1, SMEMO2) values (:ID, :MEMO, :NONE)"));
+    insert.setParam(QStringLiteral("ID"), QStringLiteral("P1"));
+    insert.setParam(QStringLiteral("MEMO"), memo);
+    insert.setParam(QStringLiteral("NONE"), QVariant());
+    QCOMPARE(insert.execute(), 1);
+
+    Statement select(*connection);
+    select.setSql(QStringLiteral("select SMEMO1, SMEMO2 from PROVIDER"));
+    select.open();
+    QVERIFY(select.next());
+    QCOMPARE(select.columnType(0), ColumnType::Memo);
+    QCOMPARE(select.value(0).toString(), memo);
+    QVERIFY(select.isNull(1));
+    QCOMPARE(select.value(1), QVariant());
     QVERIFY(!select.next());
 }
 

@@ -23,12 +23,9 @@ QString itemName(Statement &query, const QString &code)
 {
     query.close();
     query.clear();
-    query.add(QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM where PROD_ID = :PROD_ID"));
+    query.add(QStringLiteral("select PROD_NAME from INVOICE_ITEM where PROD_ID = :PROD_ID"));
     query.setParam(QStringLiteral("PROD_ID"), code);
-    query.open();
-    const QString name = query.next() ? query.value(QStringLiteral("PROD_NAME")).toString() : QString();
-    query.close();
-    return name;
+    return query.firstValue().toString();
 }
 
 void copyTaxItems(Statement &statement)

@@ -12,9 +12,7 @@ QString nextOfMonth(Connection &connection, const QString &date)
     query.add(QStringLiteral("select max(INVOICE_ID) from OUTVOICE_MASTER"));
     query.add(QStringLiteral("where INVOICE_DATE starting with :MONTH"));
     query.setParam(QStringLiteral("MONTH"), date.left(7));
-    query.open();
-    const QString greatest = query.next() ? query.value(0).toString() : QString();
-    query.close();
+    const QString greatest = query.firstValue().toString();
     return greatest.left(2) + ENumberRange::eightDigits(qint64(ENumberRange::numberOf(greatest.mid(2, 8))) + 1);
 }
 
@@ -26,10 +24,7 @@ QString latestElectronicDate(Connection &connection)
     query.add(QStringLiteral("  union all"));
     query.add(QStringLiteral("  select INVOICE_DATE from OUTVOICE_MASTER where BILL_FLAG starting with :KIND)"));
     query.setParam(QStringLiteral("KIND"), Records::electronicKindCode);
-    query.open();
-    const QString latest = query.next() ? query.value(0).toString() : QString();
-    query.close();
-    return latest;
+    return query.firstValue().toString();
 }
 
 bool isStored(Connection &connection, const QString &invoiceId)
