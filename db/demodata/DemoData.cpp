@@ -1,28 +1,20 @@
 #include "DemoData.h"
 
-#include "Schema.h"
-
 #include "data/Big5.h"
 #include "data/Connection.h"
-#include "data/ConnectionSettings.h"
 #include "data/Errors.h"
 #include "data/Statement.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
+#include "invoice/model/Validation.h"
+#include "invoice/store/PreparedInsert.h"
 #include "util/CToolBox.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QTextStream>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -37,8 +29,6 @@ namespace {
 
 constexpr int historyDays = 3 * 365 + 1;
 constexpr double taxRate = 0.05; // the suite's usual Pelmont.Dat rate
-
-enum TaxKind { Exclusive = 0, Inclusive = 1, Exempt = 2 };
 
 // Name pools; every character is in Big5.
 const QStringList places = {
@@ -208,7 +198,7 @@ struct Line
 void calcLine(Line &line, TaxKind kind)
 {
     const Amounts::Figures f =
-        Amounts::lineFigures(Amounts::entered(line.qty), Amounts::entered(line.price), ::TaxKind(kind), taxRate);
+        Amounts::lineFigures(Amounts::entered(line.qty), Amounts::entered(line.price), kind, taxRate);
     line.amount = f.amount;
     line.tax = f.tax;
     line.money = f.money;
@@ -221,61 +211,10 @@ Totals calcTotals(const std::vector<Line> &lines, TaxKind kind)
     long double sum = 0;
     for (const Line &line : lines)
         sum += line.amount;
-    return Amounts::headerFigures(sum, ::TaxKind(kind), taxRate);
+    return Amounts::headerFigures(sum, kind, taxRate);
 }
 
 // ---------------------------------------------------------------------------------------------
-
-// The classic weighted check of a unified business number.
-int checkSumOfFirstSeven(const int digits[8])
-{
-    static const int weights[7] = {1, 2, 1, 2, 1, 2, 4};
-    int sum = 0;
-    for (int i = 0; i < 7; ++i) {
-        const int product = digits[i] * weights[i];
-        sum += product / 10 + product % 10;
-    }
-    return sum;
-}
-
-// One INSERT per table, prepared once and run for every row. Columns left unset go in as NULL.
-class Insert
-{
-public:
-    Insert(Connection &connection, const QString &table, const QStringList &columns)
-        : m_statement(connection), m_columns(columns), m_values(size_t(columns.size()))
-    {
-        QStringList markers;
-        for (const QString &c : columns)
-            markers << QString(QLatin1Char(':') + c);
-        m_statement.setSql(QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(table, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
-    }
-
-    Insert &set(QLatin1StringView column, QVariant value)
-    {
-        for (qsizetype i = 0; i < m_columns.size(); ++i)
-            if (m_columns.at(i) == column) {
-                m_values[size_t(i)] = std::move(value);
-                return *this;
-            }
-        throw DataError(QStringLiteral("Demo data: no column %1").arg(column));
-    }
-
-    void execute()
-    {
-        for (qsizetype i = 0; i < m_columns.size(); ++i) {
-            m_statement.setParam(m_columns.at(i), m_values[size_t(i)]);
-            m_values[size_t(i)] = QVariant();
-        }
-        m_statement.execute();
-    }
-
-private:
-    Statement m_statement;
-    QStringList m_columns;
-    std::vector<QVariant> m_values;
-};
 
 struct Party
 {
@@ -290,7 +229,7 @@ struct Original
     QString number;
     int party = 0;
     bool supplier = false;
-    TaxKind tax = Exclusive;
+    TaxKind tax = TaxKind::Exclusive;
     double amount = 0;
 };
 
@@ -351,7 +290,7 @@ private:
         }
     }
 
-    void wrote(Insert &insert)
+    void wrote(PreparedInsert &insert)
     {
         insert.execute();
         if (++m_pending < m_options.commitEvery)
@@ -406,16 +345,14 @@ private:
 
     QString businessNumber(bool valid)
     {
-        int digits[8];
-        for (int i = 0; i < 7; ++i)
-            digits[i] = below(10);
-        const int sum = checkSumOfFirstSeven(digits);
-        // A sum ending in 5 fails both forms of the check, also when the seventh digit is 7.
-        digits[7] = valid ? (10 - sum % 10) % 10 : (15 - sum % 10) % 10;
         QString text;
-        for (int d : digits)
-            text += QLatin1Char(char('0' + d));
-        return text;
+        for (int i = 0; i < 7; ++i)
+            text += QLatin1Char(char('0' + below(10)));
+        const int sum = BusinessNumSum(text);
+        // A sum ending in 0 passes the check with either divisor; one ending in 5 fails the
+        // divisor-10 check, also when the seventh digit is 7.
+        const int check = valid ? (10 - sum % 10) % 10 : (15 - sum % 10) % 10;
+        return text + QLatin1Char(char('0' + check));
     }
 
     QString personName() { return pick(surnames) + pick(givenNames); }
@@ -487,7 +424,7 @@ private:
 
     void writeCustomers()
     {
-        Insert row(m_connection, QStringLiteral("CUSTOMER"),
+        PreparedInsert row(m_connection, QStringLiteral("CUSTOMER"),
                    {"CUST_ID", "CUST_NAME", "CUST_SNAME", "INVO_HEAD", "CUST_CLASSID", "CUST_CLASSNAME", "BOSS",
                     "TEL_1", "TEL_2", "E_MAIL", "FAX", "BUSINESS_NUM", "BUSINESS_ADD", "MAIL_NUM", "CORP_ADD",
                     "FREI_ADD", "BILL_ADD", "CON_MAN", "CON_PHONE", "CON_MPHONE", "SALES_ID", "SALES_NAME",
@@ -563,7 +500,7 @@ private:
 
     void writeSuppliers()
     {
-        Insert row(m_connection, QStringLiteral("PROVIDER"),
+        PreparedInsert row(m_connection, QStringLiteral("PROVIDER"),
                    {"PROVIDER_ID", "PROVIDER_NAME", "PROVIDER_SNAME", "INVO_HEAD", "BUSINESS_NUM", "PROVIDER_BOSS",
                     "E_MAIL", "LIAISON", "CON_PHONE", "CON_ADD", "PROVIDER_PHONE", "PROVIDER_FAX", "MAIL_NUM",
                     "TAX_KIND", "PROVIDER_ADD", "FACTORY_ADD", "BANK_ID", "BANK_NAME", "BANK_TITLE", "BANK_ACCID",
@@ -633,7 +570,7 @@ private:
 
     void writeItems()
     {
-        Insert item(m_connection, QStringLiteral("INVOICE_ITEM"), {"PROD_ID", "PROD_NAME"});
+        PreparedInsert item(m_connection, QStringLiteral("INVOICE_ITEM"), {"PROD_ID", "PROD_NAME"});
         for (int i = 0; i < m_options.items; ++i) {
             QString name = productNames.at(i % productNames.size());
             if (i >= productNames.size())
@@ -645,7 +582,7 @@ private:
             ++m_summary.items;
         }
         // Tax items: a few share an item's code (one of them under another name), the rest are new.
-        Insert tax(m_connection, QStringLiteral("NTAX_ITEM"), {"TAX_ITEM_NO", "TAX_ITEM_NAME"});
+        PreparedInsert tax(m_connection, QStringLiteral("NTAX_ITEM"), {"TAX_ITEM_NO", "TAX_ITEM_NAME"});
         const int shared = qMin(int(m_items.size()), qMax(2, m_options.items / 10));
         for (int i = 0; i < shared; ++i) {
             const auto &[code, name] = m_items[size_t(i * int(m_items.size()) / shared)];
@@ -703,10 +640,10 @@ private:
         const int r = below(100);
         const bool consumer = kind == 2 || kind == 6 || kind == 7;
         if (r < 5)
-            return Exempt;
+            return TaxKind::Exempt;
         if (consumer)
-            return r < 75 ? Inclusive : Exclusive;
-        return r < 80 ? Exclusive : Inclusive;
+            return r < 75 ? TaxKind::Inclusive : TaxKind::Exclusive;
+        return r < 80 ? TaxKind::Exclusive : TaxKind::Inclusive;
     }
 
     Line randomLine()
@@ -728,14 +665,14 @@ private:
 
     void writeInvoices()
     {
-        Insert master(m_connection, QStringLiteral("OUTVOICE_MASTER"),
+        PreparedInsert master(m_connection, QStringLiteral("OUTVOICE_MASTER"),
                       {"INVOICE_DATE", "BILL_FLAG", "INVOICE_ID", "INVOICE_AMT", "INVOICE_TAX", "INVOICE_MONEY",
                        "CUST_ID", "CUST_NAME", "NOTE", "CHG_DATE", "CHG_USER", "DEP_NO", "BUSINESS_NUM", "CMONEY",
                        "ACC_DATE", "DEL_FLAG", "DEL_DATE", "BILLID", "TAX_KIND"});
-        Insert line(m_connection, QStringLiteral("OUTVOICE_ITEMSUB"),
+        PreparedInsert line(m_connection, QStringLiteral("OUTVOICE_ITEMSUB"),
                     {"INVOICE_ID", "ITEM_ID", "ITEM_NAME", "ITEM_QTY", "ITEM_PRICE", "ITEM_AMT", "BILL_FLAG",
                      "ITEM_TAX", "ITEM_MONEY", "TAX_KIND", "BILLID"});
-        Insert link(m_connection, QStringLiteral("OUTVOICE_SUB"),
+        PreparedInsert link(m_connection, QStringLiteral("OUTVOICE_SUB"),
                     {"INVOICE_ID", "FLAG", "MASTERBILLID", "BILL_DATE", "TOTAL_MONEY", "INVOICE_DATE", "BILL_FLAG",
                      "INVOICE_AMT", "CUST_ID", "REMARK", "CHG_DATE", "CHG_USER", "FLAG_MARK", "BILLID"});
         m_sale.emplace(m_connection, QStringLiteral("SAL_MASTER"),
@@ -874,7 +811,7 @@ private:
     {
         const QString number = (sale ? QStringLiteral("SA") : QStringLiteral("SB")) +
                                stampText(billDate, 0, 0).left(8) + zeroPadded(++m_documentNumber, 6);
-        Insert &row = sale ? *m_sale : *m_return;
+        PreparedInsert &row = sale ? *m_sale : *m_return;
         row.set("FLAG"_L1, sale ? QStringLiteral("銷貨") : QStringLiteral("銷退"))
             .set("BILL_DATE"_L1, dateText(billDate))
             .set("MASTERBILLID"_L1, number)
@@ -915,7 +852,7 @@ private:
 
     void writeNumberRanges()
     {
-        Insert row(m_connection, QStringLiteral("EINVOICE_WORD"),
+        PreparedInsert row(m_connection, QStringLiteral("EINVOICE_WORD"),
                    {"MCH_NO", "EWORD", "CURR_NUMER", "STATE", "INI_DATE", "END_DATE"});
         const QDate current = periodStart(m_options.today);
         const QDate previous = current.addMonths(-2);
@@ -952,16 +889,10 @@ private:
     std::vector<Party> m_customers;
     std::vector<Party> m_suppliers;
     std::vector<std::pair<QString, QString>> m_items;
-    std::optional<Insert> m_sale;
-    std::optional<Insert> m_return;
+    std::optional<PreparedInsert> m_sale;
+    std::optional<PreparedInsert> m_return;
     qint64 m_documentNumber = 0;
 };
-
-bool isServerPath(const QString &database)
-{
-    // host:path and host/port:path reach a server; a local path starts with "/" or has no colon.
-    return !database.startsWith(QLatin1Char('/')) && database.contains(QLatin1Char(':'));
-}
 
 } // namespace
 
@@ -969,123 +900,6 @@ Summary fill(Connection &connection, const Options &options)
 {
     connection.open();
     return Generator(connection, options).run();
-}
-
-int runCommandLine(int argc, char **argv)
-{
-    std::optional<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app.emplace(argc, argv);
-    QTextStream err(stderr);
-    QTextStream out(stdout);
-    const QString program = QStringLiteral("corvane-demodata");
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Creates the suite's database with its tables and deterministic demo data.\n"
-        "The password is read from the variable BRISCA_PASSWORD."));
-    parser.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Database file to create (or host:path)."),
-                                      QStringLiteral("path"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name (default SYSDBA)."),
-                                  QStringLiteral("name"), QStringLiteral("SYSDBA"));
-    const QCommandLineOption invoices(QStringLiteral("invoices"), QStringLiteral("Invoice headers."), QStringLiteral("n"));
-    const QCommandLineOption customers(QStringLiteral("customers"), QStringLiteral("Customers."), QStringLiteral("n"));
-    const QCommandLineOption suppliers(QStringLiteral("suppliers"), QStringLiteral("Suppliers."), QStringLiteral("n"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the generator."), QStringLiteral("n"));
-    const QCommandLineOption today(QStringLiteral("today"), QStringLiteral("The day the data ends (default: today)."),
-                                   QStringLiteral("yyyy-mm-dd"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing database file."));
-    parser.addOptions({database, user, invoices, customers, suppliers, seed, today, force});
-
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (!parser.parse(arguments)) {
-        err << program << ": " << parser.errorText() << Qt::endl;
-        return 1;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        err << program << ": unexpected argument " << parser.positionalArguments().first() << Qt::endl;
-        return 1;
-    }
-    if (!parser.isSet(database) || parser.value(database).isEmpty()) {
-        err << program << ": --database PATH is required" << Qt::endl;
-        return 1;
-    }
-
-    Options options;
-    auto count = [&](const QCommandLineOption &option, int &target) {
-        if (!parser.isSet(option))
-            return true;
-        bool ok = false;
-        const int n = parser.value(option).toInt(&ok);
-        if (!ok || n < 0) {
-            err << program << ": --" << option.names().first() << " needs a whole number >= 0, not \""
-                << parser.value(option) << "\"" << Qt::endl;
-            return false;
-        }
-        target = n;
-        return true;
-    };
-    if (!count(invoices, options.invoices) || !count(customers, options.customers) ||
-        !count(suppliers, options.suppliers))
-        return 1;
-    if (parser.isSet(seed)) {
-        bool ok = false;
-        options.seed = parser.value(seed).toUInt(&ok);
-        if (!ok) {
-            err << program << ": --seed needs a whole number, not \"" << parser.value(seed) << "\"" << Qt::endl;
-            return 1;
-        }
-    }
-    if (parser.isSet(today)) {
-        options.today = QDate::fromString(parser.value(today), Qt::ISODate);
-        if (!options.today.isValid()) {
-            err << program << ": --today needs a date yyyy-mm-dd, not \"" << parser.value(today) << "\"" << Qt::endl;
-            return 1;
-        }
-    }
-
-    ConnectionSettings settings;
-    settings.database = parser.value(database);
-    settings.userName = parser.value(user);
-    settings.password = qEnvironmentVariable("BRISCA_PASSWORD");
-    const bool local = !isServerPath(settings.database);
-    if (local && QFileInfo::exists(settings.database)) {
-        if (!parser.isSet(force)) {
-            err << program << ": " << settings.database << " already exists; use --force to replace it" << Qt::endl;
-            return 1;
-        }
-        if (!QFile::remove(settings.database)) {
-            err << program << ": cannot remove " << settings.database << Qt::endl;
-            return 1;
-        }
-    }
-
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        Schema::createDatabase(settings);
-        Connection connection;
-        connection.setSettings(settings);
-        Schema::load(connection, Schema::defaultDdlPath());
-        const Summary s = fill(connection, options);
-        connection.close();
-        out << program << ": " << settings.database << ": " << s.customers << " customers, " << s.suppliers
-            << " suppliers, " << s.items << " items, " << s.taxItems << " tax items, " << s.invoices
-            << " invoices with " << s.itemLines << " lines and " << s.linkedDocuments << " linked documents, "
-            << s.sales << " sales, " << s.salesReturns << " returns, " << s.numberRanges << " number ranges in "
-            << QString::number(clock.elapsed() / 1000.0, 'f', 1) << " s" << Qt::endl;
-    } catch (const DataError &e) {
-        err << program << ": " << e.text() << Qt::endl;
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace DemoData

@@ -42,10 +42,4 @@ struct Summary
 // is not empty or a statement fails; nothing is kept of a failed fill but committed batches.
 Summary fill(Connection &connection, const Options &options);
 
-// corvane-demodata --database PATH [--user NAME] [--invoices N] [--customers N] [--suppliers N]
-//                  [--seed N] [--today YYYY-MM-DD] [--force]
-// Creates the database file, loads the tables and fills them; the password comes only from
-// BRISCA_PASSWORD. Returns the process exit code: 0, or 1 with the reason on stderr.
-int runCommandLine(int argc, char **argv);
-
 } // namespace DemoData

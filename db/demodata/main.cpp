@@ -1,5 +1,5 @@
 // corvane-demodata: creates the suite's database with its tables and demo data.
-#include "DemoData.h"
+#include "DemoDataCommandLine.h"
 
 int main(int argc, char **argv)
 {

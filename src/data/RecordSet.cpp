@@ -15,13 +15,12 @@ using RecordSetDetail::isTextual;
 // The record set's structure, its life, moves and edits, its change log and the notices to
 // bound controls. Fetching, locating, values and the saved-data file have files of their own.
 
-RecordSet::RecordSet(QString name) : m_name(std::move(name)) {}
+RecordSet::RecordSet(QString name) : m_name(std::move(name)), m_d(std::make_unique<Private>(*this)) {}
 
 RecordSet::~RecordSet()
 {
     m_idleTimer.reset();
-    m_stretches.clear();
-    m_snapshot.reset();
+    m_d->stretches.clear();
     for (DataSource *source : m_sources)
         source->m_dataSet = nullptr;
 }
@@ -46,7 +45,7 @@ void RecordSet::setFieldDefs(const FieldDefs &defs)
         }
         m_fields.push_back(std::make_unique<Field>(*this, i, def, slot));
     }
-    m_store.setTypes(std::move(types));
+    m_d->store.setTypes(std::move(types));
     m_aggregates.assign(m_fields.size(), QVariant());
     m_aggregatesValid = false;
 }
@@ -79,8 +78,8 @@ void RecordSet::createDataSet()
     if (m_defs.isEmpty())
         throw DataError(QStringLiteral("Field definitions are missing"));
     close();
-    m_store.clear();
-    m_rows.clear();
+    m_d->store.clear();
+    m_d->rows.clear();
     m_changes.clear();
     m_state = DataSetState::Browse;
     m_current = -1;
@@ -145,15 +144,15 @@ void RecordSet::open()
     openCursor();
     m_changes.clear();
     m_state = DataSetState::Browse;
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_d->rows.empty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_d->rows.empty();
     m_locateIndex.reset();
     m_aggregatesValid = false;
     notifyLayout();
     notifyState();
     doEvent(AfterOpen);
-    if (!m_rows.empty())
+    if (!m_d->rows.empty())
         doEvent(AfterScroll);
 }
 
@@ -168,8 +167,8 @@ void RecordSet::close()
     m_buffer.clear();
     m_modified = false;
     m_inserting = false;
-    m_rows.clear();
-    m_store.clear();
+    m_d->rows.clear();
+    m_d->store.clear();
     m_changes.clear();
     m_locateIndex.reset();
     m_aggregatesValid = false;
@@ -194,26 +193,27 @@ void RecordSet::refresh()
         const int keep = m_current;
         QVariantList key;
         const auto &seekable = m_provider->seekableList();
-        if (seeking() && keep >= 0 && keep < int(m_rows.size()))
+        Stretches &stretches = m_d->stretches;
+        if (stretches.seeking() && keep >= 0 && keep < int(m_d->rows.size()))
             for (const QString &name : seekable->keyFields)
-                key << m_store.value(m_rows[size_t(keep)], fieldByName(name).m_dataSlot);
+                key << m_d->store.value(m_d->rows[size_t(keep)], fieldByName(name).m_dataSlot);
         endCursor();
         openCursor();
-        if (!seeking())
+        if (!stretches.seeking())
             fetchAll();
         int found = -1;
         if (!key.isEmpty()) {
-            const Sought sought = soughtRow(seekable->keyFields.join(QLatin1Char(';')), key);
-            found = seeking() ? findBySeeking(sought) : -1;
-            if (found == CannotSeek || (found < 0 && !seeking()))
+            const SoughtRow sought = soughtRow(seekable->keyFields.join(QLatin1Char(';')), key);
+            found = stretches.seeking() ? stretches.findBySeeking(sought) : -1;
+            if (found == Stretches::CannotSeek || (found < 0 && !stretches.seeking()))
                 found = findLoaded(sought);
         }
         if (found < 0) {
             ensureRow(keep);
-            found = m_rows.empty() ? -1 : std::clamp(keep, 0, int(m_rows.size()) - 1);
+            found = m_d->rows.empty() ? -1 : std::clamp(keep, 0, int(m_d->rows.size()) - 1);
         }
         m_current = found;
-        m_bof = m_eof = m_rows.empty();
+        m_bof = m_eof = m_d->rows.empty();
         m_locateIndex.reset();
         m_aggregatesValid = false;
         notifyLayout();
@@ -225,14 +225,14 @@ void RecordSet::refresh()
 
 bool RecordSet::isEmpty() const
 {
-    return m_rows.empty() && m_state != DataSetState::Insert;
+    return m_d->rows.empty() && m_state != DataSetState::Insert;
 }
 
 int RecordSet::recordCount()
 {
     checkActive();
     fetchAll();
-    return int(m_rows.size());
+    return int(m_d->rows.size());
 }
 
 int RecordSet::recNo() const
@@ -240,7 +240,7 @@ int RecordSet::recNo() const
     const int row = m_calcRow >= 0 ? m_calcRow : m_current;
     if (!active() || row < 0)
         return 0;
-    if (!fetchComplete() && row >= m_stretches.front().end)
+    if (!fetchComplete() && row >= m_d->stretches.knownCount())
         return UnknownRecNo;
     return row + 1;
 }
@@ -261,9 +261,9 @@ void RecordSet::first()
     checkActive();
     checkBrowseMode();
     doEvent(BeforeScroll);
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_d->rows.empty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_d->rows.empty();
     notifyData(nullptr);
     doEvent(AfterScroll);
 }
@@ -274,9 +274,9 @@ void RecordSet::last()
     checkBrowseMode();
     reachEnd();
     doEvent(BeforeScroll);
-    m_current = int(m_rows.size()) - 1;
+    m_current = int(m_d->rows.size()) - 1;
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = m_d->rows.empty();
     notifyData(nullptr);
     doEvent(AfterScroll);
 }
@@ -292,17 +292,19 @@ int RecordSet::moveBy(int distance)
     qint64 target = qint64(m_current) + distance;
     if (distance > 0) {
         // The rows of a gap come before those of the stretch after it.
-        const size_t stretch = stretchOf(m_current);
-        while (target >= (fetchComplete() ? qint64(m_rows.size()) : m_stretches[stretch].end) && gapAfter(stretch))
-            extendAhead(stretch, m_packetRecords);
-        if (target >= qint64(m_rows.size())) {
+        Stretches &stretches = m_d->stretches;
+        const size_t stretch = stretches.stretchOf(m_current);
+        while (target >= (fetchComplete() ? qint64(m_d->rows.size()) : stretches.stretchEnd(stretch)) && stretches.gapAfter(stretch))
+            stretches.extendAhead(stretch, m_packetRecords);
+        if (target >= qint64(m_d->rows.size())) {
             throwFetchError();
-            target = qint64(m_rows.size()) - 1;
+            target = qint64(m_d->rows.size()) - 1;
             m_eof = true;
         }
     } else {
-        while (!fetchComplete() && stretchOf(m_current) > 0 && target < stretchBegin(stretchOf(m_current)))
-            target += fillBefore(stretchOf(m_current)); // what it reads comes before the current row
+        Stretches &stretches = m_d->stretches;
+        while (!fetchComplete() && stretches.stretchOf(m_current) > 0 && target < stretches.stretchBegin(stretches.stretchOf(m_current)))
+            target += stretches.fillBefore(stretches.stretchOf(m_current)); // what it reads comes before the current row
         if (target < 0) {
             target = 0;
             m_bof = true;
@@ -331,9 +333,9 @@ void RecordSet::setRecNo(int recNo)
     checkBrowseMode();
     ensureRow(recNo - 1);
     // Positions count from the start of the list: in the first stretch while it is still read.
-    const int known = fetchComplete() ? int(m_rows.size()) : m_stretches.front().end;
+    const int known = m_d->stretches.knownCount();
     const int target = std::clamp(recNo, 1, std::max(1, known)) - 1;
-    if (m_rows.empty() || target == m_current)
+    if (m_d->rows.empty() || target == m_current)
         return;
     if (this->recNo() != UnknownRecNo)
         moveBy(target - m_current);
@@ -355,9 +357,9 @@ void RecordSet::moveTo(int index)
 void RecordSet::loadBuffer()
 {
     m_buffer.assign(m_dataFields.size(), QVariant());
-    if (m_current >= 0 && m_current < int(m_rows.size()))
+    if (m_current >= 0 && m_current < int(m_d->rows.size()))
         for (int s = 0; s < int(m_dataFields.size()); ++s)
-            m_buffer[size_t(s)] = m_store.value(m_rows[size_t(m_current)], s);
+            m_buffer[size_t(s)] = m_d->store.value(m_d->rows[size_t(m_current)], s);
 }
 
 void RecordSet::beginInsert(bool append)
@@ -369,7 +371,7 @@ void RecordSet::beginInsert(bool append)
     checkBrowseMode();
     doEvent(BeforeInsert);
     const int previous = m_current;
-    m_current = append || m_rows.empty() ? int(m_rows.size()) : std::max(0, m_current);
+    m_current = append || m_d->rows.empty() ? int(m_d->rows.size()) : std::max(0, m_current);
     m_inserting = true;
     m_buffer.assign(m_dataFields.size(), QVariant());
     m_state = DataSetState::Insert;
@@ -386,7 +388,7 @@ void RecordSet::beginInsert(bool append)
         m_buffer.clear();
         m_state = DataSetState::Browse;
         m_current = previous;
-        m_bof = m_eof = m_rows.empty();
+        m_bof = m_eof = m_d->rows.empty();
         notifyState();
         notifyData(nullptr);
         throw;
@@ -412,7 +414,7 @@ void RecordSet::edit()
     checkActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return;
-    if (m_rows.empty()) {
+    if (m_d->rows.empty()) {
         insert();
         return;
     }
@@ -466,18 +468,17 @@ void RecordSet::setFieldValue(Field &field, const QVariant &value)
 
 void RecordSet::storeBuffer()
 {
-    const RowStore::Row row = m_store.build(m_buffer);
-    if (!fetchComplete())
-        m_changedHere.push_back(row);
+    const RowStore::Row row = m_d->store.build(m_buffer);
+    m_d->stretches.noteRowPosted(row);
     if (m_inserting) {
-        m_current = std::clamp(m_current, 0, int(m_rows.size()));
-        m_rows.insert(m_rows.begin() + m_current, row);
-        noteRowInserted(m_current);
+        m_current = std::clamp(m_current, 0, int(m_d->rows.size()));
+        m_d->rows.insert(m_d->rows.begin() + m_current, row);
+        m_d->stretches.noteRowInserted(m_current);
         m_changes.push_back({Change::Inserted, nullptr, row});
         return;
     }
-    const RowStore::Row old = m_rows[size_t(m_current)];
-    m_rows[size_t(m_current)] = row;
+    const RowStore::Row old = m_d->rows[size_t(m_current)];
+    m_d->rows[size_t(m_current)] = row;
     for (Change &c : m_changes)
         if (c.current == old) {
             c.current = row;
@@ -540,8 +541,8 @@ void RecordSet::cancel()
     m_modified = false;
     m_state = DataSetState::Browse;
     if (wasNew) {
-        m_current = m_rows.empty() ? -1 : std::min(m_current, int(m_rows.size()) - 1);
-        m_bof = m_eof = m_rows.empty();
+        m_current = m_d->rows.empty() ? -1 : std::min(m_current, int(m_d->rows.size()) - 1);
+        m_bof = m_eof = m_d->rows.empty();
     }
     notifyState();
     notifyLayout();
@@ -557,7 +558,7 @@ void RecordSet::deleteRecord()
         cancel();
         return;
     }
-    if (m_rows.empty())
+    if (m_d->rows.empty())
         throwDataError(DataErrors::Empty);
     checkCanModify();
     doEvent(BeforeDelete);
@@ -565,7 +566,7 @@ void RecordSet::deleteRecord()
     m_buffer.clear();
     m_modified = false;
     m_state = DataSetState::Browse;
-    const RowStore::Row row = m_rows[size_t(m_current)];
+    const RowStore::Row row = m_d->rows[size_t(m_current)];
     auto logged = std::find_if(m_changes.begin(), m_changes.end(), [row](const Change &c) { return c.current == row; });
     if (logged == m_changes.end())
         m_changes.push_back({Change::Deleted, row, nullptr});
@@ -573,20 +574,21 @@ void RecordSet::deleteRecord()
         m_changes.erase(logged);
     else
         *logged = {Change::Deleted, logged->original, nullptr};
-    m_rows.erase(m_rows.begin() + m_current);
-    noteRowRemoved(m_current);
+    m_d->rows.erase(m_d->rows.begin() + m_current);
+    Stretches &stretches = m_d->stretches;
+    stretches.noteRowRemoved(m_current);
     // The row after it may be the first of a gap.
-    const size_t stretch = stretchOf(m_current);
-    if (!fetchComplete() && m_current >= m_stretches[stretch].end && gapAfter(stretch)) {
+    const size_t stretch = stretches.stretchOf(m_current);
+    if (!fetchComplete() && m_current >= stretches.stretchEnd(stretch) && stretches.gapAfter(stretch)) {
         const int next = m_current;
-        extendAhead(stretch, m_packetRecords);
+        stretches.extendAhead(stretch, m_packetRecords);
         m_current = next; // what was read, or the stretch it joined, begins there
     }
-    if (m_current >= int(m_rows.size()))
+    if (m_current >= int(m_d->rows.size()))
         throwFetchError();
-    if (m_current >= int(m_rows.size()))
-        m_current = int(m_rows.size()) - 1;
-    m_bof = m_eof = m_rows.empty();
+    if (m_current >= int(m_d->rows.size()))
+        m_current = int(m_d->rows.size()) - 1;
+    m_bof = m_eof = m_d->rows.empty();
     afterStructuralChange();
     if (wasEditing)
         notifyState();
@@ -604,7 +606,7 @@ void RecordSet::emptyDataSet()
     m_modified = false;
     m_state = DataSetState::Browse;
     endCursor();
-    m_rows.clear();
+    m_d->rows.clear();
     m_changes.clear();
     m_current = -1;
     m_bof = m_eof = true;
@@ -632,7 +634,7 @@ void RecordSet::applyUpdates()
             QVariantList values;
             if (row)
                 for (int s = 0; s < int(m_dataFields.size()); ++s)
-                    values << m_store.value(row, s);
+                    values << m_d->store.value(row, s);
             return values;
         };
         FieldDefs stored;
@@ -655,7 +657,7 @@ void RecordSet::mergeChangeLog()
 
 size_t RecordSet::memoryUsed() const
 {
-    return m_store.bytesUsed() + m_rows.capacity() * sizeof(RowStore::Row) +
+    return m_d->store.bytesUsed() + m_d->rows.capacity() * sizeof(RowStore::Row) +
            m_changes.capacity() * sizeof(Change);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/Field.h"
-#include "data/RowStore.h"
 
 #include <QDeadlineTimer>
 #include <QPair>
@@ -13,16 +12,15 @@
 
 class DataSource;
 class Provider;
-class ReadSnapshot;
-class Statement;
 class QTimer;
+struct SoughtRow;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 // A client record set: typed rows in memory, a current row, the edit buffer of the row being
 // changed and a log of the changes not yet applied. Fed by a provider (in packets: the first
 // one at open, the rest while the thread is idle; a list the provider can seek is also read
-// from its end or from a located row on, see RecordSetStretches.cpp) or created from field
+// from its end or from a located row on, see RecordSetStretches.h) or created from field
 // definitions, or loaded from a saved-data file.
 class RecordSet
 {
@@ -111,7 +109,7 @@ public:
 
     // --- packets
     bool fetchComplete() const;
-    int fetchedCount() const { return int(m_rows.size()); } // rows read so far, wherever they lie
+    int fetchedCount() const; // rows read so far, wherever they lie
     void fetchAll();
 
     // --- reading any loaded row without moving (grids)
@@ -134,9 +132,7 @@ private:
     friend class DataSource;
     struct Change;
     struct LocateIndex;
-    struct Reader;
-    struct Stretch;
-    struct Sought;
+    struct Private;
 
     QVariant fieldValue(const Field &field) const;
     void setFieldValue(Field &field, const QVariant &value);
@@ -150,8 +146,6 @@ private:
     void loadBuffer();
     void storeBuffer();
     void afterStructuralChange();
-    RowStore::Row readRow(Statement &cursor); // null after the last row
-    RowStore::Row readFrom(Reader &reader);   // null after the last row of its last part
     void openCursor();
     void endCursor();
     void scheduleIdleFetch();
@@ -159,28 +153,9 @@ private:
     void throwFetchError();
     void ensureRow(int index);
     void moveTo(int index);
-
-    // stretches (RecordSetStretches.cpp)
-    bool seeking() const { return m_snapshot != nullptr; }
-    int stretchBegin(size_t stretch) const;
-    size_t stretchOf(int index) const;
-    bool gapAfter(size_t stretch) const;
-    int extendAhead(size_t stretch, int limit, const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-    int extendBehind(size_t stretch, int limit);
-    int fillBefore(size_t stretch);
-    void noteRowInserted(int at);
-    void noteRowRemoved(int at);
-    void joinWithNext(size_t stretch);
-    void placeRows(int at, const std::vector<RowStore::Row> &rows, size_t owner);
-    int compareOrder(RowStore::Row a, RowStore::Row b) const;
-    std::unique_ptr<Statement> openOrdered(const QString &condition, bool descending, const QVariantList &bounds);
     void reachEnd();
-    int seekPlace(RowStore::Row row);
-    static constexpr int CannotSeek = -2;
-    int findBySeeking(const Sought &sought); // a row index, -1, or CannotSeek
-    int findLoaded(const Sought &sought);
-    Sought soughtRow(const QString &keyFields, const QVariantList &values);
-    bool matches(const Sought &sought, RowStore::Row row) const;
+    int findLoaded(const SoughtRow &sought);
+    SoughtRow soughtRow(const QString &keyFields, const QVariantList &values);
     std::vector<std::vector<QVariant>> packetRows(const struct DataPacket &packet) const;
     std::vector<QVariant> computeCalcFields(int row, bool fromBuffer = false) const;
     void doEvent(const Event &event) { if (event) event(*this); }
@@ -196,8 +171,7 @@ private:
     FieldDefs m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<int> m_dataFields; // field index of each stored slot
-    RowStore m_store;
-    std::vector<RowStore::Row> m_rows;
+    std::unique_ptr<Private> m_d;   // the rows, their store and the stretches they were read in
 
     Provider *m_provider = nullptr;
     QString m_commandText;
@@ -206,12 +180,6 @@ private:
     bool m_readOnly = false;
     int m_packetRecords = 200;
     int m_idlePacketRecords = 5000;
-    std::vector<Stretch> m_stretches; // the rows read so far, as runs of the list in its order
-    std::unique_ptr<ReadSnapshot> m_snapshot; // what every read of a seekable list reads in
-    std::vector<int> m_orderSlots; // stored slot of each field a seekable list is ordered by
-    bool m_planRefused = false;    // the books lack an index a seekable list's plan names
-    std::vector<RowStore::Row> m_changedHere; // rows posted since the list was read
-    std::vector<int> m_cursorColumns; // statement column of each stored slot, -1 when absent
     std::unique_ptr<QTimer> m_idleTimer;
     QString m_fetchError; // why the rows after the loaded ones could not be read
 

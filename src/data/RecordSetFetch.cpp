@@ -65,92 +65,119 @@ void RecordSet::openCursor()
         }
         setFieldDefs(defs);
     }
-    m_cursorColumns.clear();
+    m_d->cursorColumns.clear();
     for (int fieldIndex : m_dataFields) {
         const QString &name = m_defs.at(fieldIndex).name;
         const int column = cursor->columnIndex(name);
         if (column < 0)
             throwDataError(DataErrors::FieldNotFound, name);
-        m_cursorColumns.push_back(column);
+        m_d->cursorColumns.push_back(column);
     }
-    m_orderSlots.clear();
-    m_planRefused = false;
+    std::vector<int> orderSlots;
     if (snapshot)
         for (const QString &name : m_provider->seekableList()->orderFields)
-            m_orderSlots.push_back(fieldByName(name).m_dataSlot);
-    m_store.clear();
-    m_rows.clear();
-    m_changedHere.clear();
+            orderSlots.push_back(fieldByName(name).m_dataSlot);
+    m_d->store.clear();
+    m_d->rows.clear();
     m_fetchError.clear();
-    m_stretches.clear();
-    m_snapshot = std::move(snapshot);
-    m_stretches.emplace_back();
-    m_stretches.front().ahead.statement = std::move(cursor);
-    extendAhead(0, m_packetRecords);
+    m_d->stretches.start(std::move(cursor), m_provider, std::move(snapshot), std::move(orderSlots));
     scheduleIdleFetch();
 }
 
-RowStore::Row RecordSet::readRow(Statement &cursor)
+RowStore::Row RecordSet::Private::readRow(Statement &cursor)
 {
     if (!cursor.next())
         return nullptr;
     const bool utf8 = cursor.textIsUtf8();
-    const int slots = int(m_dataFields.size());
-    m_store.start();
+    const int slots = store.fieldCount();
+    store.start();
     for (int s = 0; s < slots; ++s) {
-        const int column = m_cursorColumns[size_t(s)];
+        const int column = cursorColumns[size_t(s)];
         if (cursor.isNull(column)) {
-            m_store.putNull();
+            store.putNull();
             continue;
         }
-        switch (m_store.type(s)) {
+        switch (store.type(s)) {
         case FieldType::Text:
             if (utf8 && cursor.columnType(column) == ColumnType::Text) {
-                m_store.putText(cursor.rawText(column));
+                store.putText(cursor.rawText(column));
                 break;
             }
             [[fallthrough]];
         case FieldType::Memo: {
             const QByteArray bytes = cursor.value(column).toString().toUtf8();
-            m_store.putText({bytes.constData(), size_t(bytes.size())});
+            store.putText({bytes.constData(), size_t(bytes.size())});
             break;
         }
         case FieldType::Double:
-            m_store.putDouble(cursor.doubleValue(column));
+            store.putDouble(cursor.doubleValue(column));
             break;
         case FieldType::Integer:
-            m_store.putInteger(cursor.integerValue(column));
+            store.putInteger(cursor.integerValue(column));
             break;
         }
     }
-    return m_store.finish();
+    return store.finish();
+}
+
+void RecordSet::Private::rowsPlaced(int at, int count)
+{
+    if (set.m_current >= at)
+        set.m_current += count; // the same row, or the same place of a row being inserted
+    set.m_locateIndex.reset();
+    set.m_aggregatesValid = false;
+    if (at + count == int(rows.size()))
+        set.notifyRowsAppended(at, count);
+    else
+        set.notifyRowsInserted(at, count);
+}
+
+void RecordSet::Private::readingEnded()
+{
+    if (set.m_idleTimer)
+        set.m_idleTimer->stop();
 }
 
 void RecordSet::endCursor()
 {
     if (m_idleTimer)
         m_idleTimer->stop();
-    m_stretches.clear(); // closing the statements ends their snapshot transactions
-    m_snapshot.reset();
+    m_d->stretches.clear();
 }
 
 bool RecordSet::fetchComplete() const
 {
-    return m_stretches.empty(); // the last stretch goes when it holds the whole list
+    return m_d->stretches.complete();
+}
+
+int RecordSet::fetchedCount() const
+{
+    return int(m_d->rows.size());
+}
+
+void RecordSet::reachEnd()
+{
+    if (fetchComplete())
+        return;
+    if (!m_d->stretches.seeking()) {
+        fetchAll();
+        return;
+    }
+    m_d->stretches.readLast();
 }
 
 bool RecordSet::fetchMore(int rows, const QDeadlineTimer &deadline)
 {
     if (fetchComplete())
         return false;
-    const int before = int(m_rows.size());
+    const int before = int(m_d->rows.size());
     try {
-        extendAhead(0, rows, deadline);
+        m_d->stretches.extendAhead(0, rows, deadline);
     } catch (...) {
         endCursor();
         throw;
     }
-    return int(m_rows.size()) > before || !fetchComplete();
+    return int(m_d->rows.size()) > before || !fetchComplete();
 }
 
 void RecordSet::throwFetchError()
@@ -196,8 +223,8 @@ void RecordSet::scheduleIdleFetch()
 // The row at this place in the list, counted from its start, is read if it exists.
 void RecordSet::ensureRow(int index)
 {
-    if (index >= (fetchComplete() ? int(m_rows.size()) : m_stretches.front().end))
+    if (index >= m_d->stretches.knownCount())
         throwFetchError();
-    while (!fetchComplete() && index >= m_stretches.front().end)
-        extendAhead(0, m_idlePacketRecords);
+    while (!fetchComplete() && index >= m_d->stretches.knownCount())
+        m_d->stretches.extendAhead(0, m_idlePacketRecords);
 }

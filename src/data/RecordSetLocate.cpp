@@ -34,18 +34,19 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
 {
     checkActive();
     checkBrowseMode();
-    const Sought sought = soughtRow(keyFields, values);
+    const SoughtRow sought = soughtRow(keyFields, values);
     // A seekable list finds a row by its key without reading the rows before it.
-    int found = CannotSeek;
-    if (!fetchComplete() && seeking()) {
+    Stretches &stretches = m_d->stretches;
+    int found = Stretches::CannotSeek;
+    if (!fetchComplete() && stretches.seeking()) {
         QStringList keys = m_provider->seekableList()->keyFields;
         QStringList names = sought.names;
         std::sort(keys.begin(), keys.end());
         std::sort(names.begin(), names.end());
         if (keys == names)
-            found = findBySeeking(sought);
+            found = stretches.findBySeeking(sought);
     }
-    if (found == CannotSeek) {
+    if (found == Stretches::CannotSeek) {
         fetchAll();
         found = findLoaded(sought);
     }
@@ -56,12 +57,12 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
     return true;
 }
 
-RecordSet::Sought RecordSet::soughtRow(const QString &keyFields, const QVariantList &values)
+SoughtRow RecordSet::soughtRow(const QString &keyFields, const QVariantList &values)
 {
     const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size())
         throw DataError(QStringLiteral("Locate: %1 fields and %2 values").arg(names.size()).arg(values.size()));
-    Sought sought;
+    SoughtRow sought;
     for (int i = 0; i < names.size(); ++i) {
         Field &f = fieldByName(names.at(i).trimmed());
         if (f.m_dataSlot < 0)
@@ -81,37 +82,19 @@ RecordSet::Sought RecordSet::soughtRow(const QString &keyFields, const QVariantL
     return sought;
 }
 
-bool RecordSet::matches(const Sought &sought, RowStore::Row row) const
-{
-    for (size_t i = 0; i < sought.slots.size(); ++i) {
-        const int s = sought.slots[i];
-        if (sought.values[i].isNull() != m_store.isNull(row, s))
-            return false;
-        if (sought.values[i].isNull())
-            continue;
-        if (isTextual(m_store.type(s))) {
-            if (m_store.text(row, s) != std::string_view(sought.texts[i].constData(), size_t(sought.texts[i].size())))
-                return false;
-        } else if (m_store.number(row, s) != sought.values[i].toDouble()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The first row read that matches, through hashes of the located fields of every row.
-int RecordSet::findLoaded(const Sought &sought)
+int RecordSet::findLoaded(const SoughtRow &sought)
 {
     const std::vector<int> &slots = sought.slots;
     auto rowHash = [&](RowStore::Row row) {
         size_t h = 0;
         for (int s : slots) {
-            if (m_store.isNull(row, s))
+            if (m_d->store.isNull(row, s))
                 h = combine(h, 1);
-            else if (isTextual(m_store.type(s)))
-                h = combine(h, hashText(m_store.text(row, s)));
+            else if (isTextual(m_d->store.type(s)))
+                h = combine(h, hashText(m_d->store.text(row, s)));
             else
-                h = combine(h, hashNumber(m_store.number(row, s)));
+                h = combine(h, hashNumber(m_d->store.number(row, s)));
         }
         return h;
     };
@@ -119,7 +102,7 @@ int RecordSet::findLoaded(const Sought &sought)
     for (size_t i = 0; i < sought.values.size(); ++i) {
         if (sought.values[i].isNull())
             soughtHash = combine(soughtHash, 1);
-        else if (isTextual(m_store.type(slots[i])))
+        else if (isTextual(m_d->store.type(slots[i])))
             soughtHash = combine(soughtHash, hashText({sought.texts[i].constData(), size_t(sought.texts[i].size())}));
         else
             soughtHash = combine(soughtHash, hashNumber(sought.values[i].toDouble()));
@@ -128,16 +111,16 @@ int RecordSet::findLoaded(const Sought &sought)
     if (!m_locateIndex || m_locateIndex->keyFields != key) {
         auto index = std::make_unique<LocateIndex>();
         index->keyFields = key;
-        index->entries.reserve(m_rows.size());
-        for (int r = 0; r < int(m_rows.size()); ++r)
-            index->entries.emplace_back(rowHash(m_rows[size_t(r)]), r);
+        index->entries.reserve(m_d->rows.size());
+        for (int r = 0; r < int(m_d->rows.size()); ++r)
+            index->entries.emplace_back(rowHash(m_d->rows[size_t(r)]), r);
         std::sort(index->entries.begin(), index->entries.end());
         m_locateIndex = std::move(index);
     }
     const auto &entries = m_locateIndex->entries;
     auto it = std::lower_bound(entries.begin(), entries.end(), std::make_pair(soughtHash, INT_MIN));
     for (; it != entries.end() && it->first == soughtHash; ++it)
-        if (matches(sought, m_rows[size_t(it->second)]))
+        if (sought.matches(m_d->store, m_d->rows[size_t(it->second)]))
             return it->second;
     return -1;
 }

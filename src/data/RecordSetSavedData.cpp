@@ -22,18 +22,18 @@ void RecordSet::loadFromFile(const QString &path)
         throw;
     }
     close();
-    m_store.clear();
-    m_rows.clear();
+    m_d->store.clear();
+    m_d->rows.clear();
     for (const auto &values : rows)
-        m_rows.push_back(m_store.build(values));
+        m_d->rows.push_back(m_d->store.build(values));
     m_state = DataSetState::Browse;
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_d->rows.empty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = m_d->rows.empty();
     notifyLayout();
     notifyState();
     doEvent(AfterOpen);
-    if (!m_rows.empty())
+    if (!m_d->rows.empty())
         doEvent(AfterScroll);
 }
 
@@ -66,10 +66,10 @@ void RecordSet::saveToFile(const QString &path)
     DataPacket packet;
     for (int fieldIndex : m_dataFields)
         packet.fields << m_defs.at(fieldIndex);
-    for (RowStore::Row row : m_rows) {
+    for (RowStore::Row row : m_d->rows) {
         QVariantList values;
         for (int s = 0; s < int(m_dataFields.size()); ++s)
-            values << m_store.value(row, s);
+            values << m_d->store.value(row, s);
         packet.rows << values;
     }
     writeDataPacket(path, packet);

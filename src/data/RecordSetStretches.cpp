@@ -6,31 +6,11 @@
 #include "data/LogCategories.h"
 #include "data/Provider.h"
 
-#include <QDeadlineTimer>
-#include <QTimer>
 #include <algorithm>
 
 using RecordSetDetail::isTextual;
 
-// A list its provider can seek (Provider::SeekableList) is read in stretches, so that a move
-// to its end or a locate need not wait for the million rows before them:
-//
-// - The list is read from its start on, as any list, into the first stretch.
-// - "Last" reads the list backwards, with the order reversed, into a stretch at its end.
-// - A locate reads the sought row by its key, then the list from that row's order values on
-//   (WHERE over the order fields) into a stretch of its own, and backwards from there when a
-//   move goes before it.
-// - A stretch that reads into its neighbour joins it: rows with order values at or past the
-//   neighbour's first row were read there. Idle time goes on reading after the first stretch,
-//   which so joins every other in turn; when one stretch holds the whole list, the stretches
-//   go and the record set is as if it had been read in one piece.
-//
-// Every read runs in one snapshot, so the stretches fit together as one moment of the books.
-// The rows are kept in list order in m_rows, stretch after stretch; a row of a later stretch
-// has no known position (recNo) until the stretches before it are joined.
-//
-// The order fields need an index in both directions for these reads to be quick; the list's
-// provider names a table and order that db/schema.sql indexes so.
+// Reading a list in stretches: see RecordSetStretches.h.
 
 namespace {
 
@@ -85,12 +65,66 @@ QStringList seekConditions(const QStringList &fields, bool before)
 
 } // namespace
 
-int RecordSet::stretchBegin(size_t stretch) const
+bool SoughtRow::matches(const RowStore &store, RowStore::Row row) const
+{
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const int s = slots[i];
+        if (values[i].isNull() != store.isNull(row, s))
+            return false;
+        if (values[i].isNull())
+            continue;
+        if (isTextual(store.type(s))) {
+            if (store.text(row, s) != std::string_view(texts[i].constData(), size_t(texts[i].size())))
+                return false;
+        } else if (store.number(row, s) != values[i].toDouble()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Stretches::Stretches(Owner &owner, const RowStore &store, std::vector<RowStore::Row> &rows)
+    : m_owner(owner), m_store(store), m_rows(rows)
+{
+}
+
+Stretches::~Stretches() = default;
+
+void Stretches::start(std::unique_ptr<Statement> cursor, const Provider *provider, std::unique_ptr<ReadSnapshot> snapshot,
+                      std::vector<int> orderSlots)
+{
+    clear();
+    m_provider = provider;
+    m_snapshot = std::move(snapshot);
+    m_orderSlots = std::move(orderSlots);
+    m_planRefused = false;
+    m_stretches.emplace_back();
+    m_stretches.front().ahead.statement = std::move(cursor);
+    extendAhead(0, m_owner.packetRows());
+}
+
+void Stretches::clear()
+{
+    m_stretches.clear();
+    m_snapshot.reset();
+    m_changedHere.clear();
+}
+
+// One stretch that reads nothing more holds the whole list.
+void Stretches::endWhenWhole()
+{
+    if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen()) {
+        clear();
+        m_owner.readingEnded();
+    }
+}
+
+int Stretches::stretchBegin(size_t stretch) const
 {
     return stretch == 0 ? 0 : m_stretches[stretch - 1].end;
 }
 
-size_t RecordSet::stretchOf(int index) const
+size_t Stretches::stretchOf(int index) const
 {
     for (size_t i = 0; i + 1 < m_stretches.size(); ++i)
         if (index < m_stretches[i].end)
@@ -98,12 +132,12 @@ size_t RecordSet::stretchOf(int index) const
     return m_stretches.empty() ? 0 : m_stretches.size() - 1;
 }
 
-bool RecordSet::gapAfter(size_t stretch) const
+bool Stretches::gapAfter(size_t stretch) const
 {
     return stretch < m_stretches.size() && m_stretches[stretch].aheadOpen();
 }
 
-int RecordSet::compareOrder(RowStore::Row a, RowStore::Row b) const
+int Stretches::compareOrder(RowStore::Row a, RowStore::Row b) const
 {
     for (int slot : m_orderSlots) {
         const bool aNull = m_store.isNull(a, slot);
@@ -127,7 +161,7 @@ int RecordSet::compareOrder(RowStore::Row a, RowStore::Row b) const
     return 0;
 }
 
-std::unique_ptr<Statement> RecordSet::openOrdered(const QString &condition, bool descending, const QVariantList &bounds)
+std::unique_ptr<Statement> Stretches::openOrdered(const QString &condition, bool descending, const QVariantList &bounds)
 {
     const Provider::SeekableList &list = *m_provider->seekableList();
     QStringList order;
@@ -158,12 +192,12 @@ std::unique_ptr<Statement> RecordSet::openOrdered(const QString &condition, bool
     }
 }
 
-RowStore::Row RecordSet::readFrom(Reader &reader)
+RowStore::Row Stretches::readFrom(Reader &reader)
 {
     while (!reader.done()) {
         if (!reader.statement)
             reader.statement = openOrdered(reader.conditions.takeFirst(), reader.descending, reader.bounds);
-        if (const RowStore::Row row = readRow(*reader.statement))
+        if (const RowStore::Row row = m_owner.readRow(*reader.statement))
             return row;
         reader.statement.reset();
     }
@@ -172,7 +206,7 @@ RowStore::Row RecordSet::readFrom(Reader &reader)
 
 // ---------------------------------------------------------------- reading into gaps
 
-int RecordSet::extendAhead(size_t stretch, int limit, const QDeadlineTimer &deadline)
+int Stretches::extendAhead(size_t stretch, int limit, const QDeadlineTimer &deadline)
 {
     std::vector<RowStore::Row> rows;
     bool joins = false;
@@ -210,13 +244,13 @@ int RecordSet::extendAhead(size_t stretch, int limit, const QDeadlineTimer &dead
     const int at = m_stretches[stretch].end;
     if (joins)
         joinWithNext(stretch);
-    else if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen())
-        endCursor(); // the whole list is read
+    else
+        endWhenWhole();
     placeRows(at, rows, stretch);
     return int(rows.size());
 }
 
-int RecordSet::extendBehind(size_t stretch, int limit)
+int Stretches::extendBehind(size_t stretch, int limit)
 {
     std::vector<RowStore::Row> rows; // nearest first
     bool joins = false;
@@ -254,14 +288,14 @@ int RecordSet::extendBehind(size_t stretch, int limit)
 
 // Reads into the gap before a stretch from whichever side can still read, and returns the
 // rows placed (all of them before the stretch's first row).
-int RecordSet::fillBefore(size_t stretch)
+int Stretches::fillBefore(size_t stretch)
 {
     if (m_stretches[stretch].behindOpen())
-        return extendBehind(stretch, m_packetRecords);
-    return extendAhead(stretch - 1, m_packetRecords);
+        return extendBehind(stretch, m_owner.packetRows());
+    return extendAhead(stretch - 1, m_owner.packetRows());
 }
 
-void RecordSet::joinWithNext(size_t stretch)
+void Stretches::joinWithNext(size_t stretch)
 {
     Stretch &s = m_stretches[stretch];
     Stretch &next = m_stretches[stretch + 1];
@@ -273,64 +307,58 @@ void RecordSet::joinWithNext(size_t stretch)
     if (!s.firstRead)
         s.firstRead = next.firstRead;
     m_stretches.erase(m_stretches.begin() + qsizetype(stretch) + 1); // closes its backward read
-    if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen())
-        endCursor();
+    endWhenWhole();
 }
 
-void RecordSet::placeRows(int at, const std::vector<RowStore::Row> &rows, size_t owner)
+void Stretches::placeRows(int at, const std::vector<RowStore::Row> &rows, size_t owner)
 {
     if (rows.empty())
         return;
     const int count = int(rows.size());
-    const bool atEnd = at == int(m_rows.size());
     m_rows.insert(m_rows.begin() + at, rows.begin(), rows.end());
     for (size_t i = owner; i < m_stretches.size(); ++i)
         m_stretches[i].end += count;
-    if (m_current >= at)
-        m_current += count; // the same row, or the same place of a row being inserted
-    m_locateIndex.reset();
-    m_aggregatesValid = false;
-    if (atEnd)
-        notifyRowsAppended(at, count);
-    else
-        notifyRowsInserted(at, count);
+    m_owner.rowsPlaced(at, count);
 }
 
 // A row posted here or deleted here belongs to the stretch it lies in; one posted after the
 // last row read belongs to the last stretch.
-void RecordSet::noteRowInserted(int at)
+void Stretches::noteRowInserted(int at)
 {
     for (size_t i = 0; i < m_stretches.size(); ++i)
         if (m_stretches[i].end > at || (i + 1 == m_stretches.size() && m_stretches[i].end == at))
             ++m_stretches[i].end;
 }
 
-void RecordSet::noteRowRemoved(int at)
+void Stretches::noteRowRemoved(int at)
 {
     for (Stretch &s : m_stretches)
         if (s.end > at)
             --s.end;
 }
 
+// Rows posted while the list is read, which a seek in the snapshot would not find as they stand.
+void Stretches::noteRowPosted(RowStore::Row row)
+{
+    if (!complete())
+        m_changedHere.push_back(row);
+}
+
 // ---------------------------------------------------------------- the end of the list
 
-void RecordSet::reachEnd()
+void Stretches::readLast()
 {
-    if (fetchComplete())
+    if (complete())
         return;
-    if (!seeking()) {
-        fetchAll();
-        return;
-    }
     if (m_stretches.back().aheadOpen()) {
         Stretch tail;
         tail.end = int(m_rows.size());
         tail.behind.statement = openOrdered(QString(), true, {});
         m_stretches.push_back(std::move(tail));
-        extendBehind(m_stretches.size() - 1, m_packetRecords);
+        extendBehind(m_stretches.size() - 1, m_owner.packetRows());
     }
     // The list's last row is the last one read unless the rows after it went here.
-    while (!fetchComplete() && m_stretches.size() > 1 &&
+    while (!complete() && m_stretches.size() > 1 &&
            stretchBegin(m_stretches.size() - 1) == m_stretches.back().end)
         fillBefore(m_stretches.size() - 1);
 }
@@ -339,7 +367,7 @@ void RecordSet::reachEnd()
 
 // The place of a row read by its key: the index of the first row ordered at or after it,
 // after reading a stretch from it on when it lies in a gap.
-int RecordSet::seekPlace(RowStore::Row row)
+int Stretches::seekPlace(RowStore::Row row)
 {
     size_t stretch = m_stretches.size() - 1;
     while (stretch > 0 && !(m_stretches[stretch].firstRead && compareOrder(row, m_stretches[stretch].firstRead) >= 0))
@@ -366,15 +394,15 @@ int RecordSet::seekPlace(RowStore::Row row)
     fresh.behind = {nullptr, seekConditions(fields, true), true, bounds};
     m_stretches.insert(m_stretches.begin() + qsizetype(stretch) + 1, std::move(fresh));
     const int begin = m_stretches[stretch].end;
-    extendAhead(stretch + 1, m_packetRecords);
+    extendAhead(stretch + 1, m_owner.packetRows());
     return begin;
 }
 
-int RecordSet::findBySeeking(const Sought &sought)
+int Stretches::findBySeeking(const SoughtRow &sought)
 {
     // A row posted here holds what the books' snapshot does not.
     for (RowStore::Row changed : m_changedHere)
-        if (matches(sought, changed)) {
+        if (sought.matches(m_store, changed)) {
             const auto at = std::find(m_rows.begin(), m_rows.end(), changed);
             if (at != m_rows.end())
                 return int(at - m_rows.begin());
@@ -383,7 +411,7 @@ int RecordSet::findBySeeking(const Sought &sought)
     QVariantList values;
     for (int i = 0; i < sought.names.size(); ++i) {
         if (sought.values[size_t(i)].isNull())
-            return -2;
+            return CannotSeek;
         conditions << QStringLiteral("%1 = :K%2").arg(sought.names.at(i)).arg(i);
         values << sought.values[size_t(i)];
     }
@@ -394,7 +422,7 @@ int RecordSet::findBySeeking(const Sought &sought)
     for (int i = 0; i < values.size(); ++i)
         probe.setParam(QStringLiteral("K%1").arg(i), values.at(i));
     probe.open(*m_snapshot);
-    const RowStore::Row row = readRow(probe);
+    const RowStore::Row row = m_owner.readRow(probe);
     probe.close();
     if (!row)
         return -1;
@@ -403,7 +431,7 @@ int RecordSet::findBySeeking(const Sought &sought)
         return -2;
     // The row itself is among its ties, unless it changed or went here.
     for (int i = place; i < int(m_rows.size()) && compareOrder(m_rows[size_t(i)], row) == 0; ++i)
-        if (matches(sought, m_rows[size_t(i)]))
+        if (sought.matches(m_store, m_rows[size_t(i)]))
             return i;
     // Rows changed here may stand out of order and have misled the search for its place.
     return m_changedHere.empty() ? -1 : CannotSeek;

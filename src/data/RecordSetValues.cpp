@@ -20,12 +20,12 @@ QVariant RecordSet::fieldValue(const Field &field) const
         break;
     }
     if (m_calcRow >= 0 && !m_calcFromBuffer)
-        return m_store.value(m_rows[size_t(m_calcRow)], field.m_dataSlot);
+        return m_d->store.value(m_d->rows[size_t(m_calcRow)], field.m_dataSlot);
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
         return m_buffer[size_t(field.m_dataSlot)];
-    if (m_current < 0 || m_current >= int(m_rows.size()))
+    if (m_current < 0 || m_current >= int(m_d->rows.size()))
         return {};
-    return m_store.value(m_rows[size_t(m_current)], field.m_dataSlot);
+    return m_d->store.value(m_d->rows[size_t(m_current)], field.m_dataSlot);
 }
 
 QVariant RecordSet::calculatedValue(const Field &field) const
@@ -36,7 +36,7 @@ QVariant RecordSet::calculatedValue(const Field &field) const
         return {};
     // The row being edited or inserted is calculated from the values it has so far.
     const bool editing = m_state == DataSetState::Edit || m_state == DataSetState::Insert;
-    if (!editing && (m_current < 0 || m_current >= int(m_rows.size())))
+    if (!editing && (m_current < 0 || m_current >= int(m_d->rows.size())))
         return {};
     return computeCalcFields(m_current, editing)[size_t(field.index())];
 }
@@ -85,10 +85,10 @@ QVariant RecordSet::aggregateValue(const Field &field) const
                 throw DataError(QStringLiteral("Invalid aggregate expression: %1").arg(f->def().expression));
             double sum = 0, min = 0, max = 0;
             qint64 count = 0;
-            for (RowStore::Row row : m_rows) {
-                if (m_store.isNull(row, source.m_dataSlot))
+            for (RowStore::Row row : m_d->rows) {
+                if (m_d->store.isNull(row, source.m_dataSlot))
                     continue;
-                const double v = isTextual(source.dataType()) ? 0 : m_store.number(row, source.m_dataSlot);
+                const double v = isTextual(source.dataType()) ? 0 : m_d->store.number(row, source.m_dataSlot);
                 min = count ? std::min(min, v) : v;
                 max = count ? std::max(max, v) : v;
                 sum += v;
@@ -117,12 +117,12 @@ QVariant RecordSet::aggregateValue(const Field &field) const
 QVariant RecordSet::valueAt(int row, int fieldIndex)
 {
     ensureRow(row);
-    if (row < 0 || row >= int(m_rows.size()))
+    if (row < 0 || row >= int(m_d->rows.size()))
         return {};
     const Field &f = field(fieldIndex);
     switch (f.kind()) {
     case FieldKind::Data:
-        return m_store.value(m_rows[size_t(row)], f.m_dataSlot);
+        return m_d->store.value(m_d->rows[size_t(row)], f.m_dataSlot);
     case FieldKind::Aggregate:
         return aggregateValue(f);
     case FieldKind::Calculated:

@@ -3,6 +3,7 @@
 #include "data/Errors.h"
 #include "data/Statement.h"
 #include "demodata/DemoData.h"
+#include "demodata/DemoDataCommandLine.h"
 #include "data/RecordSet.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"

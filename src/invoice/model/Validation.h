@@ -15,3 +15,7 @@ bool IsValidDate(const QString &text);
 // tax authority widened it in 2023 so that newly issued numbers exist at all; every number
 // the divisor-10 rule accepts still passes. Any other length or any non-digit is false.
 bool IsValidBusinessNum(const QString &text);
+
+// The sum Z of that rule over the leading digits of a number (at most eight ASCII digits): what
+// a check digit is chosen by.
+int BusinessNumSum(QStringView digits);

@@ -9,6 +9,7 @@
 #include "invoice/model/HeaderChecks.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceDeletion.h"
+#include "invoice/store/PreparedInsert.h"
 
 #include <QThread>
 #include <algorithm>
@@ -65,15 +66,12 @@ const std::initializer_list<Column> itemLineColumns = {
     {"BILLID", From::Header, Form::Text},
 };
 
-QString insertSql(const char *table, std::initializer_list<Column> columns)
+QStringList namesOf(std::initializer_list<Column> columns)
 {
-    QStringList names, params;
-    for (const Column &c : columns) {
+    QStringList names;
+    for (const Column &c : columns)
         names << QLatin1String(c.name);
-        params << QLatin1Char(':') + QLatin1String(c.name);
-    }
-    return QStringLiteral("insert into %1 (%2) values (%3)")
-        .arg(QLatin1String(table), names.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")));
+    return names;
 }
 
 QVariant parameterOf(const Field &field, Form form)
@@ -101,27 +99,26 @@ class Insert
 public:
     Insert(Connection &connection, const char *table, std::initializer_list<Column> columns,
            const RecordSet &header, const QString &date)
-        : m_statement(connection), m_columns(columns), m_header(header), m_date(date)
+        : m_insert(connection, QLatin1String(table), namesOf(columns)), m_columns(columns), m_header(header), m_date(date)
     {
-        m_statement.setSql(insertSql(table, columns));
     }
 
     void run(const RecordSet *row = nullptr)
     {
         for (const Column &c : m_columns) {
-            const QString name = QLatin1String(c.name);
+            const QLatin1StringView name(c.name);
             if (c.from == From::DateBox) {
-                m_statement.setParam(name, m_date);
+                m_insert.set(name, m_date);
                 continue;
             }
             const RecordSet &source = c.from == From::Header ? m_header : *row;
-            m_statement.setParam(name, parameterOf(source.fieldByName(name), c.form));
+            m_insert.set(name, parameterOf(source.fieldByName(name), c.form));
         }
-        m_statement.execute();
+        m_insert.execute();
     }
 
 private:
-    Statement m_statement;
+    PreparedInsert m_insert;
     std::initializer_list<Column> m_columns;
     const RecordSet &m_header;
     QString m_date;
