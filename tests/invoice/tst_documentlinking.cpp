@@ -7,6 +7,7 @@
 #include "invoice/model/Records.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBGrid.h"
 
@@ -25,42 +26,34 @@ namespace {
 const QString Sale = QStringLiteral("銷貨");
 const QString Return = QStringLiteral("銷退");
 
-QString literal(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("null") : u'\'' + text + u'\'';
-}
-
 // A sales document (a return when `flag` is 銷退) of `party`, with the suite's invoice number
 // mark `invoiceNum` (null: none).
 QString document(const QString &flag, const QString &id, const QString &date, double total,
                  const QString &party = QStringLiteral("C1"), const QString &invoiceNum = QString())
 {
-    return QStringLiteral("insert into %1 (FLAG, BILL_DATE, MASTERBILLID, TOTAL_MONEY, CUST_ID, INVOICE_NUM) "
-                          "values (%2, %3, %4, %5, %6, %7)")
-        .arg(flag == Sale ? QStringLiteral("SAL_MASTER") : QStringLiteral("SALBK_MASTER"), literal(flag), literal(date),
-             literal(id))
-        .arg(total, 0, 'f', 2)
-        .arg(literal(party), literal(invoiceNum));
+    return TestBooks::insert(flag == Sale ? QStringLiteral("SAL_MASTER") : QStringLiteral("SALBK_MASTER"),
+                             {{"FLAG", flag}, {"BILL_DATE", date}, {"MASTERBILLID", id}, {"TOTAL_MONEY", total},
+                              {"CUST_ID", party}, {"INVOICE_NUM", invoiceNum}});
 }
 
 // A stored invoice of customer C1 with one line, so that it can be posted as it stands.
 QStringList invoice(const QString &invoiceId, const QString &delFlag = QStringLiteral("N"),
                     const QString &billId = QStringLiteral("20240305000000001"))
 {
-    return {QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
-                           "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID, CUST_NAME, BILLID) values ('2024/03/05', "
-                           "'2024/03/05', '3,三聯式', %1, %2, '0', 100, 5, 105, 'C1', '甲公司', %3)")
-                .arg(literal(invoiceId), literal(delFlag), literal(billId)),
-            QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                           "ITEM_TAX, ITEM_MONEY) values (%1, '3,三聯式', 'A1', 1, 100, 100, 5, 105)")
-                .arg(literal(invoiceId))};
+    const QString threePart = QStringLiteral("3,三聯式");
+    return {TestBooks::header(invoiceId, threePart,
+                              {{"INVOICE_DATE", "2024/03/05"}, {"ACC_DATE", "2024/03/05"}, {"DEL_FLAG", delFlag},
+                               {"TAX_KIND", "0"}, {"INVOICE_AMT", 100}, {"INVOICE_TAX", 5}, {"INVOICE_MONEY", 105},
+                               {"CUST_ID", "C1"}, {"CUST_NAME", "甲公司"}, {"BILLID", billId}}),
+            TestBooks::line(invoiceId, threePart,
+                            {{"ITEM_ID", "A1"}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 100}, {"ITEM_AMT", 100}, {"ITEM_TAX", 5},
+                             {"ITEM_MONEY", 105}})};
 }
 
 // A linked document stored with an invoice; `flag` null as in a row typed by hand.
 QString storedLink(const QString &invoiceId, const QString &documentId, const QString &flag)
 {
-    return QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values (%1, '3,三聯式', %2, %3)")
-        .arg(literal(invoiceId), literal(documentId), literal(flag));
+    return TestBooks::link(invoiceId, QStringLiteral("3,三聯式"), {{"MASTERBILLID", documentId}, {"FLAG", flag}});
 }
 
 QString today()

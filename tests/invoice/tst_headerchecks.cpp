@@ -3,6 +3,7 @@
 #include "invoice/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBGrid.h"
@@ -20,27 +21,22 @@ const QString Electronic = QStringLiteral("6,電子式");
 const QString OldTitle = QStringLiteral("舊抬頭");
 const QString OldBusinessNum = QStringLiteral("10000015");
 
-QString literal(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("null") : u'\'' + text + u'\'';
-}
-
 // A stored header with stale totals, account date 2024/01/15 and party "OLD".
 QString header(const QString &invoiceId, const QString &billFlag = ThreePart,
                const QString &date = QStringLiteral("2024/01/10"))
 {
-    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
-                          "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID, CUST_NAME, BUSINESS_NUM, CHG_DATE) values "
-                          "(%1, '2024/01/15', %2, %3, 'N', '0', 0, 0, 0, 'OLD', %4, %5, '2020/01/01')")
-        .arg(literal(date), literal(billFlag), literal(invoiceId), literal(OldTitle), literal(OldBusinessNum));
+    return TestBooks::header(invoiceId, billFlag,
+                             {{"INVOICE_DATE", date}, {"ACC_DATE", "2024/01/15"}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"},
+                              {"INVOICE_AMT", 0}, {"INVOICE_TAX", 0}, {"INVOICE_MONEY", 0}, {"CUST_ID", "OLD"},
+                              {"CUST_NAME", OldTitle}, {"BUSINESS_NUM", OldBusinessNum}, {"CHG_DATE", "2020/01/01"}});
 }
 
 // One taxed-exclusive line of 105: with the fixture's rate 0.05 the invoice comes to 110.
 QString line(const QString &invoiceId, const QString &billFlag = ThreePart, const QString &itemId = QStringLiteral("A1"))
 {
-    return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                          "ITEM_TAX, ITEM_MONEY) values (%1, %2, %3, 1, 105, 105, 5, 110)")
-        .arg(literal(invoiceId), literal(billFlag), literal(itemId));
+    return TestBooks::line(invoiceId, billFlag,
+                           {{"ITEM_ID", itemId}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 105}, {"ITEM_AMT", 105}, {"ITEM_TAX", 5},
+                            {"ITEM_MONEY", 110}});
 }
 
 // The change date of the stored header: what a refused post leaves in the database.
@@ -51,14 +47,12 @@ QString storedChangeDate(const TestDatabase &db)
 
 QString customer(const QString &id, const QString &name, const QString &title, const QString &businessNum)
 {
-    return QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %3, %4)")
-        .arg(literal(id), literal(name), literal(title), literal(businessNum));
+    return TestBooks::customer(id, name, title, businessNum);
 }
 
 QString supplier(const QString &id, const QString &name, const QString &title, const QString &businessNum)
 {
-    return QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %3, %4)")
-        .arg(literal(id), literal(name), literal(title), literal(businessNum));
+    return TestBooks::supplier(id, name, title, businessNum);
 }
 
 QString focusName()
@@ -407,9 +401,8 @@ void TestHeaderChecks::beforePost()
         rows << line(number, billFlag);
     if (!range.isEmpty()) {
         const QStringList r = range.split(u' ');
-        rows << QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
-                               "values ('%1', 'AB', '00000002', '%2', '%3', '%4')")
-                    .arg(r[0], r[1], r[2], r[3]);
+        rows << TestBooks::insert(QStringLiteral("EINVOICE_WORD"), {{"MCH_NO", r[0]}, {"EWORD", "AB"}, {"CURR_NUMER", "00000002"},
+                                                                   {"STATE", r[1]}, {"INI_DATE", r[2]}, {"END_DATE", r[3]}});
     }
     host.database().exec(rows);
     MessageLog log;

@@ -4,6 +4,7 @@
 #include "lookup/SearchSettings.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
@@ -22,33 +23,26 @@
 // party button's menu picks a customer or a supplier into the header.
 namespace {
 
-QString literal(const QString &text)
-{
-    return text.isNull() ? QStringLiteral("null") : u'\'' + text + u'\'';
-}
-
 // A stored invoice with one line whose item code names the invoice, so that the lines shown
 // tell which invoice is current.
 QStringList invoice(const QString &invoiceId, const QString &billFlag, const QString &date)
 {
-    return {QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
-                           "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID) values (%1, %1, %2, %3, 'N', '0', 100, 5, 105, 'C1')")
-                .arg(literal(date), literal(billFlag), literal(invoiceId)),
-            QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                           "ITEM_TAX, ITEM_MONEY) values (%1, %2, %3, 1, 100, 100, 5, 105)")
-                .arg(literal(invoiceId), literal(billFlag), literal(invoiceId.left(2) + billFlag.left(1)))};
+    return {TestBooks::header(invoiceId, billFlag,
+                              {{"INVOICE_DATE", date}, {"ACC_DATE", date}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"},
+                               {"INVOICE_AMT", 100}, {"INVOICE_TAX", 5}, {"INVOICE_MONEY", 105}, {"CUST_ID", "C1"}}),
+            TestBooks::line(invoiceId, billFlag,
+                            {{"ITEM_ID", QString(invoiceId.left(2) + billFlag.left(1))}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 100},
+                             {"ITEM_AMT", 100}, {"ITEM_TAX", 5}, {"ITEM_MONEY", 105}})};
 }
 
 QString customer(const QString &id, const QString &title, const QString &businessNum)
 {
-    return QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %2, %3)")
-        .arg(literal(id), literal(title), literal(businessNum));
+    return TestBooks::customer(id, title, title, businessNum);
 }
 
 QString supplier(const QString &id, const QString &title, const QString &businessNum)
 {
-    return QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values (%1, %2, %2, %3)")
-        .arg(literal(id), literal(title), literal(businessNum));
+    return TestBooks::supplier(id, title, title, businessNum);
 }
 
 QString current(InvoiceWindow &form)

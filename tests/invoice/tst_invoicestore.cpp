@@ -9,6 +9,7 @@
 #include "invoice/store/InvoiceNumbers.h"
 #include "invoice/store/InvoiceSave.h"
 #include "support/InvoiceSets.h"
+#include "support/TestBooks.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
@@ -23,43 +24,36 @@ const QString Electronic = QStringLiteral("6,電子式");
 
 QString headerRow(const QString &id, const QString &billFlag, const QString &customer = QStringLiteral("OLD"))
 {
-    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) values "
-                          "('2024/01/10', '%1', '%2', '%3')")
-        .arg(billFlag, id, customer);
+    return TestBooks::header(id, billFlag, {{"INVOICE_DATE", "2024/01/10"}, {"CUST_ID", customer}});
 }
 
 QString lineRow(const QString &id, const QString &billFlag, const QString &itemId)
 {
-    return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) values ('%1', '%2', '%3', 1)")
-        .arg(id, billFlag, itemId);
+    return TestBooks::line(id, billFlag, {{"ITEM_ID", itemId}, {"ITEM_AMT", 1}});
 }
 
 QString linkRow(const QString &id, const QString &billFlag, const QString &documentId)
 {
-    return QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('%1', '%2', '%3')")
-        .arg(id, billFlag, documentId);
+    return TestBooks::link(id, billFlag, {{"MASTERBILLID", documentId}});
 }
 
 // A stored invoice of the three-part kind with its links, each "document|kind"; no kind is a
 // row typed by hand.
 QStringList invoiceLinking(const QString &id, const QString &delFlag, const QStringList &links)
 {
-    QStringList rows{QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID, DEL_FLAG) "
-                                    "values ('2024/01/10', '%1', '%2', 'OLD', '%3')")
-                         .arg(ThreePart, id, delFlag)};
+    QStringList rows{TestBooks::header(id, ThreePart,
+                                       {{"INVOICE_DATE", "2024/01/10"}, {"CUST_ID", "OLD"}, {"DEL_FLAG", delFlag}})};
     for (const QString &link : links) {
         const QString flag = link.section(u'|', 1);
-        rows << QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values ('%1', '%2', '%3', %4)")
-                    .arg(id, ThreePart, link.section(u'|', 0, 0), flag.isEmpty() ? QStringLiteral("null") : u'\'' + flag + u'\'');
+        rows << TestBooks::link(id, ThreePart, {{"MASTERBILLID", link.section(u'|', 0, 0)}, {"FLAG", flag.isEmpty() ? QVariant() : flag}});
     }
     return rows;
 }
 
 QString range(const QString &eword, const QString &currNumer, const QString &state = QStringLiteral("B"))
 {
-    return QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
-                          "('ZZZZ', '%1', '%2', '%3', '2024/03/01', '2024/04/30')")
-        .arg(eword, currNumer, state);
+    return TestBooks::insert(QStringLiteral("EINVOICE_WORD"), {{"MCH_NO", "ZZZZ"}, {"EWORD", eword}, {"CURR_NUMER", currNumer},
+                                                              {"STATE", state}, {"INI_DATE", "2024/03/01"}, {"END_DATE", "2024/04/30"}});
 }
 
 // Every stored invoice as "number kind customer: links / lines".
@@ -371,8 +365,8 @@ void TestInvoiceStore::nextNumberOfTheMonth()
     TestDatabase db;
     QStringList rows;
     for (const QString &entry : storedNumbers)
-        rows << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('%1', '%2', '%3')")
-                    .arg(entry.section(u' ', 0, 0), rows.size() % 2 ? TwoPart : ThreePart, entry.section(u' ', 1));
+        rows << TestBooks::header(entry.section(u' ', 1), rows.size() % 2 ? TwoPart : ThreePart,
+                                  {{"INVOICE_DATE", entry.section(u' ', 0, 0)}});
     db.exec(rows);
     auto connection = db.connect();
     QCOMPARE(InvoiceNumbers::nextOfMonth(*connection, QStringLiteral("2024/03/15")), next);

@@ -4,6 +4,7 @@
 #include "invoice/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
@@ -35,29 +36,18 @@ const QString Refused = QStringLiteral("plain: 權限不足...!");
 QString header(int day, const QString &taxKind, double amount = 0, double tax = 0, double money = 0,
                const QString &billFlag = QStringLiteral("3,三聯式"))
 {
-    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
-                          "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY) values ('2024/01/%1', '%2', 'AB0000000%3', 'N', '%4', %5, %6, %7)")
-        .arg(day, 2, 10, QLatin1Char('0'))
-        .arg(billFlag)
-        .arg(day)
-        .arg(taxKind)
-        .arg(amount)
-        .arg(tax)
-        .arg(money);
+    return TestBooks::header(QStringLiteral("AB0000000%1").arg(day), billFlag,
+                             {{"INVOICE_DATE", QStringLiteral("2024/01/%1").arg(day, 2, 10, QLatin1Char('0'))},
+                              {"DEL_FLAG", "N"}, {"TAX_KIND", taxKind}, {"INVOICE_AMT", amount}, {"INVOICE_TAX", tax},
+                              {"INVOICE_MONEY", money}});
 }
 
 // An item line of the invoice of header(day, ...).
 QString line(int day, const QString &itemId, double qty, double price, double amount, double tax)
 {
-    return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                          "ITEM_TAX, ITEM_MONEY) values ('AB0000000%1', '3,三聯式', '%2', %3, %4, %5, %6, %7)")
-        .arg(day)
-        .arg(itemId)
-        .arg(qty)
-        .arg(price)
-        .arg(amount)
-        .arg(tax)
-        .arg(amount + tax);
+    return TestBooks::line(QStringLiteral("AB0000000%1").arg(day), QStringLiteral("3,三聯式"),
+                           {{"ITEM_ID", itemId}, {"ITEM_QTY", qty}, {"ITEM_PRICE", price}, {"ITEM_AMT", amount},
+                            {"ITEM_TAX", tax}, {"ITEM_MONEY", amount + tax}});
 }
 
 // The name a control goes by in the tab order; a choice of the tax kind counts as the group.

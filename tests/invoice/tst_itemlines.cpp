@@ -3,6 +3,7 @@
 #include "invoice/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
@@ -30,25 +31,16 @@ namespace {
 // An invoice of the given kind and totals, numbered AB00000001, with the given document number.
 QString header(const QString &taxKind, double amount, double tax, const QString &billId = QStringLiteral("B77"))
 {
-    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
-                          "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, BILLID) values ('2024/01/01', '3,三聯式', "
-                          "'AB00000001', 'N', '%1', %2, %3, %4, '%5')")
-        .arg(taxKind)
-        .arg(amount)
-        .arg(tax)
-        .arg(amount + tax)
-        .arg(billId);
+    return TestBooks::header(QStringLiteral("AB00000001"), QStringLiteral("3,三聯式"),
+                             {{"INVOICE_DATE", "2024/01/01"}, {"DEL_FLAG", "N"}, {"TAX_KIND", taxKind}, {"INVOICE_AMT", amount},
+                              {"INVOICE_TAX", tax}, {"INVOICE_MONEY", amount + tax}, {"BILLID", billId}});
 }
 
 QString line(const QString &itemId, const QString &itemName, double amount, double tax)
 {
-    return QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_NAME, ITEM_QTY, ITEM_PRICE, "
-                          "ITEM_AMT, ITEM_TAX, ITEM_MONEY) values ('AB00000001', '3,三聯式', '%1', '%2', 1, %3, %3, %4, %5)")
-        .arg(itemId)
-        .arg(itemName)
-        .arg(amount)
-        .arg(tax)
-        .arg(amount + tax);
+    return TestBooks::line(QStringLiteral("AB00000001"), QStringLiteral("3,三聯式"),
+                           {{"ITEM_ID", itemId}, {"ITEM_NAME", itemName}, {"ITEM_QTY", 1}, {"ITEM_PRICE", amount},
+                            {"ITEM_AMT", amount}, {"ITEM_TAX", tax}, {"ITEM_MONEY", amount + tax}});
 }
 
 void trigger(InvoiceWindow &form, const char *action)

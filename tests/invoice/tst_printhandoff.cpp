@@ -1,6 +1,7 @@
 #include "invoice/InvoiceWindow.h"
 #include "invoice/commands/ReportHandOff.h"
 #include "support/HostFolderFixture.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 
 #include <QDir>
@@ -75,11 +76,8 @@ const QString Busy = QStringLiteral("報表視窗正在忙，無法改顯示這�
 
 QString header(const QString &invoiceId)
 {
-    QString quoted = invoiceId;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND) values "
-                          "('2024/03/05', '3,三聯式', '%1', 'N', '0')")
-        .arg(quoted);
+    return TestBooks::header(invoiceId, QStringLiteral("3,三聯式"),
+                             {{"INVOICE_DATE", "2024/03/05"}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"}});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "invoice/commands/ReportHandOff.h"
 #include "report/ReportWindow.h"
 #include "support/HostFolderFixture.h"
+#include "support/TestBooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,22 +38,19 @@ constexpr uid_t OtherUser = 65534;
 
 QStringList invoiceRows(const QString &invoiceId, const QString &billFlag, const QString &delFlag)
 {
-    const QString head = QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND, "
-                                        "INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CUST_ID, CUST_NAME, BUSINESS_NUM, NOTE) "
-                                        "values ('2024/03/05', '%1', '%2', '%3', '0', 1000, 50, 1050, 'C1', '甲客抬頭', "
-                                        "'10000079', '月結')")
-                             .arg(billFlag, invoiceId, delFlag);
-    const QString line = QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_NAME, ITEM_QTY, "
-                                        "ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY) values ('%1', '%2', '%3', '%4', %5, %6, "
-                                        "%7, %8, %9)");
-    return {head,
-            line.arg(invoiceId, billFlag, QStringLiteral("P01"), QStringLiteral("鉛筆"), QStringLiteral("10"),
-                     QStringLiteral("40"), QStringLiteral("400"), QStringLiteral("20"), QStringLiteral("420")),
-            line.arg(invoiceId, billFlag, QStringLiteral("P02"), QStringLiteral("橡皮擦"), QStringLiteral("3"),
-                     QStringLiteral("200"), QStringLiteral("600"), QStringLiteral("30"), QStringLiteral("630")),
-            QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, FLAG, BILL_DATE, MASTERBILLID, TOTAL_MONEY) "
-                           "values ('%1', '%2', '銷貨', '2024/03/01', 'S0001', 1050)")
-                .arg(invoiceId, billFlag)};
+    return {TestBooks::header(invoiceId, billFlag,
+                              {{"INVOICE_DATE", "2024/03/05"}, {"DEL_FLAG", delFlag}, {"TAX_KIND", "0"},
+                               {"INVOICE_AMT", 1000}, {"INVOICE_TAX", 50}, {"INVOICE_MONEY", 1050}, {"CUST_ID", "C1"},
+                               {"CUST_NAME", "甲客抬頭"}, {"BUSINESS_NUM", "10000079"}, {"NOTE", "月結"}}),
+            TestBooks::line(invoiceId, billFlag,
+                            {{"ITEM_ID", "P01"}, {"ITEM_NAME", "鉛筆"}, {"ITEM_QTY", 10}, {"ITEM_PRICE", 40},
+                             {"ITEM_AMT", 400}, {"ITEM_TAX", 20}, {"ITEM_MONEY", 420}}),
+            TestBooks::line(invoiceId, billFlag,
+                            {{"ITEM_ID", "P02"}, {"ITEM_NAME", "橡皮擦"}, {"ITEM_QTY", 3}, {"ITEM_PRICE", 200},
+                             {"ITEM_AMT", 600}, {"ITEM_TAX", 30}, {"ITEM_MONEY", 630}}),
+            TestBooks::link(invoiceId, billFlag,
+                            {{"FLAG", "銷貨"}, {"BILL_DATE", "2024/03/01"}, {"MASTERBILLID", "S0001"},
+                             {"TOTAL_MONEY", 1050}})};
 }
 
 // Runs the report program with `arguments` on the fixture's database; its exit code.
