@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Listeners.h"
 #include "frame/MaintenanceWindow.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/store/InvoiceKey.h"
@@ -207,6 +208,7 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
+    Listeners<Field &>::Id m_typedPartyCheck = 0; // CUST_ID's check of a typed code, set aside while a supplier is picked
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false; // the last reload of the current header's details failed
     QString m_taxKindShown; // TAX_KIND as the lines were last computed under it

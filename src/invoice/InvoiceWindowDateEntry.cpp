@@ -12,8 +12,7 @@
 void InvoiceWindow::wireDateEntry()
 {
     FocusKeys::onFocusOut(m_invoiceDateEdit, [this] { runUserEntry([this] { storeTypedDate(); }, this); });
-    connect(m_invoiceDatePicker, &QDateTimeEdit::dateChanged, this,
-            [this] { runUserEntry([this] { storePickedDate(); }, this); });
+    connectGuarded(m_invoiceDatePicker, &QDateTimeEdit::dateChanged, this, [this] { storePickedDate(); });
 }
 
 void InvoiceWindow::storeTypedDate()

@@ -22,11 +22,11 @@
 void InvoiceWindow::wireHeaderRules()
 {
     RecordSet &header = *m_headers;
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate = [this](Field &f) { copyInvoiceDateToAccountDate(f); };
-    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate = [this](Field &f) { warnIfNumberRegistered(f); };
-    header.fieldByName(QStringLiteral("CUST_ID")).OnValidate = [this](Field &f) { takePartyDetails(f); };
-    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate = [this](Field &f) { checkBusinessNum(f); };
-    header.BeforePost = [this](RecordSet &) { checkHeaderBeforePost(); };
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate.add([this](Field &f) { copyInvoiceDateToAccountDate(f); });
+    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate.add([this](Field &f) { warnIfNumberRegistered(f); });
+    m_typedPartyCheck = header.fieldByName(QStringLiteral("CUST_ID")).OnValidate.add([this](Field &f) { takePartyDetails(f); });
+    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate.add([this](Field &f) { checkBusinessNum(f); });
+    header.BeforePost.add([this](RecordSet &) { checkHeaderBeforePost(); });
     FocusKeys::onFocusIn(m_invoiceNumberEdit, [this] { runUserEntry([this] { askForVoucherKindFirst(); }, this); });
     FocusKeys::onFocusOut(m_invoiceNumberEdit, [this] { runUserEntry([this] { requireInvoiceNumber(); }, this); });
 }

@@ -507,11 +507,7 @@ void TestWindowSetup::pendingHeaderCancelledOnClose()
     QVERIFY(showActive(form));
     RecordSet &header = form.headers();
     int cancels = 0;
-    header.BeforeCancel = [&cancels, previous = header.BeforeCancel](RecordSet &set) {
-        ++cancels;
-        if (previous)
-            previous(set);
-    };
+    header.BeforeCancel.add([&cancels](RecordSet &) { ++cancels; });
     press(Qt::Key(startKey));
     QVERIFY(header.state() != DataSetState::Browse);
     QSignalSpy finished(&form, &QDialog::finished);

@@ -21,17 +21,17 @@ void InvoiceWindow::wireDocumentLinking()
     m_attachTimer->setObjectName(QStringLiteral("Timer2"));
     m_attachTimer->setSingleShot(true);
     m_attachTimer->setInterval(1000);
-    connect(m_attachTimer, &QTimer::timeout, this, [this] { runUserEntry([this] { attachPickedDocuments(); }, this); });
-    connect(m_linkDocumentsButton, &QPushButton::clicked, this, [this] { runUserEntry([this] { pickDocuments(); }, this); });
+    connectGuarded(m_attachTimer, &QTimer::timeout, this, [this] { attachPickedDocuments(); });
+    connectGuarded(m_linkDocumentsButton, &QPushButton::clicked, this, [this] { pickDocuments(); });
 
-    m_linkedDocuments->OnNewRecord = [this](RecordSet &set) {
+    m_linkedDocuments->OnNewRecord.add([this](RecordSet &set) {
         set.fieldByName(QStringLiteral("BILLID")).setAsString(m_headers->fieldByName(QStringLiteral("BILLID")).asString());
-    };
+    });
     // The linked documents are stored only with the header, and a browsed header reloads them at
     // the next move: a change to them puts the header into edit first, as a change to a line does.
-    m_linkedDocumentSource->BeforeAutoEdit = [this](DataSource &) { ensureHeaderEditing(); };
-    m_linkedDocuments->BeforeInsert = [this](RecordSet &) { ensureHeaderEditing(); };
-    m_linkedDocuments->BeforeDelete = [this](RecordSet &) { ensureHeaderEditing(); };
+    m_linkedDocumentSource->BeforeAutoEdit.add([this](DataSource &) { ensureHeaderEditing(); });
+    m_linkedDocuments->BeforeInsert.add([this](RecordSet &) { ensureHeaderEditing(); });
+    m_linkedDocuments->BeforeDelete.add([this](RecordSet &) { ensureHeaderEditing(); });
 }
 
 void InvoiceWindow::pickDocuments()

@@ -6,6 +6,7 @@
 #include "data/DataSource.h"
 #include "data/Errors.h"
 #include "data/Field.h"
+#include "data/LogCategories.h"
 #include "data/RecordSet.h"
 #include "frame/Rights.h"
 #include "invoice/model/DateEntry.h"
@@ -48,27 +49,22 @@ void InvoiceWindow::wireStore()
 {
     RecordSet &header = *m_headers;
     // The pair an edited header was loaded with is where its stored rows are.
-    header.AfterEdit = [this](RecordSet &set) { m_loadedKey = headerKey(set); };
-    const RecordSet::Event checks = header.BeforePost;
-    header.BeforePost = [this, checks](RecordSet &set) {
-        if (checks)
-            checks(set);
-        saveInvoice();
-    };
+    header.AfterEdit.add([this](RecordSet &set) { m_loadedKey = headerKey(set); });
+    header.BeforePost.add([this](RecordSet &) { saveInvoice(); });
     // What is posted or deleted here is already in the books: nothing is left to apply.
-    header.AfterPost = [](RecordSet &set) { set.mergeChangeLog(); };
-    header.BeforeDelete = [this](RecordSet &) { deleteInvoice(); };
-    header.AfterDelete = [this](RecordSet &set) {
+    header.AfterPost.add([](RecordSet &set) { set.mergeChangeLog(); });
+    header.BeforeDelete.add([this](RecordSet &) { deleteInvoice(); });
+    header.AfterDelete.add([this](RecordSet &set) {
         set.mergeChangeLog();
         // An edit that took a range ends here as surely as by a cancel.
         giveBackHeldNumber();
-    };
-    header.BeforeCancel = [this](RecordSet &) { giveBackHeldNumber(); };
-    m_linkedDocuments->BeforePost = [](RecordSet &set) {
+    });
+    header.BeforeCancel.add([this](RecordSet &) { giveBackHeldNumber(); });
+    m_linkedDocuments->BeforePost.add([](RecordSet &set) {
         set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today());
-    };
+    });
 
-    connect(m_takeNumberButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { takeInvoiceNumber(); }, this); });
+    connectGuarded(m_takeNumberButton, &QToolButton::clicked, this, [this] { takeInvoiceNumber(); });
     MouseActions::onClick(m_voidLabel, [this] { runUserEntry([this] { toggleVoid(); }, this); });
     MouseActions::onDoubleClick(m_voidFlagEdit, [this] { runUserEntry([this] { toggleVoid(); }, this); });
 }
@@ -84,8 +80,9 @@ void InvoiceWindow::saveInvoice()
         const BusyCursor busy;
         try {
             outcome = InvoiceSave::save(*m_saveConnection, *m_headers, *m_linkedDocuments, *m_itemLines, request, &invoiced);
-        } catch (const DataError &) {
+        } catch (const DataError &error) {
             // Rolled back: the books hold the invoice as they did; the header stays in edit.
+            qCWarning(lcInvoice, "the invoice could not be saved: %s", error.what());
         }
     }
     if (outcome == InvoiceSave::Outcome::Saved) {
@@ -179,12 +176,14 @@ void InvoiceWindow::giveBackHeldNumber()
 {
     try {
         ENumberLock::giveBack(*m_connection);
-    } catch (const ConnectionLost &) {
+    } catch (const ConnectionLost &lost) {
         // The edit ends all the same: the clerk learns which range may stay held and how it is
         // freed once the books are back.
         const std::optional<ENumberRange::Key> range = ENumberLock::abandon();
-        if (!range)
+        if (!range) {
+            qCWarning(lcInvoice, "the connection was lost while giving back the held number range: %s", lost.what());
             return;
+        }
         MessageBoxes::standardDialog(
             MessageBoxes::Kind::Warning,
             QStringLiteral("與帳冊（資料庫）的連線中斷了，本次取號的字軌 %1（%2 起）可能仍被鎖定。"
