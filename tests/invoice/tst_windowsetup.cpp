@@ -4,7 +4,7 @@
 #include "data/RecordSet.h"
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"

@@ -1,6 +1,6 @@
 // The invoice window's hold on the books: the save at every post of the header, the deletion,
 // voiding and restoring, the cancel that gives a number range back, and the G button.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
 #include "data/DataSource.h"

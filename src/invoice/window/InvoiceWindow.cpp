@@ -1,6 +1,6 @@
 // The invoice window's record sets and their life: what each is filled from, what it shows
 // through, the creation step, and the header list with the details of its current header.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
 #include "data/DataSource.h"

@@ -2,7 +2,7 @@
 // no invoice covers yet, the clerk ticks them in the pick window, and a second after it closed
 // the ticked ones become rows of the header's linked documents. The rows reach the books with
 // the header's save.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/RecordSet.h"

@@ -1,6 +1,6 @@
 // The invoice window's amounts: every quantity or price recomputes its line, every posted or
 // deleted line the header totals, a new tax kind every line, and a typed header tax the total.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/RecordSet.h"

@@ -55,7 +55,7 @@ protected:
     void onStateChange() override; // a new header puts the focus in the date entry
     void done(int result) override;
     void search() override; // F1: find an invoice by any column and make it the current one
-    void print() override;  // F2: the report program prints the current invoice (commands/PrintHandOff.cpp)
+    void print() override;  // F2: the report program prints the current invoice (PrintHandOff.cpp)
 
 private:
     // --- building (InvoiceWindow.cpp, InvoiceWindowLayout.cpp)
@@ -100,7 +100,7 @@ private:
     void requireInvoiceNumber();   // leaving the number box
     void checkHeaderBeforePost();
 
-    // --- keeping the invoice in the books (store/InvoiceWindowStore.cpp)
+    // --- keeping the invoice in the books (InvoiceWindowStore.cpp)
     void wireStore(); // after the header rules: the save follows their checks
     void saveInvoice();        // the last step before a header is posted; refuses the post on failure
     void deleteInvoice();      // before a header leaves the list: asks, then deletes it from the books
@@ -111,7 +111,7 @@ private:
     // none for a new header.
     std::optional<InvoiceKey> storedKey() const;
 
-    // --- item lines and the item master list (details/ItemLines.cpp)
+    // --- item lines and the item master list (ItemLines.cpp)
     void wireItemLines();
     void requireNumberForNewLine();
     void setNewLineDefaults();
@@ -122,7 +122,7 @@ private:
     void showItemMaster();
     void applyItemMasterChanges(); // after every post and deletion in the item master list
 
-    // --- linked sales documents (details/DocumentLinking.cpp)
+    // --- linked sales documents (DocumentLinking.cpp)
     void wireDocumentLinking();
     void pickDocuments();         // "交易單據查詢": list the party's documents, tick, confirm
     void attachPickedDocuments(); // Timer2, a second after the pick was confirmed
@@ -130,7 +130,7 @@ private:
     // its number and voucher kind where it has none.
     QString headerIdentity() const;
 
-    // --- invoice search and party pick (commands/InvoiceLookups.cpp)
+    // --- invoice search and party pick (InvoiceLookups.cpp)
     void wireCommands();
     void showPartyMenu(); // the party code's button: customer or supplier, at the pointer
     void pickCustomer();

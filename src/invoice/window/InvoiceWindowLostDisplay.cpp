@@ -1,6 +1,6 @@
 // The window's last act when its display has gone: the process ends right after, without
 // another event and without its exit handlers (entry/LostDisplay).
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
 #include "data/LogCategories.h"

@@ -1,6 +1,6 @@
 // The invoice window's date entry: a typed date is stored in the header when the clerk leaves
 // the box, a day picked in the calendar at once; each shows what the other took.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "invoice/model/DateEntry.h"
 #include "widgets/FocusKeys.h"

@@ -2,7 +2,7 @@
 // its defaults from the header, an item code brings its name from the item master list (typed
 // or picked), and the grid's menu deletes or abandons the current line. The item master list
 // itself is kept in its own window, every change applied to the database as it is made.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/Errors.h"

@@ -1,7 +1,7 @@
 // The invoice window's header rules: the account date following the invoice date, the warning
 // for a number already stored, the party's title and business number, the business number
 // check, the invoice number box's focus rules and the steps before a header is posted.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
 #include "data/Errors.h"

@@ -1,6 +1,6 @@
 // The invoice window's look-ups: the invoice search (F1) and the party pick from the customer
 // or supplier list.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/Field.h"
