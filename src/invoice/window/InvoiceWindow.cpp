@@ -14,6 +14,7 @@
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
+#include "invoice/window/InvoiceStoreController.h"
 #include "widgets/UserEntry.h"
 
 #include <QDateTimeEdit>
@@ -134,6 +135,14 @@ void InvoiceWindow::wireEvents()
     wireStore();
 }
 
+void InvoiceWindow::wireStore()
+{
+    m_store = std::make_unique<InvoiceStoreController>(
+        *m_connection, *m_saveConnection, InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
+        InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit, m_invoiceDatePicker, m_voucherKindBox},
+        InvoiceStoreController::Window{[this] { return dateBoxText(); }, [this](const char *column) { checkRight(column); }});
+}
+
 void InvoiceWindow::onCreate()
 {
     MaintenanceWindow::onCreate();
@@ -220,6 +229,6 @@ void InvoiceWindow::done(int result)
         runUserEntry([this] { m_headers->cancel(); }, this);
     // A range taken for a header that is no longer being edited (deleted while in edit) must
     // not stay held for good either.
-    runUserEntry([this] { giveBackHeldNumber(); }, this);
+    runUserEntry([this] { m_store->giveBackHeldNumber(); }, this);
     MaintenanceWindow::done(result);
 }

@@ -14,6 +14,7 @@ class DBGrid;
 class DBEdit;
 class DBRadioGroup;
 class Field;
+class InvoiceStoreController;
 class Provider;
 class QDateTimeEdit;
 class QFrame;
@@ -100,16 +101,8 @@ private:
     void requireInvoiceNumber();   // leaving the number box
     void checkHeaderBeforePost();
 
-    // --- keeping the invoice in the books (InvoiceWindowStore.cpp)
+    // --- keeping the invoice in the books (InvoiceStoreController)
     void wireStore(); // after the header rules: the save follows their checks
-    void saveInvoice();        // the last step before a header is posted; refuses the post on failure
-    void deleteInvoice();      // before a header leaves the list: asks, then deletes it from the books
-    void toggleVoid();         // "作廢" clicked, or the flag box double-clicked
-    void takeInvoiceNumber();  // the G button
-    void giveBackHeldNumber(); // a number range this module holds goes back unused
-    // The pair the current header is stored under: the one it was loaded with while edited;
-    // none for a new header.
-    std::optional<InvoiceKey> storedKey() const;
 
     // --- item lines and the item master list (ItemLines.cpp)
     void wireItemLines();
@@ -212,5 +205,7 @@ private:
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false; // the last reload of the current header's details failed
     QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
-    std::optional<InvoiceKey> m_loadedKey; // the number and kind the edited header is stored under
+
+    // --- controllers, after the record sets and controls they are given
+    std::unique_ptr<InvoiceStoreController> m_store;
 };
