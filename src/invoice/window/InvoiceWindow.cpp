@@ -14,6 +14,7 @@
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
+#include "invoice/window/DocumentLinksController.h"
 #include "invoice/window/InvoiceStoreController.h"
 #include "widgets/UserEntry.h"
 
@@ -133,6 +134,14 @@ void InvoiceWindow::wireEvents()
     wireCommands();
     wireHeaderRules();
     wireStore();
+}
+
+void InvoiceWindow::wireDocumentLinking()
+{
+    m_documentLinks = std::make_unique<DocumentLinksController>(
+        this, DocumentLinksController::Sets{*m_headers, *m_linkedDocuments, *m_candidateDocuments, *m_documentPickList},
+        DocumentLinksController::Sources{m_linkedDocumentSource, m_documentPickSource}, m_linkDocumentsButton,
+        [this] { ensureHeaderEditing(); });
 }
 
 void InvoiceWindow::wireStore()

@@ -13,6 +13,7 @@ class DBComboBox;
 class DBGrid;
 class DBEdit;
 class DBRadioGroup;
+class DocumentLinksController;
 class Field;
 class InvoiceStoreController;
 class Provider;
@@ -115,13 +116,8 @@ private:
     void showItemMaster();
     void applyItemMasterChanges(); // after every post and deletion in the item master list
 
-    // --- linked sales documents (DocumentLinking.cpp)
+    // --- linked sales documents (DocumentLinksController)
     void wireDocumentLinking();
-    void pickDocuments();         // "交易單據查詢": list the party's documents, tick, confirm
-    void attachPickedDocuments(); // Timer2, a second after the pick was confirmed
-    // What tells one header from another while the clerk moves about: its creation stamp, or
-    // its number and voucher kind where it has none.
-    QString headerIdentity() const;
 
     // --- invoice search and party pick (InvoiceLookups.cpp)
     void wireCommands();
@@ -161,10 +157,6 @@ private:
     DataSource *m_documentPickSource = nullptr;   // DataSource3: the document pick window
     DataSource *m_itemMasterSource = nullptr;     // DS_ITEM: the item master window
     DataSource *m_searchSource = nullptr;         // DS_Search: handed to the query-and-pick dialog
-
-    // --- linking sales documents
-    QTimer *m_attachTimer = nullptr; // Timer2: attaches the ticked documents once the pick window is gone
-    QString m_attachTarget;          // the header the pick was confirmed for
 
     // --- the toolbar band, right of the buttons
     QLabel *m_voidLabel = nullptr;     // "作廢"
@@ -208,4 +200,5 @@ private:
 
     // --- controllers, after the record sets and controls they are given
     std::unique_ptr<InvoiceStoreController> m_store;
+    std::unique_ptr<DocumentLinksController> m_documentLinks;
 };
