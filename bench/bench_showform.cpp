@@ -10,7 +10,7 @@
 #include "BenchHost.h"
 #include "BenchTiming.h"
 #include "data/RecordSet.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,7 +13,7 @@
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "demodata/Schema.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/InvoiceEntry.h"
 #include "support/WindowTesting.h"
 

@@ -45,23 +45,18 @@ bool DataSource::edit()
         return true;
     if (!m_autoEdit)
         return false;
-    if (BeforeAutoEdit)
-        BeforeAutoEdit(*this);
+    BeforeAutoEdit(*this);
     m_dataSet->edit();
     return true;
 }
 
 void DataSource::stateChangedNotice()
 {
-    if (OnStateChange)
-        OnStateChange(*this);
     Q_EMIT stateChanged();
 }
 
 void DataSource::dataChangedNotice(Field *field)
 {
-    if (OnDataChange)
-        OnDataChange(*this, field);
     Q_EMIT dataChanged(field);
 }
 

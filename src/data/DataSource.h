@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/Listeners.h"
+
 #include <QObject>
-#include <functional>
 
 class Field;
 class RecordSet;
@@ -25,9 +26,7 @@ public:
     // set is now in edit or insert.
     bool edit();
 
-    std::function<void(DataSource &)> OnStateChange;
-    std::function<void(DataSource &, Field *)> OnDataChange;
-    std::function<void(DataSource &)> BeforeAutoEdit;
+    Listeners<DataSource &> BeforeAutoEdit;
 
 Q_SIGNALS:
     void stateChanged();

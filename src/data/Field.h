@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/FieldDef.h"
+#include "data/Listeners.h"
 
 #include <QVariant>
-#include <functional>
 
 class RecordSet;
 
@@ -41,8 +41,8 @@ public:
 
     // Runs before a new value is stored; value() already reads the new value there.
     // Throwing (EAbort or any error) rejects the value.
-    std::function<void(Field &)> OnValidate;
-    std::function<void(Field &)> OnChange;
+    Listeners<Field &> OnValidate;
+    Listeners<Field &> OnChange;
 
     // The value as this field stores it: text cut to the Big5 width, a double rounded half to
     // even into an integer field. Throws DataError when it does not convert, when a number is

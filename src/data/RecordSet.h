@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Field.h"
+#include "data/Listeners.h"
 
 #include <QDeadlineTimer>
 #include <QPair>
@@ -25,7 +26,7 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 class RecordSet
 {
 public:
-    using Event = std::function<void(RecordSet &)>;
+    using Event = Listeners<RecordSet &>;
 
     explicit RecordSet(QString name = QString());
     ~RecordSet();
@@ -116,7 +117,8 @@ public:
     QVariant valueAt(int row, int field);
     size_t memoryUsed() const;
 
-    // --- events, named as the platform names them
+    // --- events, named as the platform names them; each calls its listeners in the order they
+    // were added, and a listener that throws refuses the step
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
     Event BeforeInsert, OnNewRecord, AfterInsert;
     Event BeforeEdit, AfterEdit;
@@ -158,7 +160,7 @@ private:
     SoughtRow soughtRow(const QString &keyFields, const QVariantList &values);
     std::vector<std::vector<QVariant>> packetRows(const struct DataPacket &packet) const;
     std::vector<QVariant> computeCalcFields(int row, bool fromBuffer = false) const;
-    void doEvent(const Event &event) { if (event) event(*this); }
+    void doEvent(const Event &event) { event(*this); }
 
     void notifyState();
     void notifyData(Field *field);

@@ -2,7 +2,7 @@
 
 #include "entry/LostDisplay.h"
 #include "entry/TerminationSignals.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "widgets/UserEntry.h"
 
 #include <memory>

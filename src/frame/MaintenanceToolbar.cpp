@@ -78,22 +78,18 @@ QToolButton *MaintenanceWindow::addButton(const QString &name, const QString &ca
 void MaintenanceWindow::wireDataButton(QToolButton *button, DataAction action, Handler handler)
 {
     m_dataButtons.emplace_back(button, action);
-    connect(button, &QToolButton::clicked, this, [this, action, handler] {
-        runUserEntry(
-            [&] {
-                if (handler)
-                    (this->*handler)();
-                RecordSet *set = m_mainSource->dataSet();
-                if (set && set->active())
-                    runDataAction(action, *set);
-            },
-            this);
+    connectGuarded(button, &QToolButton::clicked, this, [this, action, handler] {
+        if (handler)
+            (this->*handler)();
+        RecordSet *set = m_mainSource->dataSet();
+        if (set && set->active())
+            runDataAction(action, *set);
     });
 }
 
 void MaintenanceWindow::wireCommandButton(QToolButton *button, Handler handler)
 {
-    connect(button, &QToolButton::clicked, this, [this, handler] { runUserEntry([&] { (this->*handler)(); }, this); });
+    connectGuarded(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
 }
 
 void MaintenanceWindow::addShortcut(const QString &name, const QString &caption, Qt::Key key, QToolButton *button)

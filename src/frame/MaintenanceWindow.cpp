@@ -50,15 +50,12 @@ MaintenanceWindow::MaintenanceWindow(QWidget *parent)
 
     m_firstShowTimer->setObjectName(QStringLiteral("Timer1"));
     m_firstShowTimer->setInterval(1000);
-    connect(m_firstShowTimer, &QTimer::timeout, this,
-            [this] { runUserEntry([this] { closeForMissingBrowseRight(); }, this); });
+    connectGuarded(m_firstShowTimer, &QTimer::timeout, this, [this] { closeForMissingBrowseRight(); });
 
-    connect(m_mainSource, &DataSource::stateChanged, this, [this] {
-        runUserEntry([this] { onStateChange(); }, this);
-        updateDataButtons();
-    });
+    connectGuarded(m_mainSource, &DataSource::stateChanged, this, [this] { onStateChange(); });
+    connect(m_mainSource, &DataSource::stateChanged, this, &MaintenanceWindow::updateDataButtons);
     // Typing into a bound control is the edit command and takes the edit button's check.
-    m_mainSource->BeforeAutoEdit = [this](DataSource &) { editRecord(); };
+    m_mainSource->BeforeAutoEdit.add([this](DataSource &) { editRecord(); });
     connect(m_mainSource, &DataSource::dataChanged, this, &MaintenanceWindow::updateDataButtons);
     connect(m_mainSource, &DataSource::layoutChanged, this, &MaintenanceWindow::updateDataButtons);
     updateDataButtons();

@@ -146,8 +146,8 @@ void QueryPickDialog::buildLayout()
     for (QAbstractButton *radio : m_matchModeButtons->buttons())
         FocusKeys::onFocusOut(radio, [this] { searchOnLeavingModes(); });
 
-    connect(m_searchButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { search(); }, this); });
-    connect(m_resetButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { resetSearch(); }, this); });
+    connectGuarded(m_searchButton, &QToolButton::clicked, this, [this] { search(); });
+    connectGuarded(m_resetButton, &QToolButton::clicked, this, [this] { resetSearch(); });
     // The action is captured by its own name: clang before 16 takes no structured binding
     // into a lambda.
     for (const auto &[button, action] : navigationButtons())

@@ -65,7 +65,8 @@ public:
     using QTableView::edit;
 
 Q_SIGNALS:
-    // The button with three dots of a column was clicked, or Ctrl+Enter pressed in it.
+    // The button with three dots of a column was clicked, or Ctrl+Enter pressed in it. Emitted
+    // outside the user-entry guard: a slot that may throw is connected with connectGuarded.
     void ellipsisClicked(int column);
     // Enter in the grid or its editor, before the grid stores the cell.
     void enterPressed();

@@ -2,7 +2,6 @@
 
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
-#include "widgets/UserEntry.h"
 
 #include <QHeaderView>
 #include <QToolButton>
@@ -24,10 +23,8 @@ void DBGrid::createEllipsisButton()
     m_ellipsis->setFocusPolicy(Qt::NoFocus);
     m_ellipsis->setCursor(Qt::ArrowCursor);
     m_ellipsis->hide();
-    connect(m_ellipsis, &QToolButton::clicked, this, [this] {
-        const int column = selectedColumn();
-        runUserEntry([&] { Q_EMIT ellipsisClicked(column); }, this);
-    });
+    // The slots guard themselves: no exception may cross the emit.
+    connect(m_ellipsis, &QToolButton::clicked, this, [this] { Q_EMIT ellipsisClicked(selectedColumn()); });
 }
 
 void DBGrid::updateEllipsisButton()

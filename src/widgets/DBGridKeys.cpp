@@ -2,7 +2,6 @@
 
 #include "data/DataSource.h"
 #include "widgets/FieldWidthLimit.h"
-#include "widgets/UserEntry.h"
 
 #include <QAbstractItemDelegate>
 #include <QKeyEvent>
@@ -70,10 +69,10 @@ bool DBGrid::gridKey(QKeyEvent *event, bool inEditor)
     case Qt::Key_Return: {
         const int column = selectedColumn();
         if (modifiers == Qt::ControlModifier && m_model->column(column).ellipsis) {
-            runUserEntry([&] { Q_EMIT ellipsisClicked(column); }, this);
+            Q_EMIT ellipsisClicked(column);
             return true;
         }
-        runUserEntry([&] { Q_EMIT enterPressed(); }, this);
+        Q_EMIT enterPressed();
         if (cellEditor() && storeCell())
             closeCell();
         return true;

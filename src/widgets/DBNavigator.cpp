@@ -46,8 +46,7 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         const DataAction action = b.action;
-        connect(button, &QToolButton::clicked, this,
-                [this, action] { runUserEntry([&] { click(action); }, this); });
+        connectGuarded(button, &QToolButton::clicked, this, [this, action] { click(action); });
         row->addWidget(button);
         m_buttons.emplace_back(button, action);
     }

@@ -36,8 +36,8 @@ struct Snapshot
 
 void record(RecordSet &set, QStringList &events)
 {
-    set.AfterOpen = [&events](RecordSet &) { events << QStringLiteral("AfterOpen"); };
-    set.AfterScroll = [&events](RecordSet &s) { events << QStringLiteral("AfterScroll %1").arg(s.recNo()); };
+    set.AfterOpen.add([&events](RecordSet &) { events << QStringLiteral("AfterOpen"); });
+    set.AfterScroll.add([&events](RecordSet &s) { events << QStringLiteral("AfterScroll %1").arg(s.recNo()); });
 }
 
 QStringList rowsOf(RecordSet &set)

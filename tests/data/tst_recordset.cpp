@@ -37,12 +37,12 @@ FieldDefs itemDefs()
 void makeItems(RecordSet &set)
 {
     set.setFieldDefs(itemDefs());
-    set.OnCalcFields = [](RecordSet &s) {
+    set.OnCalcFields.add([](RecordSet &s) {
         s.fieldByName(QStringLiteral("REC_ID")).setValue(s.recNo());
         const Field &amount = s.fieldByName(QStringLiteral("ITEM_AMT"));
         if (!amount.isNull())
             s.fieldByName(QStringLiteral("AMT_X2")).setValue(amount.asFloat() * 2);
-    };
+    });
     set.createDataSet();
 }
 
@@ -71,23 +71,23 @@ public:
     {
         for (const auto &[name, member] : kEvents) {
             const QString event = QString::fromLatin1(name);
-            set.*member = [this, event](RecordSet &s) { happen(event, s); };
+            (set.*member).add([this, event](RecordSet &s) { happen(event, s); });
         }
-        set.fieldByName(kId).OnValidate = [this](Field &f) {
+        set.fieldByName(kId).OnValidate.add([this](Field &f) {
             log << QString(QStringLiteral("Validate:") + f.asString());
             if (f.asString() == QLatin1String("BAD"))
                 throw EAbort();
-        };
-        set.fieldByName(QStringLiteral("ITEM_NAME")).OnChange = [](Field &f) {
+        });
+        set.fieldByName(QStringLiteral("ITEM_NAME")).OnChange.add([](Field &f) {
             f.dataSet().fieldByName(kId).setValue(f.value());
-        };
+        });
         m_state = stateName(set.state());
-        m_source.OnStateChange = [this](DataSource &) {
+        QObject::connect(&m_source, &DataSource::stateChanged, [this] {
             const QString state = stateName(m_set.state());
             if (state != m_state)
                 log << QString(QLatin1Char('[') + state + QLatin1Char(']'));
             m_state = state;
-        };
+        });
     }
 
     QStringList log;
@@ -556,8 +556,8 @@ void TestRecordSet::dataSourceLeavesQuietly()
     int notices = 0;
     {
         DataSource source(&set);
-        source.OnStateChange = [&](DataSource &) { ++notices; };
-        source.OnDataChange = [&](DataSource &, Field *) { ++notices; };
+        QObject::connect(&source, &DataSource::stateChanged, [&] { ++notices; });
+        QObject::connect(&source, &DataSource::dataChanged, [&] { ++notices; });
         set.append();
         QVERIFY(notices > 0);
         notices = 0;
@@ -594,11 +594,11 @@ void TestRecordSet::dataSourceAutoEdit()
     DataSource source(&set);
     source.setAutoEdit(autoEdit);
     bool asked = false;
-    source.BeforeAutoEdit = [&](DataSource &) {
+    source.BeforeAutoEdit.add([&](DataSource &) {
         asked = true;
         if (refuse)
             throw EAbort();
-    };
+    });
     QString result;
     const QString error = errorOf([&] { result = source.edit() ? QStringLiteral("true") : QStringLiteral("false"); });
     QString text = (error.isEmpty() ? result : error) + QLatin1Char(' ') + stateName(set.state());

@@ -49,9 +49,9 @@ struct Watched
 
 void watch(Watched &w)
 {
-    w.set.AfterScroll = [&w](RecordSet &s) { w.events << QStringLiteral("scroll ") + keyOf(s); };
-    w.set.AfterPost = [&w](RecordSet &s) { w.events << QStringLiteral("post ") + keyOf(s); };
-    w.set.AfterDelete = [&w](RecordSet &s) { w.events << QStringLiteral("delete, then ") + keyOf(s); };
+    w.set.AfterScroll.add([&w](RecordSet &s) { w.events << QStringLiteral("scroll ") + keyOf(s); });
+    w.set.AfterPost.add([&w](RecordSet &s) { w.events << QStringLiteral("post ") + keyOf(s); });
+    w.set.AfterDelete.add([&w](RecordSet &s) { w.events << QStringLiteral("delete, then ") + keyOf(s); });
 }
 
 // The list as it stands: key and note of every row.

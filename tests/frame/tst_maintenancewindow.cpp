@@ -2,7 +2,7 @@
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "frame/Rights.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"

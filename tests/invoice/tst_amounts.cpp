@@ -40,9 +40,11 @@ struct Invoice
     void bindLines()
     {
         const auto calc = [this](Field &) { CalcItemLine(lines, kind, rate); };
-        lines.fieldByName("ITEM_QTY").OnValidate = calc;
-        lines.fieldByName("ITEM_PRICE").OnValidate = calc;
-        lines.AfterPost = lines.AfterDelete = [this](RecordSet &) { CalcInvoiceTotals(lines, header, kind, rate); };
+        lines.fieldByName("ITEM_QTY").OnValidate.add(calc);
+        lines.fieldByName("ITEM_PRICE").OnValidate.add(calc);
+        const auto totals = [this](RecordSet &) { CalcInvoiceTotals(lines, header, kind, rate); };
+        lines.AfterPost.add(totals);
+        lines.AfterDelete.add(totals);
     }
     void startLine(const QString &item = QStringLiteral("P1"))
     {

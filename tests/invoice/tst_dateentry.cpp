@@ -139,15 +139,15 @@ void tst_DateEntry::storesOnlyWhatChanged()
     int seenChecks = 0;
     int seenValidations = 0;
     DataSource source(&header);
-    source.BeforeAutoEdit = [&](DataSource &) {
+    source.BeforeAutoEdit.add([&](DataSource &) {
         ++seenChecks;
         if (refuse)
             throw EAbort();
-    };
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate = [&](Field &f) {
+    });
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate.add([&](Field &f) {
         ++seenValidations;
         f.dataSet().fieldByName(QStringLiteral("ACC_DATE")).setAsString(f.asString());
-    };
+    });
 
     QString caught;
     try {

@@ -2,7 +2,7 @@
 #include "data/Provider.h"
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/details/DocumentCandidates.h"
 #include "invoice/model/Records.h"
 #include "support/HostFolderFixture.h"

@@ -1,5 +1,5 @@
 #include "data/RecordSet.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "invoice/store/ENumberLock.h"
 #include "support/FirebirdServer.h"

@@ -1,6 +1,6 @@
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "lookup/SearchSettings.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"

@@ -1,6 +1,6 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"

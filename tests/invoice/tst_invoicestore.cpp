@@ -317,7 +317,7 @@ void TestInvoiceStore::detailsAreWalkedWithTheirGridsHeldStill()
     invoice.addLine(QStringLiteral("A1"), 10);
     invoice.addLine(QStringLiteral("A2"), 20);
     int scrollsSeenByControls = 0;
-    invoice.lines.AfterScroll = [&](RecordSet &set) { scrollsSeenByControls += set.controlsDisabled() ? 0 : 1; };
+    invoice.lines.AfterScroll.add([&](RecordSet &set) { scrollsSeenByControls += set.controlsDisabled() ? 0 : 1; });
     // A link still open in its grid is posted by the walk, and stored.
     invoice.links.append();
     InvoiceSets::set(invoice.links, "MASTERBILLID", QStringLiteral("OPEN"));

@@ -1,6 +1,6 @@
 #include "data/RecordSet.h"
 #include "frame/Rights.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"

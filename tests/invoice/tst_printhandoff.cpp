@@ -1,4 +1,4 @@
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/commands/ReportHandOff.h"
 #include "support/HostFolderFixture.h"
 #include "support/TestBooks.h"

@@ -1,5 +1,5 @@
 #include "data/RecordSet.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"

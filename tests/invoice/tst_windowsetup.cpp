@@ -4,7 +4,7 @@
 #include "data/RecordSet.h"
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "invoice/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
@@ -507,11 +507,7 @@ void TestWindowSetup::pendingHeaderCancelledOnClose()
     QVERIFY(showActive(form));
     RecordSet &header = form.headers();
     int cancels = 0;
-    header.BeforeCancel = [&cancels, previous = header.BeforeCancel](RecordSet &set) {
-        ++cancels;
-        if (previous)
-            previous(set);
-    };
+    header.BeforeCancel.add([&cancels](RecordSet &) { ++cancels; });
     press(Qt::Key(startKey));
     QVERIFY(header.state() != DataSetState::Browse);
     QSignalSpy finished(&form, &QDialog::finished);

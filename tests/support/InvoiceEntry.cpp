@@ -1,6 +1,6 @@
 #include "support/InvoiceEntry.h"
 
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/TestDatabase.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"

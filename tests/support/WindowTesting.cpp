@@ -1,7 +1,7 @@
 #include "WindowTesting.h"
 #include "RecordSetText.h"
 
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QAccessible>

@@ -46,11 +46,11 @@ struct BoundHeader
         set.fieldByName(TaxKind).setAsString(taxKind);
         set.post();
         source.setDataSet(&set);
-        source.BeforeAutoEdit = [this](DataSource &) {
+        source.BeforeAutoEdit.add([this](DataSource &) {
             ++checks;
             if (refuse)
                 throw EAbort();
-        };
+        });
         MessageBoxes::setResponder([this](const MessageBoxes::Request &request) {
             errors << request.text;
             return MessageBoxes::Answer::Ok;

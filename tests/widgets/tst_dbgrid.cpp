@@ -329,9 +329,9 @@ void TestDBGrid::keys()
     makeSet(set);
     // A new row's defaults are no change of it; the count shows each new row started.
     int newRecords = 0;
-    set.OnNewRecord = [&newRecords](RecordSet &s) {
+    set.OnNewRecord.add([&newRecords](RecordSet &s) {
         s.fieldByName(QStringLiteral("NAME")).setAsString(QStringLiteral("n%1").arg(++newRecords));
-    };
+    });
     DataSource source(&set);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -369,7 +369,7 @@ void TestDBGrid::keys()
         } else if (step.startsWith(QLatin1String("answer:"))) {
             answer = step.endsWith(QLatin1String("Ok")) ? MessageBoxes::Answer::Ok : MessageBoxes::Answer::Cancel;
         } else if (step == QLatin1String("refuse")) {
-            source.BeforeAutoEdit = [](DataSource &) { throw EAbort(); };
+            source.BeforeAutoEdit.add([](DataSource &) { throw EAbort(); });
         } else if (step == QLatin1String("empty")) {
             set.emptyDataSet();
         } else if (step == QLatin1String("readonly")) {

@@ -2,6 +2,7 @@
 #include "widgets/MessageBoxes.h"
 #include "widgets/UserEntry.h"
 
+#include <QSpinBox>
 #include <QTest>
 
 // Every entry from the user ends the same way: quietly for the silent abort, in the
@@ -12,6 +13,7 @@ class TestUserEntry : public QObject
 private Q_SLOTS:
     void guardsEveryEntry_data();
     void guardsEveryEntry();
+    void guardsConnectedSlots();
 };
 
 void TestUserEntry::guardsEveryEntry_data()
@@ -48,6 +50,27 @@ void TestUserEntry::guardsEveryEntry()
     MessageBoxes::setResponder({});
     QCOMPARE(seen, shown);
     QCOMPARE(ran, ranToEnd);
+}
+
+// A slot connected through the guard shows its error and the emit returns as usual, so the
+// slots after it still run; it takes the signal's arguments, or none.
+void TestUserEntry::guardsConnectedSlots()
+{
+    QStringList seen;
+    MessageBoxes::setResponder([&seen](const MessageBoxes::Request &request) {
+        if (request.display == MessageBoxes::Display::ErrorBox)
+            seen << request.text;
+        return MessageBoxes::Answer::Ok;
+    });
+    QSpinBox box;
+    QList<int> values;
+    connectGuarded(&box, &QSpinBox::valueChanged, &box, [](int value) { throw DataError(QStringLiteral("refused %1").arg(value)); });
+    connectGuarded(&box, &QSpinBox::valueChanged, &box, [] { throw EAbort(); });
+    QObject::connect(&box, &QSpinBox::valueChanged, &box, [&values](int value) { values << value; });
+    box.setValue(7);
+    MessageBoxes::setResponder({});
+    QCOMPARE(seen, QStringList{QStringLiteral("refused 7.")});
+    QCOMPARE(values, QList<int>{7});
 }
 
 QTEST_MAIN(TestUserEntry)

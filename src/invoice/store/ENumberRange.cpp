@@ -1,6 +1,7 @@
 #include "invoice/store/ENumberRange.h"
 
 #include "data/Errors.h"
+#include "data/LogCategories.h"
 #include "data/Statement.h"
 #include "invoice/model/Records.h"
 
@@ -105,6 +106,7 @@ std::variant<Taken, Held> take(Connection &connection, const QString &date)
         } catch (const DataError &error) {
             if (!isUpdateConflict(error))
                 throw;
+            qCWarning(lcInvoice, "another workstation took range %s first: %s", qUtf8Printable(row->key.eword), error.what());
         }
         if (taken > 0)
             return Taken{row->key, row->prefix(), numberOf(row->currNumer)};

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Errors.h"
 #include "data/Field.h"
+#include "data/LogCategories.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "invoice/model/DateEntry.h"
@@ -215,6 +216,7 @@ void lockDocuments(Connection &connection, const std::vector<LinkedDocument> &do
                     // as any refusal of the database does, and F8 may be pressed again.
                     if (attempt == 10 || !isLockConflict(error))
                         throw;
+                    qCWarning(lcInvoice, "the linked documents are locked by another save, attempt %d: %s", attempt, error.what());
                     QThread::msleep(50);
                 }
             }

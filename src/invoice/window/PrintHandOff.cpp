@@ -1,6 +1,6 @@
 // The print command (F2): the suite's report program prints; the invoice window asks its open
 // window to show the current invoice, or starts it with the invoice's number.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/HostFolder.h"
 #include "data/RecordSet.h"

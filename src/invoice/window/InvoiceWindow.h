@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Listeners.h"
 #include "frame/MaintenanceWindow.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/store/InvoiceKey.h"
@@ -12,7 +13,9 @@ class DBComboBox;
 class DBGrid;
 class DBEdit;
 class DBRadioGroup;
+class DocumentLinksController;
 class Field;
+class InvoiceStoreController;
 class Provider;
 class QDateTimeEdit;
 class QFrame;
@@ -54,7 +57,7 @@ protected:
     void onStateChange() override; // a new header puts the focus in the date entry
     void done(int result) override;
     void search() override; // F1: find an invoice by any column and make it the current one
-    void print() override;  // F2: the report program prints the current invoice (commands/PrintHandOff.cpp)
+    void print() override;  // F2: the report program prints the current invoice (PrintHandOff.cpp)
 
 private:
     // --- building (InvoiceWindow.cpp, InvoiceWindowLayout.cpp)
@@ -99,18 +102,10 @@ private:
     void requireInvoiceNumber();   // leaving the number box
     void checkHeaderBeforePost();
 
-    // --- keeping the invoice in the books (store/InvoiceWindowStore.cpp)
+    // --- keeping the invoice in the books (InvoiceStoreController)
     void wireStore(); // after the header rules: the save follows their checks
-    void saveInvoice();        // the last step before a header is posted; refuses the post on failure
-    void deleteInvoice();      // before a header leaves the list: asks, then deletes it from the books
-    void toggleVoid();         // "作廢" clicked, or the flag box double-clicked
-    void takeInvoiceNumber();  // the G button
-    void giveBackHeldNumber(); // a number range this module holds goes back unused
-    // The pair the current header is stored under: the one it was loaded with while edited;
-    // none for a new header.
-    std::optional<InvoiceKey> storedKey() const;
 
-    // --- item lines and the item master list (details/ItemLines.cpp)
+    // --- item lines and the item master list (ItemLines.cpp)
     void wireItemLines();
     void requireNumberForNewLine();
     void setNewLineDefaults();
@@ -121,15 +116,10 @@ private:
     void showItemMaster();
     void applyItemMasterChanges(); // after every post and deletion in the item master list
 
-    // --- linked sales documents (details/DocumentLinking.cpp)
+    // --- linked sales documents (DocumentLinksController)
     void wireDocumentLinking();
-    void pickDocuments();         // "交易單據查詢": list the party's documents, tick, confirm
-    void attachPickedDocuments(); // Timer2, a second after the pick was confirmed
-    // What tells one header from another while the clerk moves about: its creation stamp, or
-    // its number and voucher kind where it has none.
-    QString headerIdentity() const;
 
-    // --- invoice search and party pick (commands/InvoiceLookups.cpp)
+    // --- invoice search and party pick (InvoiceLookups.cpp)
     void wireCommands();
     void showPartyMenu(); // the party code's button: customer or supplier, at the pointer
     void pickCustomer();
@@ -168,10 +158,6 @@ private:
     DataSource *m_itemMasterSource = nullptr;     // DS_ITEM: the item master window
     DataSource *m_searchSource = nullptr;         // DS_Search: handed to the query-and-pick dialog
 
-    // --- linking sales documents
-    QTimer *m_attachTimer = nullptr; // Timer2: attaches the ticked documents once the pick window is gone
-    QString m_attachTarget;          // the header the pick was confirmed for
-
     // --- the toolbar band, right of the buttons
     QLabel *m_voidLabel = nullptr;     // "作廢"
     DBEdit *m_voidFlagEdit = nullptr;  // DEL_FLAG, read-only
@@ -207,8 +193,12 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
+    Listeners<Field &>::Id m_typedPartyCheck = 0; // CUST_ID's check of a typed code, set aside while a supplier is picked
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false; // the last reload of the current header's details failed
     QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
-    std::optional<InvoiceKey> m_loadedKey; // the number and kind the edited header is stored under
+
+    // --- controllers, after the record sets and controls they are given
+    std::unique_ptr<InvoiceStoreController> m_store;
+    std::unique_ptr<DocumentLinksController> m_documentLinks;
 };

@@ -1,6 +1,6 @@
 // The invoice window's amounts: every quantity or price recomputes its line, every posted or
 // deleted line the header totals, a new tax kind every line, and a typed header tax the total.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
@@ -19,21 +19,20 @@ TaxSelection InvoiceWindow::taxKindInForce() const
 void InvoiceWindow::wireAmounts()
 {
     auto calcLine = [this](Field &) { CalcItemLine(*m_itemLines, taxKindInForce(), ModuleState::TaxRate); };
-    m_itemLines->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate = calcLine;
-    m_itemLines->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate = calcLine;
+    m_itemLines->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate.add(calcLine);
+    m_itemLines->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate.add(calcLine);
     // A line change writes the header totals, so the header must be editable first. The check
     // comes with the first key or the new line, so that a refusal leaves the line as it was.
-    m_itemLineSource->BeforeAutoEdit = [this](DataSource &) { ensureHeaderEditing(); };
-    m_itemLines->BeforeInsert = [this](RecordSet &) { ensureHeaderEditing(); };
-    m_itemLines->BeforePost = [this](RecordSet &) { ensureHeaderEditing(); };
-    m_itemLines->BeforeDelete = [this](RecordSet &) { ensureHeaderEditing(); };
+    m_itemLineSource->BeforeAutoEdit.add([this](DataSource &) { ensureHeaderEditing(); });
+    m_itemLines->BeforeInsert.add([this](RecordSet &) { ensureHeaderEditing(); });
+    m_itemLines->BeforePost.add([this](RecordSet &) { ensureHeaderEditing(); });
+    m_itemLines->BeforeDelete.add([this](RecordSet &) { ensureHeaderEditing(); });
     auto totals = [this](RecordSet &) { CalcInvoiceTotals(*m_itemLines, *m_headers, taxKindInForce(), ModuleState::TaxRate); };
-    m_itemLines->AfterPost = totals;
-    m_itemLines->AfterDelete = totals;
+    m_itemLines->AfterPost.add(totals);
+    m_itemLines->AfterDelete.add(totals);
 
-    connect(m_taxKindGroup, &DBRadioGroup::clicked, this,
-            [this](int index) { runUserEntry([&] { changeTaxKind(index); }, this); });
-    connect(m_taxEdit, &DBEdit::exited, this, [this] { runUserEntry([this] { applyTypedTax(); }, this); });
+    connectGuarded(m_taxKindGroup, &DBRadioGroup::clicked, this, [this](int index) { changeTaxKind(index); });
+    connectGuarded(m_taxEdit, &DBEdit::exited, this, [this] { applyTypedTax(); });
 }
 
 void InvoiceWindow::ensureHeaderEditing()

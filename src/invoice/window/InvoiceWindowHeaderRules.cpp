@@ -1,7 +1,7 @@
 // The invoice window's header rules: the account date following the invoice date, the warning
 // for a number already stored, the party's title and business number, the business number
 // check, the invoice number box's focus rules and the steps before a header is posted.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
 #include "data/Errors.h"
@@ -10,6 +10,7 @@
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/HeaderChecks.h"
 #include "invoice/store/ENumberLock.h"
+#include "invoice/window/InvoiceStoreController.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
 #include "widgets/FocusKeys.h"
@@ -22,11 +23,11 @@
 void InvoiceWindow::wireHeaderRules()
 {
     RecordSet &header = *m_headers;
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate = [this](Field &f) { copyInvoiceDateToAccountDate(f); };
-    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate = [this](Field &f) { warnIfNumberRegistered(f); };
-    header.fieldByName(QStringLiteral("CUST_ID")).OnValidate = [this](Field &f) { takePartyDetails(f); };
-    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate = [this](Field &f) { checkBusinessNum(f); };
-    header.BeforePost = [this](RecordSet &) { checkHeaderBeforePost(); };
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate.add([this](Field &f) { copyInvoiceDateToAccountDate(f); });
+    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate.add([this](Field &f) { warnIfNumberRegistered(f); });
+    m_typedPartyCheck = header.fieldByName(QStringLiteral("CUST_ID")).OnValidate.add([this](Field &f) { takePartyDetails(f); });
+    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate.add([this](Field &f) { checkBusinessNum(f); });
+    header.BeforePost.add([this](RecordSet &) { checkHeaderBeforePost(); });
     FocusKeys::onFocusIn(m_invoiceNumberEdit, [this] { runUserEntry([this] { askForVoucherKindFirst(); }, this); });
     FocusKeys::onFocusOut(m_invoiceNumberEdit, [this] { runUserEntry([this] { requireInvoiceNumber(); }, this); });
 }
@@ -98,7 +99,7 @@ void InvoiceWindow::checkHeaderBeforePost()
     context.today = DateEntry::formatDate(QDate::currentDate());
     context.numberRefusal = [this] {
         const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(dateBoxText()));
-        return ENumberLock::refusalBeforePost(*m_connection, {headerKey(*m_headers), storedKey(), date});
+        return ENumberLock::refusalBeforePost(*m_connection, {headerKey(*m_headers), m_store->storedKey(), date});
     };
     if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);

@@ -1,19 +1,12 @@
 // The window's last act when its display has gone: the process ends right after, without
 // another event and without its exit handlers (entry/LostDisplay).
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
+#include "data/LogCategories.h"
 #include "invoice/store/ENumberLock.h"
 
-#include <QLoggingCategory>
-
 #include <exception>
-
-namespace {
-
-Q_LOGGING_CATEGORY(windowLog, "corvane.invoice.window")
-
-} // namespace
 
 void InvoiceWindow::letGoWithoutDisplay() noexcept
 {
@@ -27,14 +20,14 @@ void InvoiceWindow::letGoWithoutDisplay() noexcept
             m_connection->rollback();
         ENumberLock::giveBack(*m_connection);
     } catch (const std::exception &error) {
-        qCWarning(windowLog, "the held number range could not be given back: %s", error.what());
+        qCWarning(lcInvoice, "the held number range could not be given back: %s", error.what());
     }
     // Open statements, snapshots and transactions end with the detach; nothing is committed.
     for (Connection *connection : {m_saveConnection.get(), m_connection.get()}) {
         try {
             connection->close();
         } catch (const std::exception &error) {
-            qCWarning(windowLog, "a connection could not be closed: %s", error.what());
+            qCWarning(lcInvoice, "a connection could not be closed: %s", error.what());
         }
     }
 }

@@ -1,6 +1,6 @@
 // The invoice window's date entry: a typed date is stored in the header when the clerk leaves
 // the box, a day picked in the calendar at once; each shows what the other took.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "invoice/model/DateEntry.h"
 #include "widgets/FocusKeys.h"
@@ -12,8 +12,7 @@
 void InvoiceWindow::wireDateEntry()
 {
     FocusKeys::onFocusOut(m_invoiceDateEdit, [this] { runUserEntry([this] { storeTypedDate(); }, this); });
-    connect(m_invoiceDatePicker, &QDateTimeEdit::dateChanged, this,
-            [this] { runUserEntry([this] { storePickedDate(); }, this); });
+    connectGuarded(m_invoiceDatePicker, &QDateTimeEdit::dateChanged, this, [this] { storePickedDate(); });
 }
 
 void InvoiceWindow::storeTypedDate()

@@ -2,7 +2,7 @@
 // its defaults from the header, an item code brings its name from the item master list (typed
 // or picked), and the grid's menu deletes or abandons the current line. The item master list
 // itself is kept in its own window, every change applied to the database as it is made.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/Errors.h"
@@ -21,35 +21,25 @@
 
 void InvoiceWindow::wireItemLines()
 {
-    // The number check comes before the header's own preparation for a line change, so that a
-    // header without a number is not put into edit for a line that cannot exist.
-    auto headerReady = m_itemLines->BeforeInsert;
-    m_itemLines->BeforeInsert = [this, headerReady](RecordSet &set) {
-        requireNumberForNewLine();
-        if (headerReady)
-            headerReady(set);
-    };
-    // Typing into an empty grid starts its first line: the number check comes before the
-    // header is put into edit (on an empty header list that edit would start a new header).
-    auto typingReady = m_itemLineSource->BeforeAutoEdit;
-    m_itemLineSource->BeforeAutoEdit = [this, typingReady](DataSource &source) {
+    // A line needs the header's invoice number: a header without one is not put into edit for
+    // a line that cannot exist. Typing into an empty grid starts its first line.
+    m_itemLines->BeforeInsert.add([this](RecordSet &) { requireNumberForNewLine(); });
+    m_itemLineSource->BeforeAutoEdit.add([this](DataSource &) {
         if (m_itemLines->isEmpty())
             requireNumberForNewLine();
-        if (typingReady)
-            typingReady(source);
-    };
-    m_itemLines->OnNewRecord = [this](RecordSet &) { setNewLineDefaults(); };
-    m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).OnValidate = [this](Field &itemCode) { takeItemName(itemCode); };
+    });
+    m_itemLines->OnNewRecord.add([this](RecordSet &) { setNewLineDefaults(); });
+    m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).OnValidate.add([this](Field &itemCode) { takeItemName(itemCode); });
 
-    connect(m_itemLineGrid, &DBGrid::ellipsisClicked, this, &InvoiceWindow::pickItem);
-    connect(m_itemMasterButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { showItemMaster(); }, this); });
-    m_itemMaster->AfterPost = [this](RecordSet &) { applyItemMasterChanges(); };
-    m_itemMaster->AfterDelete = [this](RecordSet &) { applyItemMasterChanges(); };
+    connectGuarded(m_itemLineGrid, &DBGrid::ellipsisClicked, this, [this](int column) { pickItem(column); });
+    connectGuarded(m_itemMasterButton, &QToolButton::clicked, this, [this] { showItemMaster(); });
+    m_itemMaster->AfterPost.add([this](RecordSet &) { applyItemMasterChanges(); });
+    m_itemMaster->AfterDelete.add([this](RecordSet &) { applyItemMasterChanges(); });
 
-    connect(m_itemLineMenu->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered, this,
-            [this] { runUserEntry([this] { deleteItemLine(); }, this); });
-    connect(m_itemLineMenu->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered, this,
-            [this] { runUserEntry([this] { cancelItemLineEdit(); }, this); });
+    connectGuarded(m_itemLineMenu->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered, this,
+                   [this] { deleteItemLine(); });
+    connectGuarded(m_itemLineMenu->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered, this,
+                   [this] { cancelItemLineEdit(); });
 }
 
 void InvoiceWindow::requireNumberForNewLine()

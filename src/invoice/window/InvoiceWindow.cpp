@@ -1,10 +1,11 @@
 // The invoice window's record sets and their life: what each is filled from, what it shows
 // through, the creation step, and the header list with the details of its current header.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Errors.h"
+#include "data/LogCategories.h"
 #include "data/HostFolder.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
@@ -13,6 +14,8 @@
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
+#include "invoice/window/DocumentLinksController.h"
+#include "invoice/window/InvoiceStoreController.h"
 #include "widgets/UserEntry.h"
 
 #include <QDateTimeEdit>
@@ -99,29 +102,54 @@ void InvoiceWindow::buildRecordSets()
     m_searchSource = new DataSource(m_headers.get(), this);
 }
 
+// Every listener of the window's events is added here, and an event calls its listeners in the
+// order they were added. The orders that matter:
+// - the unread-details guard comes first: a header whose details could not be read is refused
+//   before any other check of its edit or post runs;
+// - the item lines before the amounts: a new line, or the first key in an empty grid, needs the
+//   header's invoice number before the header is put into edit for it (on an empty header list
+//   that edit would start a new header);
+// - the header rules before the store: the save is the last step before a header is posted,
+//   after the checks that may still refuse it.
 void InvoiceWindow::wireEvents()
 {
-    m_headers->AfterOpen = [this](RecordSet &) { reloadDetails(); };
-    m_headers->AfterScroll = [this](RecordSet &) { reloadDetails(); };
+    guardUnreadDetails();
+    m_headers->AfterOpen.add([this](RecordSet &) { reloadDetails(); });
+    m_headers->AfterScroll.add([this](RecordSet &) { reloadDetails(); });
     // A refresh may leave another header where the current one stood.
-    m_headers->AfterRefresh = [this](RecordSet &) { reloadDetails(); };
-    m_headers->OnNewRecord = [this](RecordSet &) { setNewHeaderDefaults(); };
+    m_headers->AfterRefresh.add([this](RecordSet &) { reloadDetails(); });
+    m_headers->OnNewRecord.add([this](RecordSet &) { setNewHeaderDefaults(); });
     m_headers->setPacketRecords(200);
     // The linked documents are numbered by their place in the set; the number is never stored.
-    m_linkedDocuments->OnCalcFields = [](RecordSet &set) {
+    m_linkedDocuments->OnCalcFields.add([](RecordSet &set) {
         set.fieldByName(QStringLiteral("REC_ID")).setAsInteger(set.recNo());
-    };
+    });
     connect(m_headerSource, &DataSource::dataChanged, this, [this](Field *) { onHeaderDataChange(); });
     connect(m_headerSource, &DataSource::rowsAppended, this, &InvoiceWindow::showFetchProgress);
     connect(m_headerSource, &DataSource::rowsInserted, this, &InvoiceWindow::showFetchProgress);
     wireDateEntry();
+    wireItemLines();
     wireAmounts();
-    wireItemLines(); // after the amounts: it chains onto their line events
     wireDocumentLinking();
     wireCommands();
     wireHeaderRules();
     wireStore();
-    guardUnreadDetails(); // last: it runs before every other check of an edit or a post
+}
+
+void InvoiceWindow::wireDocumentLinking()
+{
+    m_documentLinks = std::make_unique<DocumentLinksController>(
+        this, DocumentLinksController::Sets{*m_headers, *m_linkedDocuments, *m_candidateDocuments, *m_documentPickList},
+        DocumentLinksController::Sources{m_linkedDocumentSource, m_documentPickSource}, m_linkDocumentsButton,
+        [this] { ensureHeaderEditing(); });
+}
+
+void InvoiceWindow::wireStore()
+{
+    m_store = std::make_unique<InvoiceStoreController>(
+        *m_connection, *m_saveConnection, InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
+        InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit, m_invoiceDatePicker, m_voucherKindBox},
+        InvoiceStoreController::Window{[this] { return dateBoxText(); }, [this](const char *column) { checkRight(column); }});
 }
 
 void InvoiceWindow::onCreate()
@@ -151,18 +179,8 @@ void InvoiceWindow::guardUnreadDetails()
         if (m_detailsUnread)
             throw DataError(WindowSetup::DetailsUnreadText);
     };
-    const RecordSet::Event edit = m_headers->BeforeEdit;
-    m_headers->BeforeEdit = [refuse, edit](RecordSet &set) {
-        refuse();
-        if (edit)
-            edit(set);
-    };
-    const RecordSet::Event post = m_headers->BeforePost;
-    m_headers->BeforePost = [refuse, post](RecordSet &set) {
-        refuse();
-        if (post)
-            post(set);
-    };
+    m_headers->BeforeEdit.add([refuse](RecordSet &) { refuse(); });
+    m_headers->BeforePost.add([refuse](RecordSet &) { refuse(); });
 }
 
 void InvoiceWindow::setNewHeaderDefaults()
@@ -196,7 +214,8 @@ void InvoiceWindow::onHeaderDataChange()
         const QString date = m_headers->fieldByName(QStringLiteral("INVOICE_DATE")).asString();
         if (m_invoiceDateEdit->text() != date)
             m_invoiceDateEdit->setText(date);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcInvoice, "the date entry could not follow the header's date: %s", error.what());
     }
     if (m_headers->state() == DataSetState::Browse)
         m_taxKindShown = m_headers->fieldByName(QStringLiteral("TAX_KIND")).asString();
@@ -219,6 +238,6 @@ void InvoiceWindow::done(int result)
         runUserEntry([this] { m_headers->cancel(); }, this);
     // A range taken for a header that is no longer being edited (deleted while in edit) must
     // not stay held for good either.
-    runUserEntry([this] { giveBackHeldNumber(); }, this);
+    runUserEntry([this] { m_store->giveBackHeldNumber(); }, this);
     MaintenanceWindow::done(result);
 }

@@ -1,6 +1,6 @@
 // Where everything of the invoice window sits: positions and sizes in pixels, captions,
 // settings and the tab order, as the suite's window has them.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "invoice/model/DateEntry.h"

@@ -1,6 +1,6 @@
 // The invoice window's look-ups: the invoice search (F1) and the party pick from the customer
 // or supplier list.
-#include "invoice/InvoiceWindow.h"
+#include "invoice/window/InvoiceWindow.h"
 
 #include "data/DataSource.h"
 #include "data/Field.h"
@@ -33,11 +33,11 @@ void setUp(QueryPick &pick, DataSource *searchSource, RecordSet &list, const QSt
 
 void InvoiceWindow::wireCommands()
 {
-    connect(m_partyButton, &QToolButton::clicked, this, [this] { runUserEntry([this] { showPartyMenu(); }, this); });
-    connect(m_partyMenu->findChild<QAction *>(QStringLiteral("PickCustomer")), &QAction::triggered, this,
-            [this] { runUserEntry([this] { pickCustomer(); }, this); });
-    connect(m_partyMenu->findChild<QAction *>(QStringLiteral("PickSupplier")), &QAction::triggered, this,
-            [this] { runUserEntry([this] { pickSupplier(); }, this); });
+    connectGuarded(m_partyButton, &QToolButton::clicked, this, [this] { showPartyMenu(); });
+    connectGuarded(m_partyMenu->findChild<QAction *>(QStringLiteral("PickCustomer")), &QAction::triggered, this,
+                   [this] { pickCustomer(); });
+    connectGuarded(m_partyMenu->findChild<QAction *>(QStringLiteral("PickSupplier")), &QAction::triggered, this,
+                   [this] { pickSupplier(); });
 }
 
 void InvoiceWindow::search()
@@ -97,10 +97,13 @@ void InvoiceWindow::pickSupplier()
     // a supplier's, whose title and business number the header takes even when a customer has
     // the same code.
     Field &partyCode = m_headers->fieldByName(QStringLiteral("CUST_ID"));
-    const auto typedCodeCheck = std::exchange(partyCode.OnValidate, [this, title, businessNum](Field &) {
+    partyCode.OnValidate.remove(m_typedPartyCheck);
+    const auto typedCheckBack = qScopeGuard([&] {
+        m_typedPartyCheck = partyCode.OnValidate.add([this](Field &f) { takePartyDetails(f); });
+    });
+    const ScopedListener supplierDetails(partyCode.OnValidate, [this, title, businessNum](Field &) {
         m_headers->fieldByName(QStringLiteral("CUST_NAME")).setAsString(title);
         m_headers->fieldByName(QStringLiteral("BUSINESS_NUM")).setAsString(businessNum);
     });
-    const auto restore = qScopeGuard([&] { partyCode.OnValidate = typedCodeCheck; });
     partyCode.setAsString(code);
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class DataSource;
+class QPushButton;
+class QTimer;
+class QWidget;
+class RecordSet;
+
+// The invoice window's linked sales documents: "交易單據查詢" lists the party's documents that
+// no invoice covers yet, the clerk ticks them in the pick window, and a second after it closed
+// the ticked ones become rows of the header's linked documents. The rows reach the books with
+// the header's save. It adds its listeners when it is made.
+class DocumentLinksController
+{
+public:
+    struct Sets
+    {
+        RecordSet &headers;
+        RecordSet &linkedDocuments;
+        RecordSet &candidateDocuments; // CDS_Query
+        RecordSet &documentPickList;   // ClientDataSet1
+    };
+    struct Sources
+    {
+        DataSource *linkedDocuments; // the linked-documents grid
+        DataSource *documentPick;    // the document pick window
+    };
+
+    // `window` parents the pick window, the timer and every box shown; `ensureHeaderEditing`
+    // puts a browsed header into edit under the edit right.
+    DocumentLinksController(QWidget *window, Sets sets, Sources sources, QPushButton *linkDocumentsButton,
+                            std::function<void()> ensureHeaderEditing);
+    DocumentLinksController(const DocumentLinksController &) = delete;
+    DocumentLinksController &operator=(const DocumentLinksController &) = delete;
+
+private:
+    void pickDocuments();         // "交易單據查詢": list the party's documents, tick, confirm
+    void attachPickedDocuments(); // Timer2, a second after the pick was confirmed
+    // What tells one header from another while the clerk moves about: its creation stamp, or
+    // its number and voucher kind where it has none.
+    QString headerIdentity() const;
+
+    QWidget *m_window;
+    Sets m_sets;
+    Sources m_sources;
+    QTimer *m_attachTimer = nullptr; // Timer2: attaches the ticked documents once the pick window is gone
+    QString m_attachTarget;          // the header the pick was confirmed for
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "invoice/store/InvoiceKey.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Connection;
+class DBComboBox;
+class DBEdit;
+class QDateTimeEdit;
+class QLabel;
+class QToolButton;
+class QWidget;
+class RecordSet;
+
+// The invoice window's hold on the books: the save at every post of the header, the deletion,
+// voiding and restoring, the cancel that gives a number range back, and the G button. It adds
+// its listeners when it is made, so the window makes it where the save must come in the order
+// of the header's listeners: after the checks that may still refuse a post.
+class InvoiceStoreController
+{
+public:
+    struct Sets
+    {
+        RecordSet &headers;
+        RecordSet &linkedDocuments;
+        RecordSet &itemLines;
+    };
+    struct Controls
+    {
+        QWidget *window;                // the parent of every box shown
+        QToolButton *takeNumberButton;  // "G"
+        QLabel *voidLabel;              // "作廢"
+        DBEdit *voidFlagEdit;           // DEL_FLAG, read-only
+        QDateTimeEdit *invoiceDatePicker;
+        DBComboBox *voucherKindBox;
+    };
+    struct Window
+    {
+        std::function<QString()> dateBoxText; // the date box as the clerk sees it
+        std::function<void(const char *)> checkRight;
+    };
+
+    // `connection` for the look-ups and the number lock, `saveConnection` only for the save.
+    InvoiceStoreController(Connection &connection, Connection &saveConnection, Sets sets, Controls controls, Window window);
+    InvoiceStoreController(const InvoiceStoreController &) = delete;
+    InvoiceStoreController &operator=(const InvoiceStoreController &) = delete;
+
+    // The pair the current header is stored under: the one it was loaded with while edited;
+    // none for a new header.
+    std::optional<InvoiceKey> storedKey() const;
+    void giveBackHeldNumber(); // a number range this module holds goes back unused
+
+private:
+    void saveInvoice();       // the last step before a header is posted; refuses the post on failure
+    void deleteInvoice();     // before a header leaves the list: asks, then deletes it from the books
+    void toggleVoid();        // "作廢" clicked, or the flag box double-clicked
+    void takeInvoiceNumber(); // the G button
+
+    Connection &m_connection;
+    Connection &m_saveConnection;
+    Sets m_sets;
+    Controls m_controls;
+    Window m_window;
+    std::optional<InvoiceKey> m_loadedKey; // the number and kind the edited header is stored under
+};
