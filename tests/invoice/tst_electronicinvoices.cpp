@@ -1,6 +1,6 @@
 #include "data/RecordSet.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "invoice/store/ENumberLock.h"
 #include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
@@ -70,11 +70,7 @@ private Q_SLOTS:
 
 void TestElectronicInvoices::init()
 {
-    ModuleState::ELockState.clear();
-    ModuleState::ENumberText.clear();
-    ModuleState::NextENumber = 0;
-    ModuleState::ETakenRange.reset();
-    ModuleState::EDrawnNumber.clear();
+    ModuleState::shared() = ModuleState(); // every test starts as a freshly loaded module
 }
 
 void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
@@ -294,7 +290,7 @@ void TestElectronicInvoices::lostServerLetsTheEditGo()
                                             "連線恢復後請主管以「corvane-ranges free AB 2024/03/01」解除");
         QCOMPARE(log.take().value(0), held);
         QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-        QVERIFY(!ENumberLock::holding());
+        QVERIFY(!ModuleState::shared().eNumberLock.holding());
 
         QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
         settle();

@@ -1,7 +1,7 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
 #include "support/RecordSetText.h"
@@ -61,11 +61,7 @@ private Q_SLOTS:
 
 void TestInvoiceSave::init()
 {
-    ModuleState::ELockState.clear();
-    ModuleState::ENumberText.clear();
-    ModuleState::NextENumber = 0;
-    ModuleState::ETakenRange.reset();
-    ModuleState::EDrawnNumber.clear();
+    ModuleState::shared() = ModuleState(); // every test starts as a freshly loaded module
 }
 
 void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
@@ -395,7 +391,7 @@ void TestInvoiceSave::electronicNumberDrawnAndSaved()
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001001"));
     QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00001000 6,電子式 N: 100/5/105; A1|2|50|100|0; ")});
-    QCOMPARE(ModuleState::ELockState, QStringLiteral("B"));
+    QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
 }
 
 void TestInvoiceSave::electronicNumberGivenBack_data()
@@ -431,7 +427,7 @@ void TestInvoiceSave::electronicNumberGivenBack()
         settle();
     }
     QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
-    QCOMPARE(ModuleState::ELockState, QStringLiteral("B"));
+    QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
     QCOMPARE(books(host.database()), QStringList());
     QCOMPARE(log.take(), QStringList());
 }

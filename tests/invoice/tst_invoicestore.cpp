@@ -2,7 +2,7 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/ENumberLock.h"
 #include "invoice/store/InvoiceDeletion.h"
@@ -107,11 +107,7 @@ private Q_SLOTS:
 
 void TestInvoiceStore::init()
 {
-    ModuleState::ELockState.clear();
-    ModuleState::ENumberText.clear();
-    ModuleState::NextENumber = 0;
-    ModuleState::ETakenRange.reset();
-    ModuleState::EDrawnNumber.clear();
+    ModuleState::shared() = ModuleState(); // every test starts as a freshly loaded module
 }
 
 void TestInvoiceStore::newInvoiceWritesEveryColumnInItsForm()
@@ -377,20 +373,20 @@ void TestInvoiceStore::electronicNumberIsTakenUsedAndReleased()
     TestDatabase db;
     db.exec(range(QStringLiteral("AB"), QStringLiteral("00001000")));
     auto connection = db.connect();
-    const ENumberLock::Draw draw = ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
+    const ENumberLock::Draw draw = ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
     QCOMPARE(std::get<ENumberLock::Proposal>(draw).invoiceId, QStringLiteral("AB00001000"));
     QCOMPARE(rangeState(db), QStringLiteral("E|00001000"));
-    QCOMPARE(ModuleState::ELockState, QStringLiteral("E"));
-    QCOMPARE(ModuleState::ENumberText, QStringLiteral("00001001"));
+    QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("E"));
+    QCOMPARE(ModuleState::shared().eNumberLock.nextNumberText(), QStringLiteral("00001001"));
 
     InvoiceSets invoice(QStringLiteral("AB00001000"), Electronic);
     invoice.addLine(QStringLiteral("A1"), 10);
     QCOMPARE(invoice.save(*connection), InvoiceSave::Outcome::Saved);
-    ENumberLock::released();
+    ModuleState::shared().eNumberLock.released();
     QCOMPARE(rangeState(db), QStringLiteral("B|00001001"));
-    QCOMPARE(ModuleState::ELockState, QStringLiteral("B"));
+    QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
     // The next invoice draws the next number.
-    const ENumberLock::Draw again = ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
+    const ENumberLock::Draw again = ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
     QCOMPARE(std::get<ENumberLock::Proposal>(again).invoiceId, QStringLiteral("AB00001001"));
 }
 
@@ -399,11 +395,11 @@ void TestInvoiceStore::givenBackRangeKeepsItsNumber()
     TestDatabase db;
     db.exec(range(QStringLiteral("AB"), QStringLiteral("00001000")));
     auto connection = db.connect();
-    ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
-    ENumberLock::giveBack(*connection);
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
+    ModuleState::shared().eNumberLock.giveBack(*connection);
     QCOMPARE(rangeState(db), QStringLiteral("B|00001000"));
-    QCOMPARE(ModuleState::ELockState, QStringLiteral("B"));
-    const ENumberLock::Draw again = ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
+    QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
+    const ENumberLock::Draw again = ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
     QCOMPARE(std::get<ENumberLock::Proposal>(again).invoiceId, QStringLiteral("AB00001000"));
 }
 
@@ -415,23 +411,23 @@ void TestInvoiceStore::drawRefusals()
     auto connection = db.connect();
     // Before the latest electronic date: nothing taken.
     QVERIFY(std::holds_alternative<ENumberLock::DateTooEarly>(
-        ENumberLock::draw(*connection, QStringLiteral("2024/03/14"))));
+        ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/14"))));
     QCOMPARE(rangeState(db), QStringLiteral("B|00001000"));
     // The same date passes; a second press finds the range held.
     QVERIFY(std::holds_alternative<ENumberLock::Proposal>(
-        ENumberLock::draw(*connection, QStringLiteral("2024/03/15"))));
-    const ENumberLock::Draw second = ENumberLock::draw(*connection, QStringLiteral("2024/03/15"));
+        ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/15"))));
+    const ENumberLock::Draw second = ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/15"));
     QCOMPARE(std::get<ENumberLock::RangeHeld>(second).currNumer, QStringLiteral("00001000"));
 
     // No range for the date: "00000000" is proposed, and its save stores nothing.
-    ENumberLock::giveBack(*connection);
-    const ENumberLock::Draw none = ENumberLock::draw(*connection, QStringLiteral("2024/06/01"));
+    ModuleState::shared().eNumberLock.giveBack(*connection);
+    const ENumberLock::Draw none = ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/06/01"));
     QCOMPARE(std::get<ENumberLock::Proposal>(none).invoiceId, QStringLiteral("00000000"));
     InvoiceSets invoice(QStringLiteral("00000000"), Electronic);
     invoice.addLine(QStringLiteral("A1"), 10);
     QCOMPARE(invoice.save(*connection, std::nullopt, QStringLiteral("2024/06/01")), InvoiceSave::Outcome::NumberAnomaly);
     QCOMPARE(stored(db), QStringList());
-    QCOMPARE(ModuleState::ELockState, QStringLiteral("E"));
+    QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("E"));
 }
 
 void TestInvoiceStore::saveReleasesOnlyTheRangeItTook()
@@ -442,32 +438,32 @@ void TestInvoiceStore::saveReleasesOnlyTheRangeItTook()
                             "('ZZZZ', 'CD', '00000500', 'B', '2024/05/01', '2024/06/30')")});
     auto connection = db.connect();
     // CURR_NUMER 0: the number handed out ends in zeros and the save refuses it.
-    ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
     InvoiceSets zero(QStringLiteral("AB00000000"), Electronic);
     zero.addLine(QStringLiteral("A1"), 10);
     QCOMPARE(zero.save(*connection), InvoiceSave::Outcome::NumberAnomaly);
     QCOMPARE(db.rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|E|00000000"), QStringLiteral("CD|B|00000500")}));
-    ENumberLock::giveBack(*connection);
+    ModuleState::shared().eNumberLock.giveBack(*connection);
 
     // Taken under May's range, saved with a March date: May's range is the one released.
-    ENumberLock::draw(*connection, QStringLiteral("2024/05/02"));
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/05/02"));
     InvoiceSets moved(QStringLiteral("CD00000500"), Electronic);
     moved.addLine(QStringLiteral("A1"), 10);
     QCOMPARE(moved.save(*connection), InvoiceSave::Outcome::Saved);
     QCOMPARE(db.rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|B|00000000"), QStringLiteral("CD|B|00000501")}));
-    ENumberLock::released();
+    ModuleState::shared().eNumberLock.released();
 
     // G again after the date moved to another range's period: the first range is not kept.
-    ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
-    ENumberLock::draw(*connection, QStringLiteral("2024/05/02"));
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/05/02"));
     QCOMPARE(db.rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|B|00000000"), QStringLiteral("CD|E|00000501")}));
-    ENumberLock::giveBack(*connection);
+    ModuleState::shared().eNumberLock.giveBack(*connection);
 
     // Freed by a supervisor meanwhile: the save must not renumber a range it no longer holds.
-    ENumberLock::draw(*connection, QStringLiteral("2024/05/02"));
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/05/02"));
     db.exec(QStringLiteral("update EINVOICE_WORD set STATE = 'B'"));
     InvoiceSets lost(QStringLiteral("CD00000501"), Electronic);
     lost.addLine(QStringLiteral("A1"), 10);
@@ -483,13 +479,13 @@ void TestInvoiceStore::secondDrawGivesTheFirstRangeBackFirst()
              QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
                             "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
     auto connection = db.connect();
-    ENumberLock::draw(*connection, QStringLiteral("2024/03/05"));
+    ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
     // May's range is held by another workstation: refused, and March's is not left held by nobody.
-    const ENumberLock::Draw may = ENumberLock::draw(*connection, QStringLiteral("2024/05/02"));
+    const ENumberLock::Draw may = ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/05/02"));
     QCOMPARE(std::get<ENumberLock::RangeHeld>(may).currNumer, QStringLiteral("00000500"));
     QCOMPARE(db.rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|B|00001000"), QStringLiteral("CD|E|00000500")}));
-    QVERIFY(!ENumberLock::holding());
+    QVERIFY(!ModuleState::shared().eNumberLock.holding());
 }
 
 QTEST_GUILESS_MAIN(TestInvoiceStore)

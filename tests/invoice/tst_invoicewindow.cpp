@@ -1,7 +1,7 @@
 #include "data/RecordSet.h"
 #include "frame/Rights.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
@@ -770,7 +770,7 @@ void TestInvoiceWindow::typedLineAndTaxKind()
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
     QVERIFY(showActive(form));
-    QCOMPARE(ModuleState::TaxRate, 0.05);
+    QCOMPARE(ModuleState::shared().taxRate, 0.05);
     press(Qt::Key_F7);
     itemGrid->setFocus();
 

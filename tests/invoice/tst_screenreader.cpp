@@ -1,6 +1,6 @@
 #include "data/RecordSet.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
 #include "support/RecordSetText.h"
@@ -78,11 +78,7 @@ private Q_SLOTS:
 
 void TestScreenReader::init()
 {
-    ModuleState::ELockState.clear();
-    ModuleState::ENumberText.clear();
-    ModuleState::NextENumber = 0;
-    ModuleState::ETakenRange.reset();
-    ModuleState::EDrawnNumber.clear();
+    ModuleState::shared() = ModuleState(); // every test starts as a freshly loaded module
 }
 
 void TestScreenReader::longInvoiceIsAnnouncedAsAWhole_data()

@@ -5,7 +5,7 @@
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
@@ -177,14 +177,14 @@ void TestWindowSetup::setUpKeepsTaxRateOnBadSettings()
         host.remove(QStringLiteral("Pelmont.Dat"));
     else
         host.writeTaxRate(taxIn, fieldType);
-    ModuleState::TaxRate = 0.07; // what an earlier window read
+    ModuleState::shared().taxRate = 0.07; // what an earlier window read
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
 
     const bool ok = error.isEmpty();
     QVERIFY(startWith(log.take(), ok ? QStringList() : QStringList{error}));
-    QCOMPARE(ModuleState::TaxRate, ok ? 0.05 : 0.07);
+    QCOMPARE(ModuleState::shared().taxRate, ok ? 0.05 : 0.07);
     // A failed step skips the rest of the set-up; the window still opens.
     QVERIFY(form.isVisible());
     QCOMPARE(registrations(host.database()).size(), ok ? 1 : 0);

@@ -2,6 +2,7 @@
 #include "data/Errors.h"
 #include "data/Statement.h"
 #include "invoice/store/ENumberLock.h"
+#include "invoice/store/ModuleState.h"
 #include "support/FirebirdServer.h"
 #include "support/InvoiceSets.h"
 #include "support/TestDatabase.h"
@@ -47,7 +48,7 @@ int drawAndSave(int rounds)
         for (int attempt = 0;; ++attempt) {
             if (attempt > 20000)
                 return 3;
-            const ENumberLock::Draw draw = ENumberLock::draw(*main, QStringLiteral("2024/03/05"));
+            const ENumberLock::Draw draw = ModuleState::shared().eNumberLock.draw(*main, QStringLiteral("2024/03/05"));
             const auto *proposal = std::get_if<ENumberLock::Proposal>(&draw);
             if (!proposal) {
                 QThread::usleep(QRandomGenerator::global()->bounded(200, 2000));
@@ -57,10 +58,10 @@ int drawAndSave(int rounds)
             invoice.addLine(QStringLiteral("A1"), 10);
             if (const InvoiceSave::Outcome outcome = invoice.save(*save); outcome != InvoiceSave::Outcome::Saved) {
                 QTextStream(stderr) << "save of " << proposal->invoiceId << " refused: " << int(outcome) << '\n';
-                ENumberLock::giveBack(*main);
+                ModuleState::shared().eNumberLock.giveBack(*main);
                 return 4;
             }
-            ENumberLock::released();
+            ModuleState::shared().eNumberLock.released();
             out << proposal->invoiceId << '\n' << Qt::flush;
             break;
         }

@@ -2,7 +2,7 @@
 
 #include "data/Field.h"
 #include "invoice/model/Records.h"
-#include "invoice/store/ENumberLock.h"
+#include "invoice/store/ModuleState.h"
 
 InvoiceSets::InvoiceSets(const QString &invoiceId, const QString &billFlag)
 {
@@ -54,6 +54,6 @@ void InvoiceSets::addLine(const QString &itemId, double amount)
 InvoiceSave::Outcome InvoiceSets::save(Connection &connection, std::optional<InvoiceKey> storedKey,
                                        const QString &dateBox, InvoiceSave::InvoicedDocument *invoiced)
 {
-    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ENumberLock::pendingRelease(headerKey(header))},
+    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ModuleState::shared().eNumberLock.pendingRelease(headerKey(header))},
                              invoiced);
 }

@@ -1,10 +1,7 @@
 #include "invoice/store/ENumberLock.h"
 
-#include "invoice/ModuleState.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceNumbers.h"
-
-namespace ENumberLock {
 
 namespace {
 
@@ -13,13 +10,14 @@ bool isElectronic(const QString &billFlag)
     return billFlag.startsWith(Records::electronicKindCode);
 }
 
-// What the range taken says before a drawn number is posted under `date`.
-std::optional<QString> rangeRefusal(Connection &connection, const QString &date)
+} // namespace
+
+std::optional<QString> ENumberLock::rangeRefusal(Connection &connection, const QString &date)
 {
     // No range row matched the date at G: nothing is held, whatever the module's state says.
-    if (!ModuleState::ETakenRange)
+    if (!m_takenRange)
         return QStringLiteral("鎖定已被解除,請確認網路無他人登錄....!");
-    const std::optional<ENumberRange::Row> row = ENumberRange::readRow(connection, *ModuleState::ETakenRange);
+    const std::optional<ENumberRange::Row> row = ENumberRange::readRow(connection, *m_takenRange);
     if (!row || row->state != Records::rangeHeld) {
         // Not ours any more: neither the next G nor F9 may free it again, for it may be
         // another workstation's by now.
@@ -32,9 +30,7 @@ std::optional<QString> rangeRefusal(Connection &connection, const QString &date)
     return std::nullopt;
 }
 
-} // namespace
-
-Draw draw(Connection &connection, const QString &date)
+ENumberLock::Draw ENumberLock::draw(Connection &connection, const QString &date)
 {
     const QString latest = InvoiceNumbers::latestElectronicDate(connection);
     if (date < latest)
@@ -43,7 +39,7 @@ Draw draw(Connection &connection, const QString &date)
     // left held by nobody; a second press on the same range is refused as any held range is.
     if (holding()) {
         const std::optional<ENumberRange::Row> wanted = ENumberRange::readRow(connection, date);
-        if (wanted && ModuleState::ETakenRange == wanted->key)
+        if (wanted && m_takenRange == wanted->key)
             return RangeHeld{wanted->currNumer};
         giveBack(connection);
     }
@@ -58,27 +54,26 @@ Draw draw(Connection &connection, const QString &date)
         ENumberRange::giveBack(connection, *range.key);
         return NumberStored{invoiceId};
     }
-    ModuleState::NextENumber = range.number + 1;
-    ModuleState::ENumberText = ENumberRange::eightDigits(ModuleState::NextENumber);
-    ModuleState::ETakenRange = range.key;
-    ModuleState::EDrawnNumber = invoiceId;
-    ModuleState::ELockState = Records::rangeHeld;
+    m_nextNumberText = ENumberRange::eightDigits(range.number + 1);
+    m_takenRange = range.key;
+    m_drawnNumber = invoiceId;
+    m_lockState = Records::rangeHeld;
     return Proposal{invoiceId};
 }
 
-bool isIssued(const std::optional<InvoiceKey> &storedKey)
+bool ENumberLock::isIssued(const std::optional<InvoiceKey> &storedKey)
 {
     return storedKey && isElectronic(storedKey->billFlag);
 }
 
-std::optional<QString> refusalBeforePost(Connection &connection, const PostedHeader &header)
+std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection, const PostedHeader &header)
 {
     if (isIssued(header.storedKey)) {
         if (header.key != *header.storedKey)
             return QStringLiteral("已開立的電子發票不可變更發票號碼或類別..!");
         return std::nullopt; // its number was issued long ago: no range is needed to post it
     }
-    const bool drawnNumber = holding() && header.key.invoiceId == ModuleState::EDrawnNumber;
+    const bool drawnNumber = holding() && header.key.invoiceId == m_drawnNumber;
     if (!isElectronic(header.key.billFlag)) {
         if (drawnNumber)
             return QStringLiteral("G取得的電子發票號碼只能用於電子發票..!");
@@ -87,44 +82,42 @@ std::optional<QString> refusalBeforePost(Connection &connection, const PostedHea
     if (!holding())
         return QStringLiteral("電子發票號碼須按G取號..!");
     if (!drawnNumber)
-        return QStringLiteral("電子發票號碼須按G取號(本次取得 %1)..!").arg(ModuleState::EDrawnNumber);
+        return QStringLiteral("電子發票號碼須按G取號(本次取得 %1)..!").arg(m_drawnNumber);
     return rangeRefusal(connection, header.date);
 }
 
-bool holding()
+bool ENumberLock::holding() const
 {
-    return ModuleState::ELockState == Records::rangeHeld;
+    return m_lockState == Records::rangeHeld;
 }
 
-std::optional<InvoiceSave::RangeRelease> pendingRelease(const InvoiceKey &posted)
+std::optional<InvoiceSave::RangeRelease> ENumberLock::pendingRelease(const InvoiceKey &posted) const
 {
     if (!holding())
         return std::nullopt;
-    const bool used = isElectronic(posted.billFlag) && posted.invoiceId == ModuleState::EDrawnNumber;
-    return InvoiceSave::RangeRelease{ModuleState::ETakenRange, ModuleState::ENumberText, used};
+    const bool used = isElectronic(posted.billFlag) && posted.invoiceId == m_drawnNumber;
+    return InvoiceSave::RangeRelease{m_takenRange, m_nextNumberText, used};
 }
 
-void released()
+void ENumberLock::released()
 {
-    ModuleState::ELockState = Records::rangeFree;
-    ModuleState::ETakenRange.reset();
-    ModuleState::EDrawnNumber.clear();
+    m_lockState = Records::rangeFree;
+    m_takenRange.reset();
+    m_drawnNumber.clear();
 }
 
-std::optional<ENumberRange::Key> abandon()
+std::optional<ENumberRange::Key> ENumberLock::abandon()
 {
-    const std::optional<ENumberRange::Key> range = holding() ? ModuleState::ETakenRange : std::nullopt;
+    const std::optional<ENumberRange::Key> range = holding() ? m_takenRange : std::nullopt;
     released();
     return range;
 }
 
-void giveBack(Connection &connection)
+void ENumberLock::giveBack(Connection &connection)
 {
     if (!holding())
         return;
-    if (ModuleState::ETakenRange)
-        ENumberRange::giveBack(connection, *ModuleState::ETakenRange);
+    if (m_takenRange)
+        ENumberRange::giveBack(connection, *m_takenRange);
     released();
 }
-
-} // namespace ENumberLock

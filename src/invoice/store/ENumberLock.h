@@ -1,5 +1,6 @@
 #pragma once
 
+#include "invoice/store/ENumberRange.h"
 #include "invoice/store/InvoiceKey.h"
 #include "invoice/store/InvoiceSave.h"
 
@@ -10,13 +11,15 @@
 class Connection;
 
 // This module's hold on an electronic number range, kept in the module's state for as long
-// as the module is loaded: taken by the G button, released by the save that uses the number
+// as the module is loaded (one lock per module, not per window): taken by the G button, released by the save that uses the number
 // or given back by every other way the edit ends. The range taken is remembered by its row,
 // so the check before a post and the release find it whatever the date box says by then.
 //
 // A number handed out is on a buyer's invoice: a stored electronic invoice keeps its number
 // and kind for good, and a new one takes its number from the G button of its own edit.
-namespace ENumberLock {
+class ENumberLock
+{
+public:
 
 // The header's number to propose.
 struct Proposal
@@ -40,14 +43,14 @@ struct NumberStored
 using Draw = std::variant<Proposal, DateTooEarly, RangeHeld, NumberStored>;
 
 // The range taken for the number drawn was freed by someone else (the supervisor's tool).
-inline const QString rangeLostText = QStringLiteral("字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!");
+static inline const QString rangeLostText = QStringLiteral("字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!");
 
 // Takes the range of the date ("YYYY/MM/DD") for an invoice of that date. A range this module
 // holds for another date is given back first.
 Draw draw(Connection &connection, const QString &date);
 
 // Whether the header being edited was stored as an electronic invoice: its number was issued.
-bool isIssued(const std::optional<InvoiceKey> &storedKey);
+static bool isIssued(const std::optional<InvoiceKey> &storedKey);
 
 // The header as it is about to be posted.
 struct PostedHeader
@@ -61,11 +64,15 @@ struct PostedHeader
 // issued one must stay as it is; a drawn number goes on no other kind of invoice.
 std::optional<QString> refusalBeforePost(Connection &connection, const PostedHeader &header);
 
-bool holding();
+bool holding() const;
+// "E" while the range is held, "B" once it went back, empty before the first G.
+const QString &lockState() const { return m_lockState; }
+// The range's next number as the release writes it: 8 zero-padded digits.
+const QString &nextNumberText() const { return m_nextNumberText; }
 // What the save of a header stored under `posted` must do with the range this module holds:
 // free it with its next number when the header carries the drawn number as an electronic
 // invoice, give it back unused otherwise.
-std::optional<InvoiceSave::RangeRelease> pendingRelease(const InvoiceKey &posted);
+std::optional<InvoiceSave::RangeRelease> pendingRelease(const InvoiceKey &posted) const;
 // The save that released the range has committed, or the range was found freed by someone
 // else: this module holds nothing now.
 void released();
@@ -76,4 +83,12 @@ std::optional<ENumberRange::Key> abandon();
 // the host is closing). A database error is thrown and the range stays held.
 void giveBack(Connection &connection);
 
-} // namespace ENumberLock
+private:
+    // What the range taken says before a drawn number is posted under `date`.
+    std::optional<QString> rangeRefusal(Connection &connection, const QString &date);
+
+    QString m_lockState;                                // "E" held, "B" given back
+    QString m_nextNumberText;                           // the number after the drawn one
+    std::optional<ENumberRange::Key> m_takenRange;      // the range row held, when one matched
+    QString m_drawnNumber;                              // the invoice number handed out
+};

@@ -45,9 +45,9 @@ public:
 
 } // namespace
 
-InvoiceStoreController::InvoiceStoreController(Connection &connection, Connection &saveConnection, Sets sets,
+InvoiceStoreController::InvoiceStoreController(Connection &connection, Connection &saveConnection, ENumberLock &numberLock, Sets sets,
                                                Controls controls, Window window)
-    : m_connection(connection), m_saveConnection(saveConnection), m_sets(sets), m_controls(controls),
+    : m_connection(connection), m_saveConnection(saveConnection), m_numberLock(numberLock), m_sets(sets), m_controls(controls),
       m_window(std::move(window))
 {
     RecordSet &header = m_sets.headers;
@@ -77,7 +77,7 @@ void InvoiceStoreController::saveInvoice()
 {
     // The database must not learn of a header the record set is about to refuse.
     m_sets.headers.checkRequiredFields();
-    const InvoiceSave::Request request{m_window.dateBoxText(), storedKey(), ENumberLock::pendingRelease(headerKey(m_sets.headers))};
+    const InvoiceSave::Request request{m_window.dateBoxText(), storedKey(), m_numberLock.pendingRelease(headerKey(m_sets.headers))};
     std::optional<InvoiceSave::Outcome> outcome;
     InvoiceSave::InvoicedDocument invoiced;
     {
@@ -91,7 +91,7 @@ void InvoiceStoreController::saveInvoice()
     }
     if (outcome == InvoiceSave::Outcome::Saved) {
         if (request.release)
-            ENumberLock::released();
+            m_numberLock.released();
         return;
     }
     if (outcome == InvoiceSave::Outcome::AlreadyStored)
@@ -99,7 +99,7 @@ void InvoiceStoreController::saveInvoice()
     if (outcome == InvoiceSave::Outcome::DocumentInvoiced)
         throw DataError(QStringLiteral("交易單據 %1 已開立發票 %2..!").arg(invoiced.documentId, invoiced.invoiceId));
     if (outcome == InvoiceSave::Outcome::RangeNotHeld) {
-        ENumberLock::released();
+        m_numberLock.released();
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, ENumberLock::rangeLostText, m_controls.window);
         throw EAbort();
     }
@@ -162,7 +162,7 @@ void InvoiceStoreController::takeInvoiceNumber()
         number.setAsString(InvoiceNumbers::nextOfMonth(m_connection, dateText));
         return;
     }
-    const ENumberLock::Draw draw = ENumberLock::draw(m_connection, dateText);
+    const ENumberLock::Draw draw = m_numberLock.draw(m_connection, dateText);
     if (std::holds_alternative<ENumberLock::DateTooEarly>(draw)) {
         MessageBoxes::plain(QStringLiteral("日期異常..!"), m_controls.window);
     } else if (const auto *held = std::get_if<ENumberLock::RangeHeld>(&draw)) {
@@ -179,11 +179,11 @@ void InvoiceStoreController::takeInvoiceNumber()
 void InvoiceStoreController::giveBackHeldNumber()
 {
     try {
-        ENumberLock::giveBack(m_connection);
+        m_numberLock.giveBack(m_connection);
     } catch (const ConnectionLost &lost) {
         // The edit ends all the same: the clerk learns which range may stay held and how it is
         // freed once the books are back.
-        const std::optional<ENumberRange::Key> range = ENumberLock::abandon();
+        const std::optional<ENumberRange::Key> range = m_numberLock.abandon();
         if (!range) {
             qCWarning(lcInvoice, "the connection was lost while giving back the held number range: %s", lost.what());
             return;

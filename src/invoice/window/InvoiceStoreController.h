@@ -9,6 +9,7 @@
 class Connection;
 class DBComboBox;
 class DBEdit;
+class ENumberLock;
 class QDateTimeEdit;
 class QLabel;
 class QToolButton;
@@ -44,7 +45,9 @@ public:
     };
 
     // `connection` for the look-ups and the number lock, `saveConnection` only for the save.
-    InvoiceStoreController(Connection &connection, Connection &saveConnection, Sets sets, Controls controls, Window window);
+    // `numberLock` is the module's hold on an electronic range, which outlives the window.
+    InvoiceStoreController(Connection &connection, Connection &saveConnection, ENumberLock &numberLock, Sets sets,
+                           Controls controls, Window window);
     InvoiceStoreController(const InvoiceStoreController &) = delete;
     InvoiceStoreController &operator=(const InvoiceStoreController &) = delete;
 
@@ -61,6 +64,7 @@ private:
 
     Connection &m_connection;
     Connection &m_saveConnection;
+    ENumberLock &m_numberLock;
     Sets m_sets;
     Controls m_controls;
     Window m_window;

@@ -10,7 +10,7 @@
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "invoice/ModuleState.h"
+#include "invoice/store/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
@@ -37,7 +37,7 @@ std::unique_ptr<RecordSet> makeSet(const QString &name, const FieldDefs &defs, P
 
 } // namespace
 
-InvoiceWindow::InvoiceWindow(QWidget *parent) : MaintenanceWindow(parent)
+InvoiceWindow::InvoiceWindow(QWidget *parent, ModuleState &state) : MaintenanceWindow(parent), m_state(state)
 {
     setObjectName(WindowSetup::FormName);
     setWindowTitle(WindowSetup::Caption);
@@ -147,7 +147,7 @@ void InvoiceWindow::wireDocumentLinking()
 void InvoiceWindow::wireStore()
 {
     m_store = std::make_unique<InvoiceStoreController>(
-        *m_connection, *m_saveConnection, InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
+        *m_connection, *m_saveConnection, m_state.eNumberLock, InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
         InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit, m_invoiceDatePicker, m_voucherKindBox},
         InvoiceStoreController::Window{[this] { return dateBoxText(); }, [this](const char *column) { checkRight(column); }});
 }
@@ -155,7 +155,7 @@ void InvoiceWindow::wireStore()
 void InvoiceWindow::onCreate()
 {
     MaintenanceWindow::onCreate();
-    ModuleState::TaxRate = WindowSetup::readTaxRate(*m_settings, hostFilePath(QStringLiteral("Pelmont.Dat")));
+    m_state.taxRate = WindowSetup::readTaxRate(*m_settings, hostFilePath(QStringLiteral("Pelmont.Dat")));
     WindowSetup::registerForm(*m_connection, formName(), windowTitle());
     if (!m_headers->active())
         m_headers->open();

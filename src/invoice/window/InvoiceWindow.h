@@ -4,6 +4,7 @@
 #include "frame/MaintenanceWindow.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/store/InvoiceKey.h"
+#include "invoice/store/ModuleState.h"
 
 #include <memory>
 #include <optional>
@@ -37,7 +38,8 @@ class InvoiceWindow : public MaintenanceWindow
 public:
     // Builds the window: lays out the controls, connects to the database and opens the item
     // master list. Throws when the database cannot be reached.
-    explicit InvoiceWindow(QWidget *parent = nullptr);
+    // `state` is what the module keeps from one of its windows to the next.
+    explicit InvoiceWindow(QWidget *parent = nullptr, ModuleState &state = ModuleState::shared());
     ~InvoiceWindow() override;
 
     // The record sets behind the window, for those who drive it as the clerk would.
@@ -124,6 +126,8 @@ private:
     void showPartyMenu(); // the party code's button: customer or supplier, at the pointer
     void pickCustomer();
     void pickSupplier();
+
+    ModuleState &m_state; // the tax rate and the number lock, shared with the windows after this one
 
     // --- database: connections first, so that they outlive everything that uses them
     std::unique_ptr<Connection> m_connection;     // record sets, look-ups, one-off statements

@@ -4,7 +4,6 @@
 
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
-#include "invoice/ModuleState.h"
 #include "invoice/model/Amounts.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBRadioGroup.h"
@@ -18,7 +17,7 @@ TaxSelection InvoiceWindow::taxKindInForce() const
 
 void InvoiceWindow::wireAmounts()
 {
-    auto calcLine = [this](Field &) { CalcItemLine(*m_itemLines, taxKindInForce(), ModuleState::TaxRate); };
+    auto calcLine = [this](Field &) { CalcItemLine(*m_itemLines, taxKindInForce(), m_state.taxRate); };
     m_itemLines->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate.add(calcLine);
     m_itemLines->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate.add(calcLine);
     // A line change writes the header totals, so the header must be editable first. The check
@@ -27,7 +26,7 @@ void InvoiceWindow::wireAmounts()
     m_itemLines->BeforeInsert.add([this](RecordSet &) { ensureHeaderEditing(); });
     m_itemLines->BeforePost.add([this](RecordSet &) { ensureHeaderEditing(); });
     m_itemLines->BeforeDelete.add([this](RecordSet &) { ensureHeaderEditing(); });
-    auto totals = [this](RecordSet &) { CalcInvoiceTotals(*m_itemLines, *m_headers, taxKindInForce(), ModuleState::TaxRate); };
+    auto totals = [this](RecordSet &) { CalcInvoiceTotals(*m_itemLines, *m_headers, taxKindInForce(), m_state.taxRate); };
     m_itemLines->AfterPost.add(totals);
     m_itemLines->AfterDelete.add(totals);
 
@@ -46,7 +45,7 @@ void InvoiceWindow::ensureHeaderEditing()
 void InvoiceWindow::changeTaxKind(int index)
 {
     try {
-        Amounts::recalcForTaxKind(*m_itemLines, *m_headers, Amounts::kindAt(index), ModuleState::TaxRate);
+        Amounts::recalcForTaxKind(*m_itemLines, *m_headers, Amounts::kindAt(index), m_state.taxRate);
         m_taxKindShown = m_taxKindGroup->valueAt(index);
     } catch (...) {
         // The lines keep the kind they were computed under; so does the header.

@@ -99,7 +99,7 @@ void InvoiceWindow::checkHeaderBeforePost()
     context.today = DateEntry::formatDate(QDate::currentDate());
     context.numberRefusal = [this] {
         const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(dateBoxText()));
-        return ENumberLock::refusalBeforePost(*m_connection, {headerKey(*m_headers), m_store->storedKey(), date});
+        return m_state.eNumberLock.refusalBeforePost(*m_connection, {headerKey(*m_headers), m_store->storedKey(), date});
     };
     if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);

@@ -18,7 +18,7 @@ void InvoiceWindow::letGoWithoutDisplay() noexcept
         // commits on its own instead of inside it.
         if (m_connection->inTransaction())
             m_connection->rollback();
-        ENumberLock::giveBack(*m_connection);
+        m_state.eNumberLock.giveBack(*m_connection);
     } catch (const std::exception &error) {
         qCWarning(lcInvoice, "the held number range could not be given back: %s", error.what());
     }
