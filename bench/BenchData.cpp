@@ -59,9 +59,11 @@ void ensureBooks(const Books &books)
     const QFileInfo file(books.path);
     if (!QDir().mkpath(file.path()))
         throw std::runtime_error("cannot create " + file.path().toStdString());
-    const QString building = file.dir().filePath(file.completeBaseName() + QStringLiteral(".building.fdb"));
+    const QString building =
+        file.dir().filePath(file.completeBaseName() + QStringLiteral(".building.fdb"));
     QFile::remove(building);
-    std::fprintf(stderr, "building %s (%d %s) ...\n", qPrintable(books.path), books.size, books.sizeNoun);
+    std::fprintf(stderr, "building %s (%d %s) ...\n", qPrintable(books.path), books.size,
+                 books.sizeNoun);
     const auto start = BenchTiming::Clock::now();
     Schema::createDatabase(embedded(building));
     qint64 written = 0;
@@ -76,12 +78,13 @@ void ensureBooks(const Books &books)
     }
     if (written != books.size) {
         QFile::remove(building);
-        throw std::runtime_error("DemoData::fill wrote " + std::to_string(written) + " " + books.rowsNoun);
+        throw std::runtime_error("DemoData::fill wrote " + std::to_string(written) + " " +
+                                 books.rowsNoun);
     }
     if (!QFile::rename(building, books.path))
         throw std::runtime_error("cannot rename " + building.toStdString());
-    std::fprintf(stderr, "built %s: %lld %s in %.1f s\n", qPrintable(books.path), written, books.rowsNoun,
-                 BenchTiming::secondsSince(start));
+    std::fprintf(stderr, "built %s: %lld %s in %.1f s\n", qPrintable(books.path), written,
+                 books.rowsNoun, BenchTiming::secondsSince(start));
 }
 
 void ensureDatabase(int invoices)
@@ -138,8 +141,8 @@ std::optional<CommandLine> readCommandLine(int argc, char **argv, const SizesSou
                         "  %s also from %s (default %s);\n"
                         "  databases cached in CORVANE_BENCH_DATA (default %s);\n"
                         "  --prepare builds the missing databases and stops\n\n",
-                        qPrintable(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()), source.noun,
-                        source.variable, source.defaults, qPrintable(dataFolder()));
+                        qPrintable(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()),
+                        source.noun, source.variable, source.defaults, qPrintable(dataFolder()));
         args.push_back(argv[i]);
     }
     int benchArgc = int(args.size());
@@ -150,8 +153,7 @@ std::optional<CommandLine> readCommandLine(int argc, char **argv, const SizesSou
     return line;
 }
 
-QtConnection::QtConnection(const QString &path)
-    : m_name(QStringLiteral("bench-%1").arg(++s_serial))
+QtConnection::QtConnection(const QString &path) : m_name(QStringLiteral("bench-%1").arg(++s_serial))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
     db.setDatabaseName(path);

@@ -29,8 +29,8 @@ struct Books
     DemoData::Options options;
     QString countedTable;
     int size = 0;
-    const char *sizeNoun = "";  // "building … (2000 invoices) ..."
-    const char *rowsNoun = "";  // "built …: 2000 headers in 1.2 s"
+    const char *sizeNoun = ""; // "building … (2000 invoices) ..."
+    const char *rowsNoun = ""; // "built …: 2000 headers in 1.2 s"
 };
 // Builds the books unless the file exists; under a temporary name, so an interrupted build is
 // never taken for a finished one.

@@ -4,13 +4,13 @@
 // Sizes: --sizes=N,M or CORVANE_BENCH_SIZES (default 100000,1000000). The database of each
 // size is built once into CORVANE_BENCH_DATA (default <build>/bench-data) and reused.
 
+#include "BenchData.h"
+#include "BenchTiming.h"
 #include "data/Big5.h"
 #include "data/Connection.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "BenchData.h"
-#include "BenchTiming.h"
 #include "invoice/model/Records.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +36,8 @@ using namespace BenchTiming;
 
 namespace {
 
-const QString headerSql = QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+const QString headerSql =
+    QStringLiteral("select * from OUTVOICE_MASTER\r\nORDER BY INVOICE_DATE, INVOICE_ID");
 const QString headerKey = QStringLiteral("INVOICE_ID;BILL_FLAG");
 
 // Heavy figures repeat less the more rows they read, so a full run stays within minutes.
@@ -116,7 +117,8 @@ qint64 payloadBytes(RecordSet &set)
     const int rows = set.fetchedCount();
     std::vector<bool> textual;
     for (int f = 0; f < set.fieldCount(); ++f)
-        textual.push_back(set.field(f).dataType() == FieldType::Text || set.field(f).dataType() == FieldType::Memo);
+        textual.push_back(set.field(f).dataType() == FieldType::Text ||
+                          set.field(f).dataType() == FieldType::Memo);
     qint64 bytes = 0;
     for (int r = 0; r < rows; ++r)
         for (int f = 0; f < set.fieldCount(); ++f) {
@@ -149,8 +151,10 @@ LoadedList &loadedList(int invoices)
         set.open();
         set.fetchAll();
         loaded.invoices = invoices;
-        const QVariantList key{set.valueAt(set.fetchedCount() / 2, set.fieldByName(QStringLiteral("INVOICE_ID")).index()),
-                               set.valueAt(set.fetchedCount() / 2, set.fieldByName(QStringLiteral("BILL_FLAG")).index())};
+        const QVariantList key{set.valueAt(set.fetchedCount() / 2,
+                                           set.fieldByName(QStringLiteral("INVOICE_ID")).index()),
+                               set.valueAt(set.fetchedCount() / 2,
+                                           set.fieldByName(QStringLiteral("BILL_FLAG")).index())};
         const auto start = Clock::now();
         set.locate(headerKey, key);
         loaded.firstLocateSeconds = secondsSince(start);
@@ -320,7 +324,8 @@ void registerFigures(int n)
     const int heavy = fullReadIterations(n);
     const std::string suffix = "/" + std::to_string(n);
     auto add = [&](const char *name, void (*figure)(benchmark::State &, int)) {
-        return benchmark::RegisterBenchmark((name + suffix).c_str(), figure, n)->Unit(benchmark::kMillisecond);
+        return benchmark::RegisterBenchmark((name + suffix).c_str(), figure, n)
+            ->Unit(benchmark::kMillisecond);
     };
     add("Raw_FullFetch", rawFullFetch)->UseManualTime()->Iterations(heavy);
     add("Raw_FirstRow", rawFirstRow)->UseManualTime()->MinTime(0.2);

@@ -54,8 +54,9 @@ QVariantList recentInvoice(int invoices)
     BenchData::QtConnection qt(BenchData::databaseFor(invoices));
     QSqlQuery query(qt.db());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select first 1 skip 5 BILL_FLAG, INVOICE_ID from OUTVOICE_MASTER "
-                                   "order by INVOICE_DATE desc, INVOICE_ID desc")) ||
+    if (!query.exec(
+            QStringLiteral("select first 1 skip 5 BILL_FLAG, INVOICE_ID from OUTVOICE_MASTER "
+                           "order by INVOICE_DATE desc, INVOICE_ID desc")) ||
         !query.next())
         throw std::runtime_error("no recent invoice");
     return {query.value(0), query.value(1)};
@@ -155,22 +156,26 @@ void loadingGap(benchmark::State &state, int invoices)
 
 int main(int argc, char **argv)
 {
-    return BenchHost::runWindowBenchmarks(argc, argv, "bench_headermoves", [](const std::vector<int> &sizes) {
-        for (int n : sizes) {
-            const std::string size = "/" + std::to_string(n);
-            benchmark::RegisterBenchmark(("HeaderMoves_LastAndBack" + size).c_str(), lastAndBack, n)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(10);
-            benchmark::RegisterBenchmark(("HeaderMoves_LocateRecent" + size).c_str(), locateRecent, n)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(10);
-        }
-        for (int n : sizes)
-            benchmark::RegisterBenchmark(("HeaderMoves_LoadingGap/" + std::to_string(n)).c_str(), loadingGap, n)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-    });
+    return BenchHost::runWindowBenchmarks(
+        argc, argv, "bench_headermoves", [](const std::vector<int> &sizes) {
+            for (int n : sizes) {
+                const std::string size = "/" + std::to_string(n);
+                benchmark::RegisterBenchmark(("HeaderMoves_LastAndBack" + size).c_str(),
+                                             lastAndBack, n)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(10);
+                benchmark::RegisterBenchmark(("HeaderMoves_LocateRecent" + size).c_str(),
+                                             locateRecent, n)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(10);
+            }
+            for (int n : sizes)
+                benchmark::RegisterBenchmark(
+                    ("HeaderMoves_LoadingGap/" + std::to_string(n)).c_str(), loadingGap, n)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1);
+        });
 }

@@ -178,8 +178,7 @@ struct CustomerPick
 
     QueryPickDialog &dialog() const { return pick->dialog(); }
     // A control of the dialog, found by its name as a user's script would.
-    template<typename T>
-    T *control(const char *name) const
+    template <typename T> T *control(const char *name) const
     {
         T *found = dialog().findChild<T *>(QLatin1String(name));
         if (!found)
@@ -299,7 +298,8 @@ void dialogSearch(benchmark::State &state, int customers)
         if (!g_messages.isEmpty() || pick.source.dataSet() != result ||
             grid->model()->rowCount() != rows || rows != rawRows) {
             const QString why = g_messages.join(QStringLiteral("; "));
-            state.SkipWithError(("the grid does not show the rows found " + why.toStdString()).c_str());
+            state.SkipWithError(
+                ("the grid does not show the rows found " + why.toStdString()).c_str());
             break;
         }
     }
@@ -347,8 +347,8 @@ int main(int argc, char **argv)
     });
 
     try {
-        const std::optional<BenchData::CommandLine> line =
-            BenchData::readCommandLine(argc, argv, {"customer counts", "CORVANE_BENCH_CUSTOMERS", "200000"});
+        const std::optional<BenchData::CommandLine> line = BenchData::readCommandLine(
+            argc, argv, {"customer counts", "CORVANE_BENCH_CUSTOMERS", "200000"});
         if (!line)
             return 1;
         const std::vector<int> &sizes = line->sizes;

@@ -72,35 +72,46 @@ void rawSave(QSqlDatabase db)
     db.transaction();
     QSqlQuery q(db);
     for (const char *table : {"OUTVOICE_SUB", "OUTVOICE_MASTER", "OUTVOICE_ITEMSUB"}) {
-        q.prepare(QStringLiteral("delete from %1 where INVOICE_ID = ? and BILL_FLAG = ?").arg(QLatin1String(table)));
+        q.prepare(QStringLiteral("delete from %1 where INVOICE_ID = ? and BILL_FLAG = ?")
+                      .arg(QLatin1String(table)));
         q.addBindValue(Key);
         q.addBindValue(Kind);
         q.exec();
     }
-    q.prepare(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, INVOICE_AMT, INVOICE_TAX, "
-                             "INVOICE_MONEY, CUST_ID, CUST_NAME, NOTE, CHG_DATE, CHG_USER, BUSINESS_NUM, CMONEY, ACC_DATE, "
-                             "DEL_FLAG, DEL_DATE, BILLID, TAX_KIND) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariant &v : QVariantList{QStringLiteral("2024/03/05"), Kind, Key, 300.0, QVariant(), QVariant(),
-                                          QStringLiteral("C1"), QString(), QString(), QVariant(), QString(), QString(),
-                                          QString(), QString(), QStringLiteral("N"), QString(), QString(), QStringLiteral("0")})
+    q.prepare(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, "
+                             "INVOICE_AMT, INVOICE_TAX, "
+                             "INVOICE_MONEY, CUST_ID, CUST_NAME, NOTE, CHG_DATE, CHG_USER, "
+                             "BUSINESS_NUM, CMONEY, ACC_DATE, "
+                             "DEL_FLAG, DEL_DATE, BILLID, TAX_KIND) values (?, ?, ?, ?, ?, ?, ?, "
+                             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant &v : QVariantList{
+             QStringLiteral("2024/03/05"), Kind, Key, 300.0, QVariant(), QVariant(),
+             QStringLiteral("C1"), QString(), QString(), QVariant(), QString(), QString(),
+             QString(), QString(), QStringLiteral("N"), QString(), QString(), QStringLiteral("0")})
         q.addBindValue(v);
     if (!q.exec())
         throw std::runtime_error(q.lastError().text().toStdString());
-    q.prepare(QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, FLAG, MASTERBILLID, BILL_DATE, TOTAL_MONEY, INVOICE_DATE, "
-                             "BILL_FLAG, INVOICE_AMT, CUST_ID, REMARK, CHG_DATE, CHG_USER, FLAG_MARK, BILLID) "
-                             "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "insert into OUTVOICE_SUB (INVOICE_ID, FLAG, MASTERBILLID, BILL_DATE, TOTAL_MONEY, "
+        "INVOICE_DATE, "
+        "BILL_FLAG, INVOICE_AMT, CUST_ID, REMARK, CHG_DATE, CHG_USER, FLAG_MARK, BILLID) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < Links; ++i) {
-        for (const QVariant &v : QVariantList{Key, QStringLiteral("銷貨"), QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0')),
-                                              QString(), 100.0, QStringLiteral("2024/03/05"), Kind, 300.0, QStringLiteral("C1"),
-                                              QString(), QString(), QString(), QString(), QString()})
+        for (const QVariant &v : QVariantList{
+                 Key, QStringLiteral("銷貨"), QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0')),
+                 QString(), 100.0, QStringLiteral("2024/03/05"), Kind, 300.0, QStringLiteral("C1"),
+                 QString(), QString(), QString(), QString(), QString()})
             q.addBindValue(v);
         q.exec();
     }
-    q.prepare(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, ITEM_ID, ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                             "BILL_FLAG, ITEM_TAX, ITEM_MONEY, TAX_KIND, BILLID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, ITEM_ID, ITEM_NAME, "
+                             "ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
+                             "BILL_FLAG, ITEM_TAX, ITEM_MONEY, TAX_KIND, BILLID) values (?, ?, ?, "
+                             "?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < Lines; ++i) {
-        for (const QVariant &v : QVariantList{Key, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QString(), 1.0,
-                                              100.0, 100.0, Kind, 5.0, 105.0, QStringLiteral("0"), QString()})
+        for (const QVariant &v :
+             QVariantList{Key, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QString(),
+                          1.0, 100.0, 100.0, Kind, 5.0, 105.0, QStringLiteral("0"), QString()})
             q.addBindValue(v);
         q.exec();
     }
@@ -113,7 +124,8 @@ void saveInvoice(benchmark::State &state)
     Connection connection;
     connection.setSettings(BenchData::embedded(books.path));
     Invoice invoice;
-    const InvoiceSave::Request request{QStringLiteral("2024/03/05"), InvoiceKey{Key, Kind}, std::nullopt};
+    const InvoiceSave::Request request{QStringLiteral("2024/03/05"), InvoiceKey{Key, Kind},
+                                       std::nullopt};
     BenchData::QtConnection raw(books.path);
     // Both sides write once untimed: the first statement of each pays its prepare.
     InvoiceSave::save(connection, invoice.header, invoice.links, invoice.lines, request);
@@ -125,7 +137,8 @@ void saveInvoice(benchmark::State &state)
         rawSave(raw.db());
         rawTotal += rawWatch.elapsed();
         const BenchTiming::Stopwatch watch;
-        if (InvoiceSave::save(connection, invoice.header, invoice.links, invoice.lines, request) != InvoiceSave::Outcome::Saved)
+        if (InvoiceSave::save(connection, invoice.header, invoice.links, invoice.lines, request) !=
+            InvoiceSave::Outcome::Saved)
             state.SkipWithError("the save wrote nothing");
         BenchTiming::endIteration(state, watch, total);
     }
@@ -134,7 +147,8 @@ void saveInvoice(benchmark::State &state)
     state.counters["vs_raw_cpu"] = total.cpu / rawTotal.cpu;
 }
 
-void takeRelease(benchmark::State &state, const FirebirdServer *server, const QString &path, int workstations)
+void takeRelease(benchmark::State &state, const FirebirdServer *server, const QString &path,
+                 int workstations)
 {
     ConnectionSettings remote;
     remote.database = server->address(path);
@@ -146,7 +160,8 @@ void takeRelease(benchmark::State &state, const FirebirdServer *server, const QS
             Connection reset;
             reset.setSettings(remote);
             Statement s(reset);
-            s.setSql(QStringLiteral("update EINVOICE_WORD set STATE = 'B', CURR_NUMER = '00000001'"));
+            s.setSql(
+                QStringLiteral("update EINVOICE_WORD set STATE = 'B', CURR_NUMER = '00000001'"));
             s.execute();
         }
         std::atomic<bool> stop = false;
@@ -168,7 +183,8 @@ void takeRelease(benchmark::State &state, const FirebirdServer *server, const QS
                         continue;
                     }
                     Transaction transaction(save, Transaction::Kind::ReadCommitted);
-                    ENumberRange::release(save, *range->key, ENumberRange::eightDigits(range->number + 1));
+                    ENumberRange::release(save, *range->key,
+                                          ENumberRange::eightDigits(range->number + 1));
                     transaction.commit();
                     ++rounds;
                     const std::lock_guard lock(mutex);
@@ -195,13 +211,16 @@ int main(int argc, char **argv)
     std::unique_ptr<FirebirdServer> server;
     std::unique_ptr<Books> rangeBooks;
     try {
-        const std::optional<BenchData::CommandLine> line =
-            BenchData::readCommandLine(argc, argv, {"workstation counts", "CORVANE_BENCH_WORKSTATIONS", "1,8"});
+        const std::optional<BenchData::CommandLine> line = BenchData::readCommandLine(
+            argc, argv, {"workstation counts", "CORVANE_BENCH_WORKSTATIONS", "1,8"});
         if (!line)
             return 1;
         if (line->prepareOnly)
             return 0;
-        benchmark::RegisterBenchmark("Save_Invoice50x10", saveInvoice)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+        benchmark::RegisterBenchmark("Save_Invoice50x10", saveInvoice)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2);
         if (FirebirdServer::available()) {
             server = std::make_unique<FirebirdServer>();
             if (!server->start())
@@ -210,18 +229,20 @@ int main(int argc, char **argv)
             Connection seed;
             seed.setSettings(BenchData::embedded(rangeBooks->path));
             Statement insert(seed);
-            insert.setSql(QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
-                                         "values ('ZZZZ', 'AB', '00000001', 'B', '2024/01/01', '2024/12/31')"));
+            insert.setSql(QStringLiteral(
+                "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
+                "values ('ZZZZ', 'AB', '00000001', 'B', '2024/01/01', '2024/12/31')"));
             insert.execute();
             seed.close();
             for (int w : line->sizes)
-                benchmark::RegisterBenchmark(("TakeRelease/" + std::to_string(w)).c_str(), takeRelease, server.get(),
-                                             rangeBooks->path, w)
+                benchmark::RegisterBenchmark(("TakeRelease/" + std::to_string(w)).c_str(),
+                                             takeRelease, server.get(), rangeBooks->path, w)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(1);
         } else {
-            std::fprintf(stderr, "bench_save: no Firebird server installed; TakeRelease left out\n");
+            std::fprintf(stderr,
+                         "bench_save: no Firebird server installed; TakeRelease left out\n");
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_save: %s\n", e.what());

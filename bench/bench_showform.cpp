@@ -50,11 +50,13 @@ void showForm(benchmark::State &state, int invoices)
 
 int main(int argc, char **argv)
 {
-    return BenchHost::runWindowBenchmarks(argc, argv, "bench_showform", [](const std::vector<int> &sizes) {
-        for (int n : sizes)
-            benchmark::RegisterBenchmark(("ShowForm_UntilShown/" + std::to_string(n)).c_str(), showForm, n)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(10);
-    });
+    return BenchHost::runWindowBenchmarks(
+        argc, argv, "bench_showform", [](const std::vector<int> &sizes) {
+            for (int n : sizes)
+                benchmark::RegisterBenchmark(("ShowForm_UntilShown/" + std::to_string(n)).c_str(),
+                                             showForm, n)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(10);
+        });
 }

@@ -48,18 +48,22 @@ public:
         connection.setSettings(BenchData::embedded(m_path));
         Schema::load(connection, Schema::defaultDdlPath());
         for (const QString &sql : {InvoiceEntry::header(QStringLiteral("AB00000001"), Kind),
-                                   InvoiceEntry::header(QStringLiteral("AB00000002"), Kind, QStringLiteral("2024/03/06"))}) {
+                                   InvoiceEntry::header(QStringLiteral("AB00000002"), Kind,
+                                                        QStringLiteral("2024/03/06"))}) {
             Statement header(connection);
             header.setSql(sql);
             header.execute();
         }
         Transaction transaction(connection);
         Statement line(connection);
-        line.setSql(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, "
-                                   "ITEM_AMT, ITEM_TAX, ITEM_MONEY) values ('AB00000001', :KIND, :ITEM, 2, 50, 100, 5, 105)"));
+        line.setSql(QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, "
+            "ITEM_AMT, ITEM_TAX, ITEM_MONEY) values ('AB00000001', :KIND, :ITEM, 2, 50, 100, 5, "
+            "105)"));
         line.setParam(QStringLiteral("KIND"), Kind);
         for (int i = 0; i < lines; ++i) {
-            line.setParam(QStringLiteral("ITEM"), QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')));
+            line.setParam(QStringLiteral("ITEM"),
+                          QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')));
             line.execute();
         }
         transaction.commit();
@@ -113,7 +117,8 @@ void windowAction(benchmark::State &state, const std::string &action, int lines,
             click(form, "dbSBtnPrior");
         QApplication::processEvents(); // the turn of the loop that shows the outcome
         BenchTiming::endIteration(state, watch, total);
-        if (form.headers().state() != DataSetState::Browse || form.itemLines().recordCount() != lines) {
+        if (form.headers().state() != DataSetState::Browse ||
+            form.itemLines().recordCount() != lines) {
             state.SkipWithError("the invoice was not saved or read whole");
             return;
         }
@@ -143,8 +148,8 @@ int main(int argc, char **argv)
         return MessageBoxes::Answer::Ok;
     });
     try {
-        const std::optional<BenchData::CommandLine> line =
-            BenchData::readCommandLine(argc, argv, {"line counts", "CORVANE_BENCH_LINES", "100,1000"});
+        const std::optional<BenchData::CommandLine> line = BenchData::readCommandLine(
+            argc, argv, {"line counts", "CORVANE_BENCH_LINES", "100,1000"});
         if (!line)
             return 1;
         if (line->prepareOnly)
@@ -152,9 +157,11 @@ int main(int argc, char **argv)
         for (const std::string action : {"F8", "Load"})
             for (int lines : line->sizes)
                 for (const bool accessible : {false, true}) {
-                    const std::string name =
-                        "Window" + action + (accessible ? "_AccessibleOn/" : "_AccessibleOff/") + std::to_string(lines);
-                    benchmark::RegisterBenchmark(name.c_str(), windowAction, action, lines, accessible)
+                    const std::string name = "Window" + action +
+                                             (accessible ? "_AccessibleOn/" : "_AccessibleOff/") +
+                                             std::to_string(lines);
+                    benchmark::RegisterBenchmark(name.c_str(), windowAction, action, lines,
+                                                 accessible)
                         ->UseManualTime()
                         ->Unit(benchmark::kMillisecond)
                         ->Iterations(5);

@@ -32,7 +32,8 @@ inline QString utf16(const uint8_t *data, size_t size)
 // owner-only as a settings file with a password must be.
 inline QString asFile(const char *name, const uint8_t *data, size_t size)
 {
-    const QString path = QStringLiteral("/tmp/corvane-fuzz-%1-%2").arg(::getpid()).arg(QLatin1String(name));
+    const QString path =
+        QStringLiteral("/tmp/corvane-fuzz-%1-%2").arg(::getpid()).arg(QLatin1String(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         __builtin_trap();

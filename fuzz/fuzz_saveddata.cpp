@@ -10,9 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     try {
-        const DataPacket packet = parseDataPacket(FuzzInput::bytes(data, size), QStringLiteral("fuzz.dat"));
+        const DataPacket packet =
+            parseDataPacket(FuzzInput::bytes(data, size), QStringLiteral("fuzz.dat"));
         // A packet that was read writes out and reads back the same.
-        const DataPacket again = parseDataPacket(formatDataPacket(packet), QStringLiteral("again.dat"));
+        const DataPacket again =
+            parseDataPacket(formatDataPacket(packet), QStringLiteral("again.dat"));
         if (again.rows.size() != packet.rows.size() || again.fields.size() != packet.fields.size())
             __builtin_trap();
     } catch (const DataError &) {

@@ -87,22 +87,32 @@ struct Town
     const char *areaCode;
 };
 const std::array<Town, 16> towns = {{
-    {u"台北市", u"中正區", "100", "02"}, {u"台北市", u"大安區", "106", "02"},
-    {u"台北市", u"信義區", "110", "02"}, {u"新北市", u"板橋區", "220", "02"},
-    {u"新北市", u"新莊區", "242", "02"}, {u"基隆市", u"仁愛區", "200", "02"},
-    {u"桃園市", u"中壢區", "320", "03"}, {u"新竹市", u"東區", "300", "03"},
-    {u"宜蘭縣", u"宜蘭市", "260", "03"}, {u"台中市", u"西屯區", "407", "04"},
-    {u"台中市", u"北區", "404", "04"},   {u"彰化縣", u"彰化市", "500", "04"},
-    {u"嘉義市", u"西區", "600", "05"},   {u"台南市", u"東區", "701", "06"},
-    {u"高雄市", u"前鎮區", "806", "07"}, {u"高雄市", u"苓雅區", "802", "07"},
+    {u"台北市", u"中正區", "100", "02"},
+    {u"台北市", u"大安區", "106", "02"},
+    {u"台北市", u"信義區", "110", "02"},
+    {u"新北市", u"板橋區", "220", "02"},
+    {u"新北市", u"新莊區", "242", "02"},
+    {u"基隆市", u"仁愛區", "200", "02"},
+    {u"桃園市", u"中壢區", "320", "03"},
+    {u"新竹市", u"東區", "300", "03"},
+    {u"宜蘭縣", u"宜蘭市", "260", "03"},
+    {u"台中市", u"西屯區", "407", "04"},
+    {u"台中市", u"北區", "404", "04"},
+    {u"彰化縣", u"彰化市", "500", "04"},
+    {u"嘉義市", u"西區", "600", "05"},
+    {u"台南市", u"東區", "701", "06"},
+    {u"高雄市", u"前鎮區", "806", "07"},
+    {u"高雄市", u"苓雅區", "802", "07"},
 }};
 const QStringList roads = {
-    QStringLiteral("中山路"), QStringLiteral("中正路"), QStringLiteral("民生路"), QStringLiteral("忠孝東路"),
-    QStringLiteral("和平東路"), QStringLiteral("復興北路"), QStringLiteral("建國路"), QStringLiteral("自由路"),
-    QStringLiteral("成功路"), QStringLiteral("光復路"), QStringLiteral("文化路"), QStringLiteral("博愛路"),
-    QStringLiteral("中華路"), QStringLiteral("民權路"), QStringLiteral("公園路"),
+    QStringLiteral("中山路"),   QStringLiteral("中正路"),   QStringLiteral("民生路"),
+    QStringLiteral("忠孝東路"), QStringLiteral("和平東路"), QStringLiteral("復興北路"),
+    QStringLiteral("建國路"),   QStringLiteral("自由路"),   QStringLiteral("成功路"),
+    QStringLiteral("光復路"),   QStringLiteral("文化路"),   QStringLiteral("博愛路"),
+    QStringLiteral("中華路"),   QStringLiteral("民權路"),   QStringLiteral("公園路"),
 };
-const QStringList sections = {QString(), QStringLiteral("一段"), QStringLiteral("二段"), QStringLiteral("三段")};
+const QStringList sections = {QString(), QStringLiteral("一段"), QStringLiteral("二段"),
+                              QStringLiteral("三段")};
 
 struct Bank
 {
@@ -110,29 +120,38 @@ struct Bank
     const char16_t *name;
 };
 const std::array<Bank, 8> banks = {{
-    {"004", u"臺灣銀行"}, {"005", u"土地銀行"}, {"006", u"合作金庫"}, {"007", u"第一銀行"},
-    {"008", u"華南銀行"}, {"009", u"彰化銀行"}, {"013", u"國泰世華"}, {"822", u"中國信託"},
+    {"004", u"臺灣銀行"},
+    {"005", u"土地銀行"},
+    {"006", u"合作金庫"},
+    {"007", u"第一銀行"},
+    {"008", u"華南銀行"},
+    {"009", u"彰化銀行"},
+    {"013", u"國泰世華"},
+    {"822", u"中國信託"},
 }};
 
 const QStringList productNames = {
-    QStringLiteral("影印紙A4"), QStringLiteral("碳粉匣"), QStringLiteral("原子筆"), QStringLiteral("筆記型電腦"),
-    QStringLiteral("液晶螢幕"), QStringLiteral("無線滑鼠"), QStringLiteral("鍵盤"), QStringLiteral("雷射印表機"),
-    QStringLiteral("隨身碟"), QStringLiteral("行動電源"), QStringLiteral("辦公椅"), QStringLiteral("資料夾"),
-    QStringLiteral("釘書機"), QStringLiteral("便利貼"), QStringLiteral("咖啡豆"), QStringLiteral("礦泉水"),
-    QStringLiteral("運費"), QStringLiteral("安裝費"), QStringLiteral("維修服務費"), QStringLiteral("軟體授權"),
-    QStringLiteral("網路設定"), QStringLiteral("清潔用品"), QStringLiteral("衛生紙"), QStringLiteral("電池"),
-    QStringLiteral("延長線"), QStringLiteral("電源供應器"), QStringLiteral("硬碟"), QStringLiteral("記憶體"),
-    QStringLiteral("主機板"), QStringLiteral("顯示卡"),
+    QStringLiteral("影印紙A4"),   QStringLiteral("碳粉匣"),     QStringLiteral("原子筆"),
+    QStringLiteral("筆記型電腦"), QStringLiteral("液晶螢幕"),   QStringLiteral("無線滑鼠"),
+    QStringLiteral("鍵盤"),       QStringLiteral("雷射印表機"), QStringLiteral("隨身碟"),
+    QStringLiteral("行動電源"),   QStringLiteral("辦公椅"),     QStringLiteral("資料夾"),
+    QStringLiteral("釘書機"),     QStringLiteral("便利貼"),     QStringLiteral("咖啡豆"),
+    QStringLiteral("礦泉水"),     QStringLiteral("運費"),       QStringLiteral("安裝費"),
+    QStringLiteral("維修服務費"), QStringLiteral("軟體授權"),   QStringLiteral("網路設定"),
+    QStringLiteral("清潔用品"),   QStringLiteral("衛生紙"),     QStringLiteral("電池"),
+    QStringLiteral("延長線"),     QStringLiteral("電源供應器"), QStringLiteral("硬碟"),
+    QStringLiteral("記憶體"),     QStringLiteral("主機板"),     QStringLiteral("顯示卡"),
 };
 const QStringList taxItemNames = {
-    QStringLiteral("出口貨物"), QStringLiteral("免稅農產品"), QStringLiteral("書籍"), QStringLiteral("國際運費"),
-    QStringLiteral("保稅倉儲費"), QStringLiteral("醫療器材"),
+    QStringLiteral("出口貨物"), QStringLiteral("免稅農產品"), QStringLiteral("書籍"),
+    QStringLiteral("國際運費"), QStringLiteral("保稅倉儲費"), QStringLiteral("醫療器材"),
 };
 const QStringList notes = {
-    QStringLiteral("月結30天"), QStringLiteral("含運費"), QStringLiteral("貨到付款"), QStringLiteral("分批交貨"),
-    QStringLiteral("已收訂金"), QStringLiteral("客戶要求開立"),
+    QStringLiteral("月結30天"), QStringLiteral("含運費"),   QStringLiteral("貨到付款"),
+    QStringLiteral("分批交貨"), QStringLiteral("已收訂金"), QStringLiteral("客戶要求開立"),
 };
-const QStringList users = {QStringLiteral("ADMIN"), QStringLiteral("MARY"), QStringLiteral("KEVIN"), QString()};
+const QStringList users = {QStringLiteral("ADMIN"), QStringLiteral("MARY"), QStringLiteral("KEVIN"),
+                           QString()};
 
 // ---------------------------------------------------------------------------------------------
 // Text helpers that avoid the format parsers: a million headers format a lot of numbers.
@@ -155,8 +174,9 @@ QString dateText(QDate d)
 QString stampText(QDate d, int secondOfDay, int millisecond)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d%03d", d.year(), d.month(), d.day(),
-                  secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60, millisecond);
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d%02d%02d%02d%03d", d.year(), d.month(),
+                  d.day(), secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60,
+                  millisecond);
     return QString::fromLatin1(buffer);
 }
 
@@ -197,8 +217,8 @@ struct Line
 
 void calcLine(Line &line, TaxKind kind)
 {
-    const Amounts::Figures f =
-        Amounts::lineFigures(Amounts::entered(line.qty), Amounts::entered(line.price), kind, taxRate);
+    const Amounts::Figures f = Amounts::lineFigures(Amounts::entered(line.qty),
+                                                    Amounts::entered(line.price), kind, taxRate);
     line.amount = f.amount;
     line.tax = f.tax;
     line.money = f.money;
@@ -234,7 +254,13 @@ struct Original
 };
 
 // Numbering of one two-month period: a track prefix and the next number per book.
-enum Book { ThreePart, TwoPart, Electronic, BookCount };
+enum Book
+{
+    ThreePart,
+    TwoPart,
+    Electronic,
+    BookCount
+};
 struct Period
 {
     std::array<QString, BookCount> prefix;
@@ -254,7 +280,8 @@ public:
         if (!m_options.today.isValid())
             throw DataError(QStringLiteral("Demo data: no valid date for today"));
         if (m_options.invoices > 0 && (m_options.customers < 1 || m_options.items < 1))
-            throw DataError(QStringLiteral("Demo data: invoices need at least one customer and one item"));
+            throw DataError(
+                QStringLiteral("Demo data: invoices need at least one customer and one item"));
         requireEmpty();
         m_first = m_options.today.addDays(-historyDays);
         shufflePrefixes();
@@ -276,17 +303,20 @@ private:
 
     void requireEmpty()
     {
-        static const char *const tables[] = {"CUSTOMER", "PROVIDER", "INVOICE_ITEM", "NTAX_ITEM",
-                                             "OUTVOICE_MASTER", "OUTVOICE_SUB", "OUTVOICE_ITEMSUB",
-                                             "SAL_MASTER", "SALBK_MASTER", "EINVOICE_WORD"};
+        static const char *const tables[] = {
+            "CUSTOMER",     "PROVIDER",         "INVOICE_ITEM", "NTAX_ITEM",    "OUTVOICE_MASTER",
+            "OUTVOICE_SUB", "OUTVOICE_ITEMSUB", "SAL_MASTER",   "SALBK_MASTER", "EINVOICE_WORD"};
         for (const char *table : tables) {
             Statement s(m_connection);
-            s.setSql(QStringLiteral("select 1 from RDB$DATABASE where exists (select 1 from %1)").arg(QLatin1String(table)));
+            s.setSql(QStringLiteral("select 1 from RDB$DATABASE where exists (select 1 from %1)")
+                         .arg(QLatin1String(table)));
             s.open();
             const bool filled = s.next();
             s.close();
             if (filled)
-                throw DataError(QStringLiteral("Demo data goes only into an empty database; %1 has rows").arg(QLatin1String(table)));
+                throw DataError(
+                    QStringLiteral("Demo data goes only into an empty database; %1 has rows")
+                        .arg(QLatin1String(table)));
         }
     }
 
@@ -311,8 +341,7 @@ private:
     void shufflePrefixes()
     {
         for (char a = 'A'; a <= 'Z'; ++a)
-            for (char b = 'A'; b <= 'Z'; ++b)
-                {
+            for (char b = 'A'; b <= 'Z'; ++b) {
                 const char two[2] = {a, b};
                 m_prefixPool << QString::fromLatin1(two, 2);
             }
@@ -368,11 +397,14 @@ private:
             for (int i = 0; i < 6; ++i)
                 middle += pick(fillers);
             const QString trade = pick(trades);
-            return {QStringLiteral("新") + place + core + middle + trade + QStringLiteral("股份有限公司"), core + trade};
+            return {QStringLiteral("新") + place + core + middle + trade +
+                        QStringLiteral("股份有限公司"),
+                    core + trade};
         }
-        static const QStringList suffixes = {QStringLiteral("股份有限公司"), QStringLiteral("股份有限公司"),
-                                             QStringLiteral("有限公司"), QStringLiteral("有限公司"),
-                                             QStringLiteral("企業社"), QStringLiteral("商行")};
+        static const QStringList suffixes = {
+            QStringLiteral("股份有限公司"), QStringLiteral("股份有限公司"),
+            QStringLiteral("有限公司"),     QStringLiteral("有限公司"),
+            QStringLiteral("企業社"),       QStringLiteral("商行")};
         const QString trade = pick(trades);
         return {place + core + trade + pick(suffixes), core + trade};
     }
@@ -381,8 +413,8 @@ private:
 
     QString address(const Town &t)
     {
-        QString text = QString::fromUtf16(t.city) + QString::fromUtf16(t.district) + pick(roads) + pick(sections) +
-                       QString::number(between(1, 300)) + QStringLiteral("號");
+        QString text = QString::fromUtf16(t.city) + QString::fromUtf16(t.district) + pick(roads) +
+                       pick(sections) + QString::number(between(1, 300)) + QStringLiteral("號");
         if (chance(50))
             text += QString::number(between(2, 15)) + QStringLiteral("樓");
         return Big5::truncate(text, 60);
@@ -390,14 +422,14 @@ private:
 
     QString phone(const Town &t)
     {
-        return QLatin1String(t.areaCode) + QLatin1Char('-') + QString::number(between(2000, 8999)) + QLatin1Char('-') +
-               zeroPadded(below(10000), 4);
+        return QLatin1String(t.areaCode) + QLatin1Char('-') + QString::number(between(2000, 8999)) +
+               QLatin1Char('-') + zeroPadded(below(10000), 4);
     }
 
     QString mobile()
     {
-        return QStringLiteral("09") + zeroPadded(below(100), 2) + QLatin1Char('-') + zeroPadded(below(1000), 3) +
-               QLatin1Char('-') + zeroPadded(below(1000), 3);
+        return QStringLiteral("09") + zeroPadded(below(100), 2) + QLatin1Char('-') +
+               zeroPadded(below(1000), 3) + QLatin1Char('-') + zeroPadded(below(1000), 3);
     }
 
     // Name, title and number of a party; the patterns keep a few of each case in small sets.
@@ -414,7 +446,10 @@ private:
         PartyText p;
         std::tie(p.name, p.shortName) = companyName(index % longestEvery == 1);
         // Now and then the invoice title differs from the name, as after a move or a merger.
-        p.title = chance(12) ? Big5::truncate(pick(places) + p.shortName + QStringLiteral("股份有限公司"), 50) : p.name;
+        p.title =
+            chance(12)
+                ? Big5::truncate(pick(places) + p.shortName + QStringLiteral("股份有限公司"), 50)
+                : p.name;
         if (index % 16 == emptyAt)
             p.business.clear(); // a private buyer
         else
@@ -425,19 +460,26 @@ private:
     void writeCustomers()
     {
         PreparedInsert row(m_connection, QStringLiteral("CUSTOMER"),
-                   {"CUST_ID", "CUST_NAME", "CUST_SNAME", "INVO_HEAD", "CUST_CLASSID", "CUST_CLASSNAME", "BOSS",
-                    "TEL_1", "TEL_2", "E_MAIL", "FAX", "BUSINESS_NUM", "BUSINESS_ADD", "MAIL_NUM", "CORP_ADD",
-                    "FREI_ADD", "BILL_ADD", "CON_MAN", "CON_PHONE", "CON_MPHONE", "SALES_ID", "SALES_NAME",
-                    "CASH_DISCOUNT", "TAX_KIND", "BANK_ID", "BANK_NAME", "ACC_UPPER", "BILL_UPPER",
-                    "BEFORE_NOTREC", "BEFORE_ADVREC", "NOTREC", "ADVREC", "NOT_PAYBILL", "REC_KIND", "FRI_KIND",
-                    "CLOSE_ACC", "CLOSE_ACCDATE", "REC_DAY", "STATE", "PRICE_FLAG", "CR_DATE", "REMARK",
-                    "CHG_DATE", "CHG_USER", "FREIGHT"});
-        static const QStringList classes = {QStringLiteral("批發"), QStringLiteral("零售"), QStringLiteral("經銷"),
-                                            QStringLiteral("直營")};
-        static const QStringList taxKinds = {QStringLiteral("外加"), QStringLiteral("外加"), QStringLiteral("內含"),
-                                             QStringLiteral("免稅")};
-        static const QStringList payments = {QStringLiteral("現金"), QStringLiteral("支票"), QStringLiteral("匯款")};
-        static const QStringList deliveries = {QStringLiteral("自取"), QStringLiteral("貨運"), QStringLiteral("快遞")};
+                           {"CUST_ID",       "CUST_NAME",      "CUST_SNAME",    "INVO_HEAD",
+                            "CUST_CLASSID",  "CUST_CLASSNAME", "BOSS",          "TEL_1",
+                            "TEL_2",         "E_MAIL",         "FAX",           "BUSINESS_NUM",
+                            "BUSINESS_ADD",  "MAIL_NUM",       "CORP_ADD",      "FREI_ADD",
+                            "BILL_ADD",      "CON_MAN",        "CON_PHONE",     "CON_MPHONE",
+                            "SALES_ID",      "SALES_NAME",     "CASH_DISCOUNT", "TAX_KIND",
+                            "BANK_ID",       "BANK_NAME",      "ACC_UPPER",     "BILL_UPPER",
+                            "BEFORE_NOTREC", "BEFORE_ADVREC",  "NOTREC",        "ADVREC",
+                            "NOT_PAYBILL",   "REC_KIND",       "FRI_KIND",      "CLOSE_ACC",
+                            "CLOSE_ACCDATE", "REC_DAY",        "STATE",         "PRICE_FLAG",
+                            "CR_DATE",       "REMARK",         "CHG_DATE",      "CHG_USER",
+                            "FREIGHT"});
+        static const QStringList classes = {QStringLiteral("批發"), QStringLiteral("零售"),
+                                            QStringLiteral("經銷"), QStringLiteral("直營")};
+        static const QStringList taxKinds = {QStringLiteral("外加"), QStringLiteral("外加"),
+                                             QStringLiteral("內含"), QStringLiteral("免稅")};
+        static const QStringList payments = {QStringLiteral("現金"), QStringLiteral("支票"),
+                                             QStringLiteral("匯款")};
+        static const QStringList deliveries = {QStringLiteral("自取"), QStringLiteral("貨運"),
+                                               QStringLiteral("快遞")};
         for (int i = 0; i < m_options.customers; ++i) {
             const QString code = QStringLiteral("C") + zeroPadded(i + 1, 5);
             const PartyText p = partyText(i, 40, 4, 9);
@@ -500,14 +542,43 @@ private:
 
     void writeSuppliers()
     {
-        PreparedInsert row(m_connection, QStringLiteral("PROVIDER"),
-                   {"PROVIDER_ID", "PROVIDER_NAME", "PROVIDER_SNAME", "INVO_HEAD", "BUSINESS_NUM", "PROVIDER_BOSS",
-                    "E_MAIL", "LIAISON", "CON_PHONE", "CON_ADD", "PROVIDER_PHONE", "PROVIDER_FAX", "MAIL_NUM",
-                    "TAX_KIND", "PROVIDER_ADD", "FACTORY_ADD", "BANK_ID", "BANK_NAME", "BANK_TITLE", "BANK_ACCID",
-                    "REMARK", "STATE", "CR_DATE", "PROVIDER_CLASSID", "PROVIDER_CLASSNAME", "ACC_UPPER", "NOTPAY",
-                    "CLOSE_ACCDATE", "PRICE_FLAG", "CHG_DATE", "CHG_USER", "IDISCOUNT", "SMEMO1", "ACC_ID",
-                    "PROVIDER_IDAC"});
-        static const QStringList classes = {QStringLiteral("原料"), QStringLiteral("成品"), QStringLiteral("服務")};
+        PreparedInsert row(m_connection, QStringLiteral("PROVIDER"), {"PROVIDER_ID",
+                                                                      "PROVIDER_NAME",
+                                                                      "PROVIDER_SNAME",
+                                                                      "INVO_HEAD",
+                                                                      "BUSINESS_NUM",
+                                                                      "PROVIDER_BOSS",
+                                                                      "E_MAIL",
+                                                                      "LIAISON",
+                                                                      "CON_PHONE",
+                                                                      "CON_ADD",
+                                                                      "PROVIDER_PHONE",
+                                                                      "PROVIDER_FAX",
+                                                                      "MAIL_NUM",
+                                                                      "TAX_KIND",
+                                                                      "PROVIDER_ADD",
+                                                                      "FACTORY_ADD",
+                                                                      "BANK_ID",
+                                                                      "BANK_NAME",
+                                                                      "BANK_TITLE",
+                                                                      "BANK_ACCID",
+                                                                      "REMARK",
+                                                                      "STATE",
+                                                                      "CR_DATE",
+                                                                      "PROVIDER_CLASSID",
+                                                                      "PROVIDER_CLASSNAME",
+                                                                      "ACC_UPPER",
+                                                                      "NOTPAY",
+                                                                      "CLOSE_ACCDATE",
+                                                                      "PRICE_FLAG",
+                                                                      "CHG_DATE",
+                                                                      "CHG_USER",
+                                                                      "IDISCOUNT",
+                                                                      "SMEMO1",
+                                                                      "ACC_ID",
+                                                                      "PROVIDER_IDAC"});
+        static const QStringList classes = {QStringLiteral("原料"), QStringLiteral("成品"),
+                                            QStringLiteral("服務")};
         for (int i = 0; i < m_options.suppliers; ++i) {
             PartyText p = partyText(i, 40, 7, 13);
             QString code = QStringLiteral("P") + zeroPadded(i + 1, 5);
@@ -518,8 +589,7 @@ private:
                 code = c.code;
                 p.title = c.title;
                 p.business = c.business;
-            }
-            else if (p.business.isEmpty())
+            } else if (p.business.isEmpty())
                 p.business = businessNumber(true); // suppliers are companies
             const Town &t = town();
             const int cls = below(int(classes.size()));
@@ -544,7 +614,8 @@ private:
                 .set("BANK_ID"_L1, QLatin1String(bank.id))
                 .set("BANK_NAME"_L1, QString::fromUtf16(bank.name))
                 .set("BANK_TITLE"_L1, p.title)
-                .set("BANK_ACCID"_L1, QString(zeroPadded(below(1000000), 6) + zeroPadded(below(1000000), 6)))
+                .set("BANK_ACCID"_L1,
+                     QString(zeroPadded(below(1000000), 6) + zeroPadded(below(1000000), 6)))
                 .set("REMARK"_L1, chance(10) ? pick(notes) : QString())
                 .set("STATE"_L1, QStringLiteral("N"))
                 .set("CR_DATE"_L1, dateText(created))
@@ -557,7 +628,10 @@ private:
                 .set("CHG_DATE"_L1, dateText(clampToToday(created.addDays(below(900)))))
                 .set("CHG_USER"_L1, pick(users))
                 .set("IDISCOUNT"_L1, 0.0)
-                .set("SMEMO1"_L1, chance(20) ? QVariant(QString(QStringLiteral("主要品項：") + pick(productNames))) : QVariant())
+                .set("SMEMO1"_L1,
+                     chance(20)
+                         ? QVariant(QString(QStringLiteral("主要品項：") + pick(productNames)))
+                         : QVariant())
                 .set("ACC_ID"_L1, QStringLiteral("2141"))
                 .set("PROVIDER_IDAC"_L1, code);
             wrote(row);
@@ -574,7 +648,8 @@ private:
         for (int i = 0; i < m_options.items; ++i) {
             QString name = productNames.at(i % productNames.size());
             if (i >= productNames.size())
-                name += QStringLiteral(" 第") + QString::number(i / productNames.size() + 1) + QStringLiteral("型");
+                name += QStringLiteral(" 第") + QString::number(i / productNames.size() + 1) +
+                        QStringLiteral("型");
             const QString code = QStringLiteral("A") + zeroPadded(i + 1, 4);
             item.set("PROD_ID"_L1, code).set("PROD_NAME"_L1, name);
             wrote(item);
@@ -582,11 +657,13 @@ private:
             ++m_summary.items;
         }
         // Tax items: a few share an item's code (one of them under another name), the rest are new.
-        PreparedInsert tax(m_connection, QStringLiteral("NTAX_ITEM"), {"TAX_ITEM_NO", "TAX_ITEM_NAME"});
+        PreparedInsert tax(m_connection, QStringLiteral("NTAX_ITEM"),
+                           {"TAX_ITEM_NO", "TAX_ITEM_NAME"});
         const int shared = qMin(int(m_items.size()), qMax(2, m_options.items / 10));
         for (int i = 0; i < shared; ++i) {
             const auto &[code, name] = m_items[size_t(i * int(m_items.size()) / shared)];
-            tax.set("TAX_ITEM_NO"_L1, code).set("TAX_ITEM_NAME"_L1, i == 1 ? QString(name + QStringLiteral("(免稅)")) : name);
+            tax.set("TAX_ITEM_NO"_L1, code)
+                .set("TAX_ITEM_NAME"_L1, i == 1 ? QString(name + QStringLiteral("(免稅)")) : name);
             wrote(tax);
             ++m_summary.taxItems;
         }
@@ -595,7 +672,8 @@ private:
             QString name = taxItemNames.at(i % taxItemNames.size());
             if (i >= taxItemNames.size())
                 name += QString::number(i / taxItemNames.size() + 1);
-            tax.set("TAX_ITEM_NO"_L1, QString(QStringLiteral("T") + zeroPadded(i + 1, 4))).set("TAX_ITEM_NAME"_L1, name);
+            tax.set("TAX_ITEM_NO"_L1, QString(QStringLiteral("T") + zeroPadded(i + 1, 4)))
+                .set("TAX_ITEM_NAME"_L1, name);
             wrote(tax);
             ++m_summary.taxItems;
         }
@@ -666,20 +744,24 @@ private:
     void writeInvoices()
     {
         PreparedInsert master(m_connection, QStringLiteral("OUTVOICE_MASTER"),
-                      {"INVOICE_DATE", "BILL_FLAG", "INVOICE_ID", "INVOICE_AMT", "INVOICE_TAX", "INVOICE_MONEY",
-                       "CUST_ID", "CUST_NAME", "NOTE", "CHG_DATE", "CHG_USER", "DEP_NO", "BUSINESS_NUM", "CMONEY",
-                       "ACC_DATE", "DEL_FLAG", "DEL_DATE", "BILLID", "TAX_KIND"});
+                              {"INVOICE_DATE", "BILL_FLAG", "INVOICE_ID", "INVOICE_AMT",
+                               "INVOICE_TAX", "INVOICE_MONEY", "CUST_ID", "CUST_NAME", "NOTE",
+                               "CHG_DATE", "CHG_USER", "DEP_NO", "BUSINESS_NUM", "CMONEY",
+                               "ACC_DATE", "DEL_FLAG", "DEL_DATE", "BILLID", "TAX_KIND"});
         PreparedInsert line(m_connection, QStringLiteral("OUTVOICE_ITEMSUB"),
-                    {"INVOICE_ID", "ITEM_ID", "ITEM_NAME", "ITEM_QTY", "ITEM_PRICE", "ITEM_AMT", "BILL_FLAG",
-                     "ITEM_TAX", "ITEM_MONEY", "TAX_KIND", "BILLID"});
+                            {"INVOICE_ID", "ITEM_ID", "ITEM_NAME", "ITEM_QTY", "ITEM_PRICE",
+                             "ITEM_AMT", "BILL_FLAG", "ITEM_TAX", "ITEM_MONEY", "TAX_KIND",
+                             "BILLID"});
         PreparedInsert link(m_connection, QStringLiteral("OUTVOICE_SUB"),
-                    {"INVOICE_ID", "FLAG", "MASTERBILLID", "BILL_DATE", "TOTAL_MONEY", "INVOICE_DATE", "BILL_FLAG",
-                     "INVOICE_AMT", "CUST_ID", "REMARK", "CHG_DATE", "CHG_USER", "FLAG_MARK", "BILLID"});
+                            {"INVOICE_ID", "FLAG", "MASTERBILLID", "BILL_DATE", "TOTAL_MONEY",
+                             "INVOICE_DATE", "BILL_FLAG", "INVOICE_AMT", "CUST_ID", "REMARK",
+                             "CHG_DATE", "CHG_USER", "FLAG_MARK", "BILLID"});
         m_sale.emplace(m_connection, QStringLiteral("SAL_MASTER"),
-                       QStringList{"FLAG", "BILL_DATE", "MASTERBILLID", "TOTAL_MONEY", "CUST_ID", "INVOICE_NUM",
-                                   "INVOICE_CLASS", "INVOICE_DATE"});
+                       QStringList{"FLAG", "BILL_DATE", "MASTERBILLID", "TOTAL_MONEY", "CUST_ID",
+                                   "INVOICE_NUM", "INVOICE_CLASS", "INVOICE_DATE"});
         m_return.emplace(m_connection, QStringLiteral("SALBK_MASTER"),
-                         QStringList{"FLAG", "BILL_DATE", "MASTERBILLID", "TOTAL_MONEY", "CUST_ID", "INVOICE_NUM"});
+                         QStringList{"FLAG", "BILL_DATE", "MASTERBILLID", "TOTAL_MONEY", "CUST_ID",
+                                     "INVOICE_NUM"});
 
         const int count = m_options.invoices;
         const int detailedFrom = count - qMax(0, m_options.detailedInvoices);
@@ -690,7 +772,8 @@ private:
         const QStringList voucherKinds = Records::voucherKinds();
         for (int i = 0; i < count; ++i) {
             // Dates rise with i and the last invoice is dated today.
-            const QDate date = m_options.today.addDays(-qint64(historyDays) * (count - 1 - i) / count);
+            const QDate date =
+                m_options.today.addDays(-qint64(historyDays) * (count - 1 - i) / count);
             const QString dateString = dateText(date);
             int kind = chooseKind();
             const Book book = bookOf(kind);
@@ -711,7 +794,8 @@ private:
             } else {
                 inv.number = invoiceNumber(book, date);
                 inv.supplier = !m_suppliers.empty() && chance(4);
-                inv.party = inv.supplier ? below(int(m_suppliers.size())) : below(int(m_customers.size()));
+                inv.party =
+                    inv.supplier ? below(int(m_suppliers.size())) : below(int(m_customers.size()));
                 inv.tax = chooseTax(kind);
                 const int lineCount = chance(50) ? 1 : chance(60) ? 2 : 3;
                 for (int k = 0; k < lineCount; ++k)
@@ -727,7 +811,8 @@ private:
                     pending.pop_front();
             }
 
-            const Party &party = inv.supplier ? m_suppliers[size_t(inv.party)] : m_customers[size_t(inv.party)];
+            const Party &party =
+                inv.supplier ? m_suppliers[size_t(inv.party)] : m_customers[size_t(inv.party)];
             const bool withNumber = kind == 1 || kind == 3 || kind == 5 || kind == 8;
             const bool voided = chance(3);
             const QString billId = stampText(date, between(8 * 3600, 19 * 3600), below(1000));
@@ -749,7 +834,8 @@ private:
                 .set("CMONEY"_L1, CToolBox::MoneyToChinese(totals.money))
                 .set("ACC_DATE"_L1, dateString)
                 .set("DEL_FLAG"_L1, voided ? QStringLiteral("Y") : QStringLiteral("N"))
-                .set("DEL_DATE"_L1, voided ? dateText(clampToToday(date.addDays(below(10)))) : QString())
+                .set("DEL_DATE"_L1,
+                     voided ? dateText(clampToToday(date.addDays(below(10)))) : QString())
                 .set("BILLID"_L1, billId)
                 .set("TAX_KIND"_L1, taxString);
             wrote(master);
@@ -779,12 +865,15 @@ private:
             const int documents = isAllowance(kind) ? 1 : chance(70) ? 1 : 2;
             double left = totals.money;
             for (int d = 0; d < documents; ++d) {
-                const double total = d + 1 == documents ? left : roundMoney(left * between(30, 70) / 100.0);
+                const double total =
+                    d + 1 == documents ? left : roundMoney(left * between(30, 70) / 100.0);
                 left -= total;
                 const QDate billDate = date.addDays(-below(6));
-                const QString document = writeDocument(!isAllowance(kind), party.code, billDate, total, inv.number,
-                                                       QString::number(kind), dateString);
-                const QString flag = isAllowance(kind) ? QStringLiteral("銷退") : QStringLiteral("銷貨");
+                const QString document =
+                    writeDocument(!isAllowance(kind), party.code, billDate, total, inv.number,
+                                  QString::number(kind), dateString);
+                const QString flag =
+                    isAllowance(kind) ? QStringLiteral("銷退") : QStringLiteral("銷貨");
                 link.set("INVOICE_ID"_L1, inv.number)
                     .set("FLAG"_L1, flag)
                     .set("MASTERBILLID"_L1, document)
@@ -797,7 +886,8 @@ private:
                     .set("REMARK"_L1, chance(10) ? pick(notes) : QString())
                     .set("CHG_DATE"_L1, dateString)
                     .set("CHG_USER"_L1, QString())
-                    .set("FLAG_MARK"_L1, isAllowance(kind) ? QStringLiteral("IN") : QStringLiteral("OUT"))
+                    .set("FLAG_MARK"_L1,
+                         isAllowance(kind) ? QStringLiteral("IN") : QStringLiteral("OUT"))
                     .set("BILLID"_L1, billId);
                 wrote(link);
                 ++m_summary.linkedDocuments;
@@ -807,10 +897,12 @@ private:
 
     // A sale ("銷貨") or a sales return ("銷退"); invoiceNumber NULL or empty while not invoiced.
     QString writeDocument(bool sale, const QString &customer, QDate billDate, double total,
-                          const QVariant &invoiceNumber, const QString &invoiceClass, const QVariant &invoiceDate)
+                          const QVariant &invoiceNumber, const QString &invoiceClass,
+                          const QVariant &invoiceDate)
     {
         const QString number = (sale ? QStringLiteral("SA") : QStringLiteral("SB")) +
-                               stampText(billDate, 0, 0).left(8) + zeroPadded(++m_documentNumber, 6);
+                               stampText(billDate, 0, 0).left(8) +
+                               zeroPadded(++m_documentNumber, 6);
         PreparedInsert &row = sale ? *m_sale : *m_return;
         row.set("FLAG"_L1, sale ? QStringLiteral("銷貨") : QStringLiteral("銷退"))
             .set("BILL_DATE"_L1, dateText(billDate))
@@ -830,7 +922,8 @@ private:
     {
         if (m_customers.empty())
             return;
-        static const QStringList classes = {QStringLiteral("3"), QStringLiteral("6"), QStringLiteral("2")};
+        static const QStringList classes = {QStringLiteral("3"), QStringLiteral("6"),
+                                            QStringLiteral("2")};
         for (int i = 0; i < m_options.salesDocuments; ++i) {
             // The first customer always has a sale and a return of each empty kind.
             const bool showcase = i < 4;
@@ -841,8 +934,8 @@ private:
             if (i == 2 || chance(5))
                 total += 0.5; // halves that the pick list rounds to even
             const QVariant none = nullNumber ? QVariant() : QVariant(QString());
-            writeDocument(sale, m_customers[size_t(customer)].code, m_options.today.addDays(-below(90)), total, none,
-                          pick(classes), none);
+            writeDocument(sale, m_customers[size_t(customer)].code,
+                          m_options.today.addDays(-below(90)), total, none, pick(classes), none);
         }
         m_sale.reset();
         m_return.reset();
@@ -853,7 +946,7 @@ private:
     void writeNumberRanges()
     {
         PreparedInsert row(m_connection, QStringLiteral("EINVOICE_WORD"),
-                   {"MCH_NO", "EWORD", "CURR_NUMER", "STATE", "INI_DATE", "END_DATE"});
+                           {"MCH_NO", "EWORD", "CURR_NUMER", "STATE", "INI_DATE", "END_DATE"});
         const QDate current = periodStart(m_options.today);
         const QDate previous = current.addMonths(-2);
         // The range continues after the last electronic number stored in its period, so the next
@@ -869,7 +962,8 @@ private:
             ++m_summary.numberRanges;
         };
         const Period &last = period(periodIndex(previous));
-        add(QStringLiteral("ZZZZ"), previous, QString(last.prefix[Electronic] + QStringLiteral("01")), last.next[Electronic]);
+        add(QStringLiteral("ZZZZ"), previous,
+            QString(last.prefix[Electronic] + QStringLiteral("01")), last.next[Electronic]);
         const Period &now = period(periodIndex(current));
         add(QStringLiteral("ZZZZ"), current, now.prefix[Electronic], now.next[Electronic]);
         // A cash register's own range for the same period, which the register must not use.

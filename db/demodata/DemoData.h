@@ -10,15 +10,15 @@ namespace DemoData {
 
 struct Options
 {
-    int invoices = 2000;       // OUTVOICE_MASTER rows
-    int customers = 300;       // CUSTOMER rows
-    int suppliers = 100;       // PROVIDER rows; about one in ten shares its code with a customer
-    int items = 60;            // INVOICE_ITEM rows; NTAX_ITEM gets about half as many again
-    int salesDocuments = 600;  // sales and returns without an invoice number, ready to be linked
+    int invoices = 2000;      // OUTVOICE_MASTER rows
+    int customers = 300;      // CUSTOMER rows
+    int suppliers = 100;      // PROVIDER rows; about one in ten shares its code with a customer
+    int items = 60;           // INVOICE_ITEM rows; NTAX_ITEM gets about half as many again
+    int salesDocuments = 600; // sales and returns without an invoice number, ready to be linked
     // Only the most recent invoices get item lines and linked documents (the ones linked come on
     // top of salesDocuments), so that a register of a million headers stays quick to build.
     int detailedInvoices = 20000;
-    int commitEvery = 20000;   // rows per transaction
+    int commitEvery = 20000; // rows per transaction
     quint32 seed = 20061;
     QDate today = QDate::currentDate(); // invoices cover the three years up to this day
 };

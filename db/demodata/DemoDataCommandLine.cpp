@@ -38,21 +38,29 @@ int runCommandLine(int argc, char **argv)
     const QString program = QStringLiteral("corvane-demodata");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Creates the suite's database with its tables and deterministic demo data.\n"
-        "The password is read from the variable BRISCA_PASSWORD."));
+    parser.setApplicationDescription(
+        QStringLiteral("Creates the suite's database with its tables and deterministic demo data.\n"
+                       "The password is read from the variable BRISCA_PASSWORD."));
     parser.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Database file to create (or host:path)."),
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Database file to create (or host:path)."),
                                       QStringLiteral("path"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name (default SYSDBA)."),
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QStringLiteral("User name (default SYSDBA)."),
                                   QStringLiteral("name"), QStringLiteral("SYSDBA"));
-    const QCommandLineOption invoices(QStringLiteral("invoices"), QStringLiteral("Invoice headers."), QStringLiteral("n"));
-    const QCommandLineOption customers(QStringLiteral("customers"), QStringLiteral("Customers."), QStringLiteral("n"));
-    const QCommandLineOption suppliers(QStringLiteral("suppliers"), QStringLiteral("Suppliers."), QStringLiteral("n"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the generator."), QStringLiteral("n"));
-    const QCommandLineOption today(QStringLiteral("today"), QStringLiteral("The day the data ends (default: today)."),
+    const QCommandLineOption invoices(QStringLiteral("invoices"),
+                                      QStringLiteral("Invoice headers."), QStringLiteral("n"));
+    const QCommandLineOption customers(QStringLiteral("customers"), QStringLiteral("Customers."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption suppliers(QStringLiteral("suppliers"), QStringLiteral("Suppliers."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the generator."),
+                                  QStringLiteral("n"));
+    const QCommandLineOption today(QStringLiteral("today"),
+                                   QStringLiteral("The day the data ends (default: today)."),
                                    QStringLiteral("yyyy-mm-dd"));
-    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replace an existing database file."));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Replace an existing database file."));
     parser.addOptions({database, user, invoices, customers, suppliers, seed, today, force});
 
     QStringList arguments;
@@ -67,7 +75,8 @@ int runCommandLine(int argc, char **argv)
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        err << program << ": unexpected argument " << parser.positionalArguments().first() << Qt::endl;
+        err << program << ": unexpected argument " << parser.positionalArguments().first()
+            << Qt::endl;
         return 1;
     }
     if (!parser.isSet(database) || parser.value(database).isEmpty()) {
@@ -82,8 +91,8 @@ int runCommandLine(int argc, char **argv)
         bool ok = false;
         const int n = parser.value(option).toInt(&ok);
         if (!ok || n < 0) {
-            err << program << ": --" << option.names().first() << " needs a whole number >= 0, not \""
-                << parser.value(option) << "\"" << Qt::endl;
+            err << program << ": --" << option.names().first()
+                << " needs a whole number >= 0, not \"" << parser.value(option) << "\"" << Qt::endl;
             return false;
         }
         target = n;
@@ -96,14 +105,16 @@ int runCommandLine(int argc, char **argv)
         bool ok = false;
         options.seed = parser.value(seed).toUInt(&ok);
         if (!ok) {
-            err << program << ": --seed needs a whole number, not \"" << parser.value(seed) << "\"" << Qt::endl;
+            err << program << ": --seed needs a whole number, not \"" << parser.value(seed) << "\""
+                << Qt::endl;
             return 1;
         }
     }
     if (parser.isSet(today)) {
         options.today = QDate::fromString(parser.value(today), Qt::ISODate);
         if (!options.today.isValid()) {
-            err << program << ": --today needs a date yyyy-mm-dd, not \"" << parser.value(today) << "\"" << Qt::endl;
+            err << program << ": --today needs a date yyyy-mm-dd, not \"" << parser.value(today)
+                << "\"" << Qt::endl;
             return 1;
         }
     }
@@ -115,7 +126,8 @@ int runCommandLine(int argc, char **argv)
     const bool local = !isServerPath(settings.database);
     if (local && QFileInfo::exists(settings.database)) {
         if (!parser.isSet(force)) {
-            err << program << ": " << settings.database << " already exists; use --force to replace it" << Qt::endl;
+            err << program << ": " << settings.database
+                << " already exists; use --force to replace it" << Qt::endl;
             return 1;
         }
         if (!QFile::remove(settings.database)) {
@@ -133,10 +145,11 @@ int runCommandLine(int argc, char **argv)
         Schema::load(connection, Schema::defaultDdlPath());
         const Summary s = fill(connection, options);
         connection.close();
-        out << program << ": " << settings.database << ": " << s.customers << " customers, " << s.suppliers
-            << " suppliers, " << s.items << " items, " << s.taxItems << " tax items, " << s.invoices
-            << " invoices with " << s.itemLines << " lines and " << s.linkedDocuments << " linked documents, "
-            << s.sales << " sales, " << s.salesReturns << " returns, " << s.numberRanges << " number ranges in "
+        out << program << ": " << settings.database << ": " << s.customers << " customers, "
+            << s.suppliers << " suppliers, " << s.items << " items, " << s.taxItems
+            << " tax items, " << s.invoices << " invoices with " << s.itemLines << " lines and "
+            << s.linkedDocuments << " linked documents, " << s.sales << " sales, " << s.salesReturns
+            << " returns, " << s.numberRanges << " number ranges in "
             << QString::number(clock.elapsed() / 1000.0, 'f', 1) << " s" << Qt::endl;
     } catch (const DataError &e) {
         err << program << ": " << e.text() << Qt::endl;

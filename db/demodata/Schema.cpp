@@ -12,8 +12,12 @@ namespace Schema {
 
 void createDatabase(const ConnectionSettings &settings)
 {
-    auto quoted = [](QString text) -> QString { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
-    QString sql = QStringLiteral("CREATE DATABASE %1 USER %2").arg(quoted(settings.database), quoted(settings.userName));
+    auto quoted = [](QString text) -> QString {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) +
+               QLatin1Char('\'');
+    };
+    QString sql = QStringLiteral("CREATE DATABASE %1 USER %2")
+                      .arg(quoted(settings.database), quoted(settings.userName));
     if (!settings.password.isEmpty())
         sql += QStringLiteral(" PASSWORD ") + quoted(settings.password);
     sql += QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET BIG_5");

@@ -74,7 +74,8 @@ QString unstorable(const QString &text)
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype step = text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
         const QString character = text.mid(at, step);
-        if (character.at(0).unicode() >= 0x80 && decode(encode(character)) != character && !found.contains(character))
+        if (character.at(0).unicode() >= 0x80 && decode(encode(character)) != character &&
+            !found.contains(character))
             found += character;
         at += step;
     }

@@ -5,9 +5,9 @@
 #include "data/Statement.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <algorithm>
 #include <type_traits>
-#include <QStringList>
 
 namespace Firebird {
 
@@ -29,8 +29,8 @@ bool holds(const ISC_STATUS *status, std::initializer_list<ISC_STATUS> codes)
 
 bool isConnectionLost(const ISC_STATUS *status)
 {
-    return holds(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown, isc_att_shutdown,
-                          isc_net_server_shutdown});
+    return holds(status, {isc_network_error, isc_net_read_err, isc_net_write_err, isc_shutdown,
+                          isc_att_shutdown, isc_net_server_shutdown});
 }
 
 // What the clerk is told for the engine's errors that a clerk meets, in place of the engine's
@@ -42,10 +42,12 @@ QString clerkText(const ISC_STATUS *status)
                               "請先關閉另一個開著帳冊的程式後再試；要讓多台工作站同時使用帳冊，"
                               "請改由 Firebird 伺服器連線（連線設定 Database 寫成「主機:路徑」）");
     if (holds(status, {isc_transliteration_failed}))
-        return QStringLiteral("文字中有帳冊無法儲存的字元（帳冊只能存放 Big5 字元，例如表情符號與罕用字都不行）。"
-                              "請刪除或改用其他字元後再試");
+        return QStringLiteral(
+            "文字中有帳冊無法儲存的字元（帳冊只能存放 Big5 字元，例如表情符號與罕用字都不行）。"
+            "請刪除或改用其他字元後再試");
     if (isConnectionLost(status))
-        return QStringLiteral("與帳冊（資料庫）的連線中斷了。請確認資料庫伺服器與網路正常後，關閉本視窗再重新開啟");
+        return QStringLiteral(
+            "與帳冊（資料庫）的連線中斷了。請確認資料庫伺服器與網路正常後，關閉本視窗再重新開啟");
     return QString();
 }
 
@@ -96,7 +98,8 @@ isc_tr_handle startTransaction(FbHandles &handles, TransactionKind kind)
         tpb.append(char(isc_tpb_nowait));
     } else {
         tpb.append(char(isc_tpb_write));
-        if (kind == TransactionKind::Settings && handles.settings->isolation == Isolation::Snapshot) {
+        if (kind == TransactionKind::Settings &&
+            handles.settings->isolation == Isolation::Snapshot) {
             tpb.append(char(isc_tpb_concurrency));
         } else {
             tpb.append(char(isc_tpb_read_committed));
@@ -140,10 +143,11 @@ constexpr int LongestDpbText = 255;
 void addDpbText(QByteArray &dpb, char tag, const QByteArray &value, const char *setting)
 {
     if (value.size() > LongestDpbText)
-        throw DataError(QStringLiteral("連線設定 %1 太長：%2 位元組，最多只能 %3 位元組。請改短後再開啟。")
-                            .arg(QLatin1String(setting))
-                            .arg(value.size())
-                            .arg(LongestDpbText));
+        throw DataError(
+            QStringLiteral("連線設定 %1 太長：%2 位元組，最多只能 %3 位元組。請改短後再開啟。")
+                .arg(QLatin1String(setting))
+                .arg(value.size())
+                .arg(LongestDpbText));
     dpb.append(tag);
     dpb.append(char(value.size()));
     dpb.append(value);
@@ -151,7 +155,8 @@ void addDpbText(QByteArray &dpb, char tag, const QByteArray &value, const char *
 
 } // namespace
 
-Connection::Connection(QString name) : m_name(std::move(name)), m_handles(std::make_unique<FbHandles>())
+Connection::Connection(QString name)
+    : m_name(std::move(name)), m_handles(std::make_unique<FbHandles>())
 {
     m_handles->settings = &m_settings;
 }
@@ -271,7 +276,8 @@ void Transaction::commit()
     m_done = true;
 }
 
-static_assert(std::is_same_v<isc_tr_handle, unsigned int>, "ReadSnapshot keeps the handle as it is");
+static_assert(std::is_same_v<isc_tr_handle, unsigned int>,
+              "ReadSnapshot keeps the handle as it is");
 
 ReadSnapshot::ReadSnapshot(Connection &connection) : m_connection(connection)
 {

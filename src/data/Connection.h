@@ -31,7 +31,7 @@ public:
     bool connected() const;
 
     bool inTransaction() const;
-    void startTransaction(); // isolation and lock wait as the settings say
+    void startTransaction();   // isolation and lock wait as the settings say
     void startReadCommitted(); // lock wait as the settings say
     void commit();
     void rollback();
@@ -51,7 +51,11 @@ private:
 class Transaction
 {
 public:
-    enum class Kind { Settings, ReadCommitted };
+    enum class Kind
+    {
+        Settings,
+        ReadCommitted
+    };
     explicit Transaction(Connection &connection, Kind kind = Kind::Settings);
     ~Transaction();
     Transaction(const Transaction &) = delete;

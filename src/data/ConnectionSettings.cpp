@@ -14,7 +14,8 @@ bool readBool(const QSettings &ini, const QString &key, bool fallback)
     const QString text = ini.value(key).toString().trimmed().toLower();
     if (text.isEmpty())
         return fallback;
-    return text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes");
+    return text == QLatin1String("true") || text == QLatin1String("1") ||
+           text == QLatin1String("yes");
 }
 
 } // namespace

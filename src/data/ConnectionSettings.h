@@ -2,7 +2,11 @@
 
 #include <QString>
 
-enum class Isolation { ReadCommitted, Snapshot };
+enum class Isolation
+{
+    ReadCommitted,
+    Snapshot
+};
 
 // The parameters of a named connection, as the suite's connections.ini keeps them:
 //   [Brisca]

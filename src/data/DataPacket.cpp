@@ -271,19 +271,19 @@ private:
 // name of ROW, and a name the reader refuses would make the file unreadable.
 bool isNameStartChar(char32_t c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'
-           || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
-           || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
-           || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
-           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
-           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD)
-           || (c >= 0x10000 && c <= 0xEFFFF);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
 }
 
 bool isNameChar(char32_t c)
 {
-    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
-           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
 bool isXmlName(const QString &name)
@@ -344,8 +344,8 @@ QString formatValue(const FieldDef &def, const QVariant &value, qsizetype row)
     case FieldType::Integer: {
         const qint64 i = value.toLongLong(&ok);
         // QVariant rounds a double; a fraction would be lost without a word.
-        const bool fraction = value.typeId() == QMetaType::Double
-                              && value.toDouble() != std::trunc(value.toDouble());
+        const bool fraction =
+            value.typeId() == QMetaType::Double && value.toDouble() != std::trunc(value.toDouble());
         if (!ok || fraction)
             failValue(def, row, QStringLiteral("it is not an integer."));
         return QString::number(i);
@@ -365,11 +365,13 @@ DataPacket readDataPacket(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
     // The size is tested before reading and the read is bounded as well, for a file that grows
     // meanwhile or a device that reports no size.
     const auto tooLarge = [&path](qint64 size) {
-        return DataError(QStringLiteral("檔案 \"%1\" 太大（%2 位元組，上限 %3 位元組），不是本系統的設定檔，沒有讀取。請換回正確的檔案")
+        return DataError(QStringLiteral("檔案 \"%1\" 太大（%2 位元組，上限 %3 "
+                                        "位元組），不是本系統的設定檔，沒有讀取。請換回正確的檔案")
                              .arg(path)
                              .arg(size)
                              .arg(SavedDataFileLimit));
@@ -379,7 +381,8 @@ DataPacket readDataPacket(const QString &path)
     // A block at a time: one read of the whole limit would allocate 8 MB for every small file.
     QByteArray xml;
     while (xml.size() <= SavedDataFileLimit) {
-        const QByteArray block = file.read(qMin<qint64>(16 * 1024, SavedDataFileLimit + 1 - xml.size()));
+        const QByteArray block =
+            file.read(qMin<qint64>(16 * 1024, SavedDataFileLimit + 1 - xml.size()));
         if (block.isEmpty())
             break;
         xml += block;
@@ -387,7 +390,8 @@ DataPacket readDataPacket(const QString &path)
     if (xml.size() > SavedDataFileLimit)
         throw tooLarge(qMax(file.size(), qint64(xml.size())));
     if (file.error() != QFileDevice::NoError)
-        throw DataError(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
     return parseDataPacket(xml, path);
 }
 
@@ -406,7 +410,8 @@ QByteArray formatDataPacket(const DataPacket &packet)
             throw DataError(QStringLiteral("Text field %1 has no width.").arg(quoted(def.name)));
         for (qsizetype j = 0; j < i; ++j) {
             if (fields.at(j).name.compare(def.name, Qt::CaseInsensitive) == 0)
-                throw DataError(QStringLiteral("Field %1 is declared twice.").arg(quoted(def.name)));
+                throw DataError(
+                    QStringLiteral("Field %1 is declared twice.").arg(quoted(def.name)));
         }
     }
 
@@ -432,7 +437,8 @@ QByteArray formatDataPacket(const DataPacket &packet)
             QString text = formatValue(fields.at(c), value, r);
             if (fields.at(c).type == FieldType::Integer) {
                 const qint64 i = text.toLongLong();
-                if (i < std::numeric_limits<qint32>::min() || i > std::numeric_limits<qint32>::max())
+                if (i < std::numeric_limits<qint32>::min() ||
+                    i > std::numeric_limits<qint32>::max())
                     needsI8[c] = true;
             }
             // An empty text must stay distinguishable from NULL, which is left out.
@@ -501,15 +507,18 @@ void writeDataPacket(const QString &path, const DataPacket &packet)
     // Unbuffered, because Qt 6.4's commit() does not notice a short write while flushing
     // its buffer (a full disk) and would put a truncated file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw DataError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()));
     // A short write only says where the disk stopped; the next write gives the reason.
     // Leaving without commit() discards the temporary file.
     for (qsizetype done = 0; done < xml.size();) {
         const qint64 n = file.write(xml.constData() + done, xml.size() - done);
         if (n <= 0)
-            throw DataError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+            throw DataError(
+                QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
         done += n;
     }
     if (!file.commit())
-        throw DataError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+        throw DataError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
 }

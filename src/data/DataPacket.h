@@ -12,8 +12,8 @@
 // A row attribute that is absent is a NULL value.
 struct DataPacket
 {
-    FieldDefs fields;            // data fields only
-    QList<QVariantList> rows;    // one value per field; QVariant() is NULL
+    FieldDefs fields;         // data fields only
+    QList<QVariantList> rows; // one value per field; QVariant() is NULL
 };
 
 // The suite's saved-data files (the rights, the settings) are a few kilobytes. A file far

@@ -34,7 +34,7 @@ Q_SIGNALS:
     void layoutChanged();           // rows added or removed, opened or closed
     void rowsAppended(int first, int count);
     void rowsInserted(int first, int count); // read into the list before its last row
-    void updateRecord();            // controls store the text they are editing
+    void updateRecord();                     // controls store the text they are editing
 
 private:
     friend class RecordSet;

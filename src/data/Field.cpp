@@ -50,7 +50,8 @@ double Field::asFloat() const
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            throw DataError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
         return d;
     }
     return v.toDouble();
@@ -79,7 +80,8 @@ void Field::requireStorable(const QString &text) const
     // words, far from where it was typed. It is refused here, by name.
     const QString lacking = Big5::unstorable(text);
     if (!lacking.isEmpty())
-        throw DataError(QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：%2。帳冊只能存放 Big5 字元，請刪除或改用其他字元後再試")
+        throw DataError(QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：%2。帳冊只能存放 Big5 "
+                                       "字元，請刪除或改用其他字元後再試")
                             .arg(messageName(), lacking));
 }
 
@@ -88,8 +90,9 @@ double Field::requireFinite(double value, const QString &shown) const
     // NaN and the infinities read as numbers, but the books would keep them as no amount at
     // all, and every figure computed from them follows suit. Refused here, for every double.
     if (!std::isfinite(value))
-        throw DataError(QStringLiteral("「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字")
-                            .arg(displayName(), shown.isEmpty() ? floatToText(value) : shown));
+        throw DataError(
+            QStringLiteral("「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字")
+                .arg(displayName(), shown.isEmpty() ? floatToText(value) : shown));
     return value;
 }
 
@@ -97,7 +100,8 @@ QVariant Field::convert(const QVariant &value) const
 {
     if (value.isNull())
         return {};
-    const bool textual = value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
+    const bool textual =
+        value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray;
     switch (m_def.type) {
     case FieldType::Text: {
         const bool real = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
@@ -116,13 +120,15 @@ QVariant Field::convert(const QVariant &value) const
             bool ok = false;
             const double d = text.toDouble(&ok);
             if (!ok)
-                throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+                throw DataError(
+                    QStringLiteral("'%1' is not a valid floating point value").arg(text));
             return requireFinite(d, text);
         }
         bool ok = false;
         const double d = value.toDouble(&ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+            throw DataError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
         return requireFinite(d);
     }
     case FieldType::Integer: {
@@ -143,7 +149,8 @@ QVariant Field::convert(const QVariant &value) const
         bool ok = false;
         const qint64 n = value.toLongLong(&ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+            throw DataError(
+                QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
         return n;
     }
     }

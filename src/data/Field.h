@@ -20,9 +20,15 @@ public:
     int size() const { return m_def.size; }
     int index() const { return m_index; }
     // The caption of the field: its display label, or its name where it has none.
-    QString displayName() const { return m_def.displayLabel.isEmpty() ? m_def.name : m_def.displayLabel; }
+    QString displayName() const
+    {
+        return m_def.displayLabel.isEmpty() ? m_def.name : m_def.displayLabel;
+    }
     // The field as the clerk's messages about its text name it.
-    QString messageName() const { return m_def.messageLabel.isEmpty() ? displayName() : m_def.messageLabel; }
+    QString messageName() const
+    {
+        return m_def.messageLabel.isEmpty() ? displayName() : m_def.messageLabel;
+    }
     bool readOnly() const { return m_def.readOnly; }
     RecordSet &dataSet() const { return m_owner; }
 

@@ -3,11 +3,22 @@
 #include <QList>
 #include <QString>
 
-enum class FieldType { Text, Double, Integer, Memo };
+enum class FieldType
+{
+    Text,
+    Double,
+    Integer,
+    Memo
+};
 
 // Data fields hold stored values; calculated fields are filled by OnCalcFields;
 // aggregates are kept over all rows by their expression, for example "SUM(ITEM_AMT)".
-enum class FieldKind { Data, Calculated, Aggregate };
+enum class FieldKind
+{
+    Data,
+    Calculated,
+    Aggregate
+};
 
 // How one field of a record set is declared.
 struct FieldDef
@@ -43,13 +54,41 @@ struct FieldDef
         d.displayLabel = label;
         return d;
     }
-    FieldDef &withRequired(bool on = true) { required = on; return *this; }
-    FieldDef &withReadOnly(bool on = true) { readOnly = on; return *this; }
-    FieldDef &withMask(const QString &mask) { editMask = mask; return *this; }
-    FieldDef &withMessageLabel(const QString &label) { messageLabel = label; return *this; }
-    FieldDef &withDisplayWidth(int width) { displayWidth = width; return *this; }
-    FieldDef &withKind(FieldKind k) { kind = k; return *this; }
-    FieldDef &withExpression(const QString &e) { expression = e; return *this; }
+    FieldDef &withRequired(bool on = true)
+    {
+        required = on;
+        return *this;
+    }
+    FieldDef &withReadOnly(bool on = true)
+    {
+        readOnly = on;
+        return *this;
+    }
+    FieldDef &withMask(const QString &mask)
+    {
+        editMask = mask;
+        return *this;
+    }
+    FieldDef &withMessageLabel(const QString &label)
+    {
+        messageLabel = label;
+        return *this;
+    }
+    FieldDef &withDisplayWidth(int width)
+    {
+        displayWidth = width;
+        return *this;
+    }
+    FieldDef &withKind(FieldKind k)
+    {
+        kind = k;
+        return *this;
+    }
+    FieldDef &withExpression(const QString &e)
+    {
+        expression = e;
+        return *this;
+    }
 };
 
 using FieldDefs = QList<FieldDef>;

@@ -16,8 +16,8 @@ struct FbHandles
     isc_db_handle db = 0;
     isc_tr_handle explicitTransaction = 0;
     ConnectionSettings *settings = nullptr;
-    short charsetId = 4; // of the connection's character set; UTF8 by default
-    std::vector<Statement *> live; // statements on this connection
+    short charsetId = 4;                    // of the connection's character set; UTF8 by default
+    std::vector<Statement *> live;          // statements on this connection
     std::vector<isc_tr_handle *> snapshots; // of the ReadSnapshots on this connection
 };
 
@@ -31,7 +31,12 @@ std::exception_ptr errorOf(const ISC_STATUS *status);
 
 // Settings: isolation and lock wait as the connection settings say; ReadCommitted: the same
 // with read-committed isolation whatever the settings say.
-enum class TransactionKind { Settings, ReadCommitted, SnapshotReadOnly };
+enum class TransactionKind
+{
+    Settings,
+    ReadCommitted,
+    SnapshotReadOnly
+};
 isc_tr_handle startTransaction(FbHandles &handles, TransactionKind kind);
 void commit(isc_tr_handle &transaction);
 void rollback(isc_tr_handle &transaction) noexcept;

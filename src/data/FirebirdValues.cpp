@@ -10,8 +10,7 @@ namespace Firebird {
 
 namespace {
 
-template <typename T>
-T stored(const XSQLVAR &v)
+template <typename T> T stored(const XSQLVAR &v)
 {
     T value;
     std::memcpy(&value, v.sqldata, sizeof value);
@@ -22,7 +21,8 @@ T stored(const XSQLVAR &v)
 
 QString decodeText(const char *data, size_t size, bool utf8)
 {
-    return utf8 ? QString::fromUtf8(data, qsizetype(size)) : Big5::decode(QByteArray(data, qsizetype(size)));
+    return utf8 ? QString::fromUtf8(data, qsizetype(size))
+                : Big5::decode(QByteArray(data, qsizetype(size)));
 }
 
 QByteArray encodeText(const QString &text, bool utf8)
@@ -177,19 +177,26 @@ QVariant Column::toVariant() const
     case ColumnType::Boolean:
         return bool(*m_var.sqldata);
     case ColumnType::Date: {
-        struct tm t {};
+        struct tm t
+        {
+        };
         isc_decode_sql_date(reinterpret_cast<const ISC_DATE *>(m_var.sqldata), &t);
         return QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     }
     case ColumnType::Time: {
-        struct tm t {};
+        struct tm t
+        {
+        };
         isc_decode_sql_time(reinterpret_cast<const ISC_TIME *>(m_var.sqldata), &t);
         return QTime(t.tm_hour, t.tm_min, t.tm_sec);
     }
     case ColumnType::DateTime: {
-        struct tm t {};
+        struct tm t
+        {
+        };
         isc_decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP *>(m_var.sqldata), &t);
-        return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), QTime(t.tm_hour, t.tm_min, t.tm_sec));
+        return QDateTime(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday),
+                         QTime(t.tm_hour, t.tm_min, t.tm_sec));
     }
     case ColumnType::Memo:
     case ColumnType::Binary: {

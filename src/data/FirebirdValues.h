@@ -9,8 +9,8 @@
 #include <QVariant>
 #include <optional>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace Firebird {
 
@@ -80,7 +80,9 @@ class Column
 {
 public:
     Column(const XSQLVAR &var, bool utf8, isc_db_handle &db, isc_tr_handle *transaction)
-        : m_var(var), m_utf8(utf8), m_db(db), m_transaction(transaction) {}
+        : m_var(var), m_utf8(utf8), m_db(db), m_transaction(transaction)
+    {
+    }
 
     ColumnType type() const;
     std::string_view rawText() const; // Text columns, without the blanks of fixed-width text

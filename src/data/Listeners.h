@@ -11,8 +11,7 @@
 // A listener removed during a call (by itself or by another) is not called from then on; it is
 // kept, marked removed, until the outermost call ends, so that neither the walk nor a listener
 // still running loses its ground. One added during a call runs from the next call on.
-template <typename... Args>
-class Listeners
+template <typename... Args> class Listeners
 {
 public:
     using Listener = std::function<void(Args...)>;
@@ -98,8 +97,7 @@ private:
 };
 
 // A listener for as long as this object lives, however the scope ends.
-template <typename... Args>
-class ScopedListener
+template <typename... Args> class ScopedListener
 {
 public:
     ScopedListener(Listeners<Args...> &list, typename Listeners<Args...>::Listener listener)

@@ -28,7 +28,8 @@ QString tableOf(const QString &sql)
 } // namespace
 
 Provider::Provider(Connection &connection, QString commandText, bool allowCommandText)
-    : m_connection(connection), m_commandText(std::move(commandText)), m_allowCommandText(allowCommandText)
+    : m_connection(connection), m_commandText(std::move(commandText)),
+      m_allowCommandText(allowCommandText)
 {
 }
 
@@ -41,7 +42,8 @@ void Provider::setUpdateTable(const QString &table, const QStringList &keyFields
 void Provider::applyChange(ChangeKind kind, const FieldDefs &fields, const QVariantList &original,
                            const QVariantList &current)
 {
-    const QString table = checkedName(m_updateTable.isEmpty() ? tableOf(m_commandText) : m_updateTable);
+    const QString table =
+        checkedName(m_updateTable.isEmpty() ? tableOf(m_commandText) : m_updateTable);
     QList<QPair<QString, QVariant>> params;
     QStringList where;
     for (int i = 0; i < int(fields.size()); ++i) {
@@ -69,12 +71,14 @@ void Provider::applyChange(ChangeKind kind, const FieldDefs &fields, const QVari
         }
     }
     const QString comma = QStringLiteral(", ");
-    const QString sql =
-        kind == ChangeKind::Insert
-            ? QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(comma), values.join(comma))
-        : kind == ChangeKind::Modify
-            ? QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(comma), where.join(QStringLiteral(" and ")))
-            : QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and ")));
+    const QString sql = kind == ChangeKind::Insert
+                            ? QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(table, columns.join(comma), values.join(comma))
+                        : kind == ChangeKind::Modify
+                            ? QStringLiteral("update %1 set %2 where %3")
+                                  .arg(table, sets.join(comma), where.join(QStringLiteral(" and ")))
+                            : QStringLiteral("delete from %1 where %2")
+                                  .arg(table, where.join(QStringLiteral(" and ")));
 
     Statement statement(m_connection);
     statement.setSql(sql);

@@ -12,7 +12,12 @@ class Connection;
 class Provider
 {
 public:
-    enum class ChangeKind { Insert, Modify, Delete };
+    enum class ChangeKind
+    {
+        Insert,
+        Modify,
+        Delete
+    };
 
     Provider(Connection &connection, QString commandText, bool allowCommandText);
 

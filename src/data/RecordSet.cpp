@@ -15,7 +15,9 @@ using RecordSetDetail::isTextual;
 // The record set's structure, its life, moves and edits, its change log and the notices to
 // bound controls. Fetching, locating, values and the saved-data file have files of their own.
 
-RecordSet::RecordSet(QString name) : m_name(std::move(name)), m_d(std::make_unique<Private>(*this)) {}
+RecordSet::RecordSet(QString name) : m_name(std::move(name)), m_d(std::make_unique<Private>(*this))
+{
+}
 
 RecordSet::~RecordSet()
 {
@@ -99,7 +101,8 @@ void RecordSet::setProvider(Provider *provider)
 void RecordSet::setCommandText(const QString &sql)
 {
     if (m_provider && !m_provider->allowCommandText())
-        throw DataError(QStringLiteral("%1: the provider does not allow a command text").arg(m_name));
+        throw DataError(
+            QStringLiteral("%1: the provider does not allow a command text").arg(m_name));
     m_commandText = sql;
     m_ownCommand = true;
     m_params.clear();
@@ -294,7 +297,9 @@ int RecordSet::moveBy(int distance)
         // The rows of a gap come before those of the stretch after it.
         Stretches &stretches = m_d->stretches;
         const size_t stretch = stretches.stretchOf(m_current);
-        while (target >= (fetchComplete() ? qint64(m_d->rows.size()) : stretches.stretchEnd(stretch)) && stretches.gapAfter(stretch))
+        while (target >=
+                   (fetchComplete() ? qint64(m_d->rows.size()) : stretches.stretchEnd(stretch)) &&
+               stretches.gapAfter(stretch))
             stretches.extendAhead(stretch, m_packetRecords);
         if (target >= qint64(m_d->rows.size())) {
             throwFetchError();
@@ -303,8 +308,10 @@ int RecordSet::moveBy(int distance)
         }
     } else {
         Stretches &stretches = m_d->stretches;
-        while (!fetchComplete() && stretches.stretchOf(m_current) > 0 && target < stretches.stretchBegin(stretches.stretchOf(m_current)))
-            target += stretches.fillBefore(stretches.stretchOf(m_current)); // what it reads comes before the current row
+        while (!fetchComplete() && stretches.stretchOf(m_current) > 0 &&
+               target < stretches.stretchBegin(stretches.stretchOf(m_current)))
+            target += stretches.fillBefore(
+                stretches.stretchOf(m_current)); // what it reads comes before the current row
         if (target < 0) {
             target = 0;
             m_bof = true;
@@ -457,7 +464,8 @@ void RecordSet::setFieldValue(Field &field, const QVariant &value)
             field.OnChange(field);
     } catch (...) {
         // A handler that posted or cancelled has settled the row itself.
-        if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) && m_buffer.size() == before.size()) {
+        if ((m_state == DataSetState::Edit || m_state == DataSetState::Insert) &&
+            m_buffer.size() == before.size()) {
             m_buffer[slot] = before[slot];
             m_modified = wasModified || m_buffer != before;
         }
@@ -567,7 +575,8 @@ void RecordSet::deleteRecord()
     m_modified = false;
     m_state = DataSetState::Browse;
     const RowStore::Row row = m_d->rows[size_t(m_current)];
-    auto logged = std::find_if(m_changes.begin(), m_changes.end(), [row](const Change &c) { return c.current == row; });
+    auto logged = std::find_if(m_changes.begin(), m_changes.end(),
+                               [row](const Change &c) { return c.current == row; });
     if (logged == m_changes.end())
         m_changes.push_back({Change::Deleted, row, nullptr});
     else if (logged->kind == Change::Inserted)
@@ -579,7 +588,8 @@ void RecordSet::deleteRecord()
     stretches.noteRowRemoved(m_current);
     // The row after it may be the first of a gap.
     const size_t stretch = stretches.stretchOf(m_current);
-    if (!fetchComplete() && m_current >= stretches.stretchEnd(stretch) && stretches.gapAfter(stretch)) {
+    if (!fetchComplete() && m_current >= stretches.stretchEnd(stretch) &&
+        stretches.gapAfter(stretch)) {
         const int next = m_current;
         stretches.extendAhead(stretch, m_packetRecords);
         m_current = next; // what was read, or the stretch it joined, begins there

@@ -16,7 +16,13 @@ class Provider;
 class QTimer;
 struct SoughtRow;
 
-enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class DataSetState
+{
+    Inactive,
+    Browse,
+    Edit,
+    Insert
+};
 
 // A client record set: typed rows in memory, a current row, the edit buffer of the row being
 // changed and a log of the changes not yet applied. Fed by a provider (in packets: the first
@@ -42,7 +48,7 @@ public:
     Field &field(int index) const;
     Field &fieldByName(const QString &name) const; // "Field '%s' not found"
     Field *findField(const QString &name) const;   // case-insensitive
-    void createDataSet(); // empty, in memory, from the field definitions
+    void createDataSet();                          // empty, in memory, from the field definitions
 
     // --- source
     void setProvider(Provider *provider);
@@ -151,7 +157,8 @@ private:
     void openCursor();
     void endCursor();
     void scheduleIdleFetch();
-    bool fetchMore(int rows, const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    bool fetchMore(int rows,
+                   const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     void throwFetchError();
     void ensureRow(int index);
     void moveTo(int index);
@@ -173,7 +180,7 @@ private:
     FieldDefs m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<int> m_dataFields; // field index of each stored slot
-    std::unique_ptr<Private> m_d;   // the rows, their store and the stretches they were read in
+    std::unique_ptr<Private> m_d;  // the rows, their store and the stretches they were read in
 
     Provider *m_provider = nullptr;
     QString m_commandText;
@@ -196,7 +203,7 @@ private:
 
     std::vector<Change> m_changes;
     mutable std::unique_ptr<LocateIndex> m_locateIndex;
-    mutable int m_calcRow = -1; // the row OnCalcFields is calculating
+    mutable int m_calcRow = -1;            // the row OnCalcFields is calculating
     mutable bool m_calcFromBuffer = false; // ... and whether its values are the edit buffer
     mutable std::vector<QVariant> m_calcValues;
     mutable std::vector<QVariant> m_aggregates;

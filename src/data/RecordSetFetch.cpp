@@ -28,7 +28,8 @@ void RecordSet::openCursor()
     // transaction of the connection's own, whose changes a snapshot would not see.
     connection.open();
     std::unique_ptr<ReadSnapshot> snapshot;
-    if (m_provider->seekableList() && !m_ownCommand && m_params.isEmpty() && !connection.inTransaction())
+    if (m_provider->seekableList() && !m_ownCommand && m_params.isEmpty() &&
+        !connection.inTransaction())
         snapshot = std::make_unique<ReadSnapshot>(connection);
     auto cursor = std::make_unique<Statement>(connection);
     cursor->setSql(commandText());
@@ -210,7 +211,8 @@ void RecordSet::scheduleIdleFetch()
             } catch (const DataError &e) {
                 // The rows read so far stay; the next operation that needs every row says why
                 // the rest is missing.
-                qCWarning(lcData) << "Reading the rest of the rows in the background failed:" << e.text();
+                qCWarning(lcData) << "Reading the rest of the rows in the background failed:"
+                                  << e.text();
                 m_fetchError = e.text();
             }
             if (fetchComplete())

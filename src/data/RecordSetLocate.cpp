@@ -61,7 +61,8 @@ SoughtRow RecordSet::soughtRow(const QString &keyFields, const QVariantList &val
 {
     const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || names.size() != values.size())
-        throw DataError(QStringLiteral("Locate: %1 fields and %2 values").arg(names.size()).arg(values.size()));
+        throw DataError(
+            QStringLiteral("Locate: %1 fields and %2 values").arg(names.size()).arg(values.size()));
     SoughtRow sought;
     for (int i = 0; i < names.size(); ++i) {
         Field &f = fieldByName(names.at(i).trimmed());
@@ -72,11 +73,13 @@ SoughtRow RecordSet::soughtRow(const QString &keyFields, const QVariantList &val
         QVariant v = values.at(i);
         if (!v.isNull()) {
             if (isTextual(f.dataType()))
-                v = Field::textOf(v, v.typeId() == QMetaType::Double ? FieldType::Double : FieldType::Text);
+                v = Field::textOf(v, v.typeId() == QMetaType::Double ? FieldType::Double
+                                                                     : FieldType::Text);
             else
                 v = f.convert(v).toDouble();
         }
-        sought.texts.push_back(!v.isNull() && isTextual(f.dataType()) ? v.toString().toUtf8() : QByteArray());
+        sought.texts.push_back(!v.isNull() && isTextual(f.dataType()) ? v.toString().toUtf8()
+                                                                      : QByteArray());
         sought.values.push_back(v);
     }
     return sought;
@@ -103,7 +106,9 @@ int RecordSet::findLoaded(const SoughtRow &sought)
         if (sought.values[i].isNull())
             soughtHash = combine(soughtHash, 1);
         else if (isTextual(m_d->store.type(slots[i])))
-            soughtHash = combine(soughtHash, hashText({sought.texts[i].constData(), size_t(sought.texts[i].size())}));
+            soughtHash =
+                combine(soughtHash,
+                        hashText({sought.texts[i].constData(), size_t(sought.texts[i].size())}));
         else
             soughtHash = combine(soughtHash, hashNumber(sought.values[i].toDouble()));
     }

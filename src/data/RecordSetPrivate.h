@@ -13,7 +13,12 @@
 
 struct RecordSet::Change
 {
-    enum Kind { Inserted, Modified, Deleted } kind;
+    enum Kind
+    {
+        Inserted,
+        Modified,
+        Deleted
+    } kind;
     RowStore::Row original; // as loaded; null for an inserted row
     RowStore::Row current;  // as it stands; null for a deleted row
 };

@@ -43,7 +43,8 @@ std::vector<std::vector<QVariant>> RecordSet::packetRows(const DataPacket &packe
     for (int fieldIndex : m_dataFields) {
         int column = -1;
         for (int c = 0; c < int(packet.fields.size()); ++c)
-            if (packet.fields.at(c).name.compare(m_defs.at(fieldIndex).name, Qt::CaseInsensitive) == 0)
+            if (packet.fields.at(c).name.compare(m_defs.at(fieldIndex).name, Qt::CaseInsensitive) ==
+                0)
                 column = c;
         if (column < 0)
             throwDataError(DataErrors::FieldNotFound, m_defs.at(fieldIndex).name);

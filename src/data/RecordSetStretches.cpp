@@ -16,7 +16,8 @@ namespace {
 
 bool isAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
 }
 
 std::string_view withoutTrailingBlanks(std::string_view text)
@@ -53,7 +54,10 @@ QStringList seekConditions(const QStringList &fields, bool before)
         const QString &field = fields.at(last);
         const QString bound = QStringLiteral(":K%1").arg(last);
         if (!before)
-            terms << field + (last == fields.size() - 1 ? QStringLiteral(" >= ") : QStringLiteral(" > ")) + bound;
+            terms << field +
+                         (last == fields.size() - 1 ? QStringLiteral(" >= ")
+                                                    : QStringLiteral(" > ")) +
+                         bound;
         else if (last == 0)
             terms << field + QStringLiteral(" < ") + bound;
         else
@@ -74,7 +78,8 @@ bool SoughtRow::matches(const RowStore &store, RowStore::Row row) const
         if (values[i].isNull())
             continue;
         if (isTextual(store.type(s))) {
-            if (store.text(row, s) != std::string_view(texts[i].constData(), size_t(texts[i].size())))
+            if (store.text(row, s) !=
+                std::string_view(texts[i].constData(), size_t(texts[i].size())))
                 return false;
         } else if (store.number(row, s) != values[i].toDouble()) {
             return false;
@@ -90,8 +95,8 @@ Stretches::Stretches(Owner &owner, const RowStore &store, std::vector<RowStore::
 
 Stretches::~Stretches() = default;
 
-void Stretches::start(std::unique_ptr<Statement> cursor, const Provider *provider, std::unique_ptr<ReadSnapshot> snapshot,
-                      std::vector<int> orderSlots)
+void Stretches::start(std::unique_ptr<Statement> cursor, const Provider *provider,
+                      std::unique_ptr<ReadSnapshot> snapshot, std::vector<int> orderSlots)
 {
     clear();
     m_provider = provider;
@@ -161,7 +166,8 @@ int Stretches::compareOrder(RowStore::Row a, RowStore::Row b) const
     return 0;
 }
 
-std::unique_ptr<Statement> Stretches::openOrdered(const QString &condition, bool descending, const QVariantList &bounds)
+std::unique_ptr<Statement> Stretches::openOrdered(const QString &condition, bool descending,
+                                                  const QVariantList &bounds)
 {
     const Provider::SeekableList &list = *m_provider->seekableList();
     QStringList order;
@@ -186,7 +192,8 @@ std::unique_ptr<Statement> Stretches::openOrdered(const QString &condition, bool
     try {
         return open(true);
     } catch (const DataError &error) {
-        qCWarning(lcData) << "The stretch's plan was refused; the server chooses one:" << error.text();
+        qCWarning(lcData) << "The stretch's plan was refused; the server chooses one:"
+                          << error.text();
         m_planRefused = true; // books without the plan's index: the server chooses
         return open(false);
     }
@@ -196,7 +203,8 @@ RowStore::Row Stretches::readFrom(Reader &reader)
 {
     while (!reader.done()) {
         if (!reader.statement)
-            reader.statement = openOrdered(reader.conditions.takeFirst(), reader.descending, reader.bounds);
+            reader.statement =
+                openOrdered(reader.conditions.takeFirst(), reader.descending, reader.bounds);
         if (const RowStore::Row row = m_owner.readRow(*reader.statement))
             return row;
         reader.statement.reset();
@@ -212,7 +220,8 @@ int Stretches::extendAhead(size_t stretch, int limit, const QDeadlineTimer &dead
     bool joins = false;
     {
         Stretch &s = m_stretches[stretch];
-        const Stretch *next = stretch + 1 < m_stretches.size() ? &m_stretches[stretch + 1] : nullptr;
+        const Stretch *next =
+            stretch + 1 < m_stretches.size() ? &m_stretches[stretch + 1] : nullptr;
         while (s.aheadOpen()) {
             const bool full = int(rows.size()) >= limit || (!rows.empty() && deadline.hasExpired());
             if (full && !seeking())
@@ -370,16 +379,19 @@ void Stretches::readLast()
 int Stretches::seekPlace(RowStore::Row row)
 {
     size_t stretch = m_stretches.size() - 1;
-    while (stretch > 0 && !(m_stretches[stretch].firstRead && compareOrder(row, m_stretches[stretch].firstRead) >= 0))
+    while (stretch > 0 && !(m_stretches[stretch].firstRead &&
+                            compareOrder(row, m_stretches[stretch].firstRead) >= 0))
         --stretch;
     const Stretch &s = m_stretches[stretch];
     const bool inGap = gapAfter(stretch) && !(s.lastRead && compareOrder(row, s.lastRead) <= 0);
     if (!inGap) {
         const auto begin = m_rows.begin() + stretchBegin(stretch);
         const auto end = m_rows.begin() + s.end;
-        return int(std::lower_bound(begin, end, row, [this](RowStore::Row a, RowStore::Row b) {
-                       return compareOrder(a, b) < 0;
-                   }) - m_rows.begin());
+        return int(std::lower_bound(begin, end, row,
+                                    [this](RowStore::Row a, RowStore::Row b) {
+                                        return compareOrder(a, b) < 0;
+                                    }) -
+                   m_rows.begin());
     }
     QVariantList bounds;
     for (int slot : m_orderSlots) {

@@ -81,8 +81,8 @@ public:
     // Reading from the list's cursor into the first stretch; a seekable list of the given
     // provider comes with the snapshot the cursor reads in and the stored slots of its order
     // fields. Reads the first packet.
-    void start(std::unique_ptr<Statement> cursor, const Provider *provider, std::unique_ptr<ReadSnapshot> snapshot,
-               std::vector<int> orderSlots);
+    void start(std::unique_ptr<Statement> cursor, const Provider *provider,
+               std::unique_ptr<ReadSnapshot> snapshot, std::vector<int> orderSlots);
     void clear(); // closing the statements ends their snapshot transactions
 
     bool complete() const { return m_stretches.empty(); }
@@ -96,7 +96,8 @@ public:
     bool gapAfter(size_t stretch) const;
 
     // Reading into the gap after a stretch, or before it; each returns the rows placed.
-    int extendAhead(size_t stretch, int limit, const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    int extendAhead(size_t stretch, int limit,
+                    const QDeadlineTimer &deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     int fillBefore(size_t stretch); // all of them before the stretch's first row
     void readLast();                // the list's last row read, when it is not yet
 
@@ -145,7 +146,8 @@ private:
     void endWhenWhole();
     void placeRows(int at, const std::vector<RowStore::Row> &rows, size_t owner);
     int compareOrder(RowStore::Row a, RowStore::Row b) const;
-    std::unique_ptr<Statement> openOrdered(const QString &condition, bool descending, const QVariantList &bounds);
+    std::unique_ptr<Statement> openOrdered(const QString &condition, bool descending,
+                                           const QVariantList &bounds);
     RowStore::Row readFrom(Reader &reader); // null after the last row of its last part
     int seekPlace(RowStore::Row row);
 

@@ -71,24 +71,28 @@ QVariant RecordSet::aggregateValue(const Field &field) const
         return {};
     if (!m_aggregatesValid) {
         const_cast<RecordSet *>(this)->fetchAll();
-        static const QRegularExpression pattern(QStringLiteral("^\\s*(SUM|MIN|MAX|AVG|COUNT)\\s*\\(\\s*(\\w+)\\s*\\)\\s*$"),
-                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression pattern(
+            QStringLiteral("^\\s*(SUM|MIN|MAX|AVG|COUNT)\\s*\\(\\s*(\\w+)\\s*\\)\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
         for (const auto &f : m_fields) {
             if (f->kind() != FieldKind::Aggregate)
                 continue;
             const auto match = pattern.match(f->def().expression);
             if (!match.hasMatch())
-                throw DataError(QStringLiteral("Invalid aggregate expression: %1").arg(f->def().expression));
+                throw DataError(
+                    QStringLiteral("Invalid aggregate expression: %1").arg(f->def().expression));
             const QString function = match.captured(1).toUpper();
             const Field &source = fieldByName(match.captured(2));
             if (source.m_dataSlot < 0)
-                throw DataError(QStringLiteral("Invalid aggregate expression: %1").arg(f->def().expression));
+                throw DataError(
+                    QStringLiteral("Invalid aggregate expression: %1").arg(f->def().expression));
             double sum = 0, min = 0, max = 0;
             qint64 count = 0;
             for (RowStore::Row row : m_d->rows) {
                 if (m_d->store.isNull(row, source.m_dataSlot))
                     continue;
-                const double v = isTextual(source.dataType()) ? 0 : m_d->store.number(row, source.m_dataSlot);
+                const double v =
+                    isTextual(source.dataType()) ? 0 : m_d->store.number(row, source.m_dataSlot);
                 min = count ? std::min(min, v) : v;
                 max = count ? std::max(max, v) : v;
                 sum += v;

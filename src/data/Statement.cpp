@@ -200,7 +200,8 @@ void Statement::bindParameters()
             const QByteArray bytes = value->typeId() == QMetaType::QByteArray
                                          ? value->toByteArray()
                                          : Firebird::encodeText(value->toString(), utf8);
-            Firebird::Blob blob = Firebird::Blob::create(h.db, s.transaction(h), s.blobIds[size_t(i)]);
+            Firebird::Blob blob =
+                Firebird::Blob::create(h.db, s.transaction(h), s.blobIds[size_t(i)]);
             blob.write(bytes);
             blob.close();
             v.sqltype = SQL_BLOB | 1;
@@ -245,7 +246,8 @@ void Statement::open(OwnTransaction own)
     StatementState &s = *m_state;
     m_connection.open();
     if (!h.explicitTransaction && own == OwnTransaction::Snapshot)
-        s.ownTransaction = Firebird::startTransaction(h, Firebird::TransactionKind::SnapshotReadOnly);
+        s.ownTransaction =
+            Firebird::startTransaction(h, Firebird::TransactionKind::SnapshotReadOnly);
     startCursor();
 }
 

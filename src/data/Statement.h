@@ -12,7 +12,18 @@ namespace Firebird {
 class Column;
 }
 
-enum class ColumnType { Text, Double, Integer, Memo, Date, Time, DateTime, Binary, Boolean };
+enum class ColumnType
+{
+    Text,
+    Double,
+    Integer,
+    Memo,
+    Date,
+    Time,
+    DateTime,
+    Binary,
+    Boolean
+};
 
 // SQL lines with named parameters (":NAME") on a connection. A statement that returns rows
 // is opened and read with next(); any other is executed. Every value reaches the server as a
@@ -22,7 +33,11 @@ class Statement
 public:
     // The transaction a statement runs in while its connection has no explicit one: its own,
     // committed when it ends, or a read-only snapshot kept until the last row is read.
-    enum class OwnTransaction { Settings, Snapshot };
+    enum class OwnTransaction
+    {
+        Settings,
+        Snapshot
+    };
 
     explicit Statement(Connection &connection);
     ~Statement();

@@ -36,7 +36,8 @@ bool LostDisplay::isBrokenDisplayMessage(const QString &message)
     return message.startsWith(QLatin1String("The X11 connection broke"));
 }
 
-void LostDisplay::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void LostDisplay::handleMessage(QtMsgType type, const QMessageLogContext &context,
+                                const QString &message)
 {
     LostDisplay *self = current.load();
     // The message goes on to the handler that was there before the first of these objects.
@@ -47,7 +48,8 @@ void LostDisplay::handleMessage(QtMsgType type, const QMessageLogContext &contex
             break;
         }
     }
-    if (!self || type != QtWarningMsg || !isBrokenDisplayMessage(message) || QThread::currentThread() != self->m_thread)
+    if (!self || type != QtWarningMsg || !isBrokenDisplayMessage(message) ||
+        QThread::currentThread() != self->m_thread)
         return;
     if (ending.exchange(true))
         return;

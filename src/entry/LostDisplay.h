@@ -34,7 +34,8 @@ public:
     static bool isBrokenDisplayMessage(const QString &message);
 
 private:
-    static void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    static void handleMessage(QtMsgType type, const QMessageLogContext &context,
+                              const QString &message);
 
     std::function<void()> m_letGo;
     QThread *m_thread = nullptr;

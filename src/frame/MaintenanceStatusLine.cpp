@@ -36,5 +36,7 @@ void MaintenanceWindow::setStatusExtra(const QString &text)
 
 void MaintenanceWindow::showStatus()
 {
-    m_statusLine->setText(m_statusExtra.isEmpty() ? m_stateText : m_stateText + QStringLiteral("    ") + m_statusExtra);
+    m_statusLine->setText(m_statusExtra.isEmpty()
+                              ? m_stateText
+                              : m_stateText + QStringLiteral("    ") + m_statusExtra);
 }

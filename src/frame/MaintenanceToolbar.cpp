@@ -52,15 +52,19 @@ void MaintenanceWindow::buildToolbar()
     connect(m_closeButton, &QToolButton::clicked, this, &MaintenanceWindow::reject);
 
     addShortcut(QStringLiteral("ActionNew"), QStringLiteral("新增F5"), Qt::Key_F5, m_newButton);
-    addShortcut(QStringLiteral("ActionDelete"), QStringLiteral("刪除F6"), Qt::Key_F6, m_deleteButton);
+    addShortcut(QStringLiteral("ActionDelete"), QStringLiteral("刪除F6"), Qt::Key_F6,
+                m_deleteButton);
     addShortcut(QStringLiteral("ActionEdit"), QStringLiteral("修改F7"), Qt::Key_F7, m_editButton);
     addShortcut(QStringLiteral("ActionPost"), QStringLiteral("儲存F8"), Qt::Key_F8, m_saveButton);
-    addShortcut(QStringLiteral("ActionCancel"), QStringLiteral("還原F9"), Qt::Key_F9, m_cancelButton);
-    addShortcut(QStringLiteral("ActionSearch"), QStringLiteral("查詢F1"), Qt::Key_F1, m_searchButton);
+    addShortcut(QStringLiteral("ActionCancel"), QStringLiteral("還原F9"), Qt::Key_F9,
+                m_cancelButton);
+    addShortcut(QStringLiteral("ActionSearch"), QStringLiteral("查詢F1"), Qt::Key_F1,
+                m_searchButton);
     addShortcut(QStringLiteral("ActionPrint"), QStringLiteral("列印F2"), Qt::Key_F2, m_printButton);
 }
 
-QToolButton *MaintenanceWindow::addButton(const QString &name, const QString &caption, int width, int height)
+QToolButton *MaintenanceWindow::addButton(const QString &name, const QString &caption, int width,
+                                          int height)
 {
     int left = 2;
     for (QToolButton *b : m_buttonGroup->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
@@ -92,7 +96,8 @@ void MaintenanceWindow::wireCommandButton(QToolButton *button, Handler handler)
     connectGuarded(button, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
 }
 
-void MaintenanceWindow::addShortcut(const QString &name, const QString &caption, Qt::Key key, QToolButton *button)
+void MaintenanceWindow::addShortcut(const QString &name, const QString &caption, Qt::Key key,
+                                    QToolButton *button)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);

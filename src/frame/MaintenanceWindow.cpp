@@ -24,13 +24,14 @@ constexpr int StatusHeight = 21;
 
 MaintenanceWindow::MaintenanceWindow(QWidget *parent)
     : QDialog(parent), m_mainSource(new DataSource(nullptr, this)),
-      m_rights(std::make_unique<RecordSet>(QStringLiteral("CDS_Power"))), m_firstShowTimer(new QTimer(this))
+      m_rights(std::make_unique<RecordSet>(QStringLiteral("CDS_Power"))),
+      m_firstShowTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("FormBaseData"));
     setWindowTitle(QStringLiteral("FormBaseData"));
     setFixedSize(ClientWidth, ClientHeight);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
     m_toolbarBand = new QWidget(this);
     m_toolbarBand->setObjectName(QStringLiteral("ToolbarBand"));
@@ -40,7 +41,8 @@ MaintenanceWindow::MaintenanceWindow(QWidget *parent)
     auto *client = new QFrame(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    client->setGeometry(Margin, BandHeight, ClientWidth - 2 * Margin, ClientHeight - BandHeight - StatusHeight);
+    client->setGeometry(Margin, BandHeight, ClientWidth - 2 * Margin,
+                        ClientHeight - BandHeight - StatusHeight);
     m_clientArea = client;
 
     m_statusLine = new QLabel(this);
@@ -50,7 +52,8 @@ MaintenanceWindow::MaintenanceWindow(QWidget *parent)
 
     m_firstShowTimer->setObjectName(QStringLiteral("Timer1"));
     m_firstShowTimer->setInterval(1000);
-    connectGuarded(m_firstShowTimer, &QTimer::timeout, this, [this] { closeForMissingBrowseRight(); });
+    connectGuarded(m_firstShowTimer, &QTimer::timeout, this,
+                   [this] { closeForMissingBrowseRight(); });
 
     connectGuarded(m_mainSource, &DataSource::stateChanged, this, [this] { onStateChange(); });
     connect(m_mainSource, &DataSource::stateChanged, this, &MaintenanceWindow::updateDataButtons);
@@ -87,7 +90,11 @@ void MaintenanceWindow::showEvent(QShowEvent *event)
 void MaintenanceWindow::checkBrowseRightOnFirstShow()
 {
     bool browse = false;
-    runUserEntry([&] { browse = grants(GetPower(*m_rights, formName(), QString::fromLatin1(Rights::Browse))); }, this);
+    runUserEntry(
+        [&] {
+            browse = grants(GetPower(*m_rights, formName(), QString::fromLatin1(Rights::Browse)));
+        },
+        this);
     // Without the browsing right (or without readable rights) the window closes itself.
     if (!browse)
         m_firstShowTimer->start();

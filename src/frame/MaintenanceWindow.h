@@ -92,11 +92,13 @@ private:
     QWidget *m_toolbarBand = nullptr;
     QFrame *m_buttonGroup = nullptr;
     // Data buttons: they act on the main record set.
-    QToolButton *m_newButton = nullptr, *m_deleteButton = nullptr, *m_editButton = nullptr, *m_saveButton = nullptr,
-                *m_cancelButton = nullptr, *m_refreshButton = nullptr;
-    QToolButton *m_firstButton = nullptr, *m_priorButton = nullptr, *m_nextButton = nullptr, *m_lastButton = nullptr;
+    QToolButton *m_newButton = nullptr, *m_deleteButton = nullptr, *m_editButton = nullptr,
+                *m_saveButton = nullptr, *m_cancelButton = nullptr, *m_refreshButton = nullptr;
+    QToolButton *m_firstButton = nullptr, *m_priorButton = nullptr, *m_nextButton = nullptr,
+                *m_lastButton = nullptr;
     // Command buttons: what they do is the derived window's.
-    QToolButton *m_searchButton = nullptr, *m_printButton = nullptr, *m_approveButton = nullptr, *m_closeButton = nullptr;
+    QToolButton *m_searchButton = nullptr, *m_printButton = nullptr, *m_approveButton = nullptr,
+                *m_closeButton = nullptr;
     std::vector<std::pair<QToolButton *, DataAction>> m_dataButtons;
 
     QWidget *m_clientArea = nullptr;

@@ -21,4 +21,7 @@ inline const char *const Agree = "S_AGREE";
 int GetPower(RecordSet &power, const QString &formName, const QString &column);
 
 // Only exactly 1 grants a right.
-inline bool grants(int power) { return power == 1; }
+inline bool grants(int power)
+{
+    return power == 1;
+}

@@ -18,7 +18,8 @@ double storedRate(const Field &field)
         bool ok = false;
         const double rate = field.asString().trimmed().toDouble(&ok);
         if (!ok)
-            throw DataError(QStringLiteral("'%1' is not a valid floating point value").arg(field.asString()));
+            throw DataError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(field.asString()));
         return rate;
     }
     return field.asFloat();
@@ -33,7 +34,8 @@ double readTaxRate(RecordSet &settings, const QString &path)
     // Amounts are divided by one plus the rate: a rate of -1 would divide by zero, and no tax
     // is a whole of the amount or more. NaN fails the test as well.
     if (!(rate >= 0.0 && rate < 1.0))
-        throw DataError(QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 1（例如 0.05 代表 5%）。請更正設定檔後再開啟本視窗")
+        throw DataError(QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 "
+                                       "1（例如 0.05 代表 5%）。請更正設定檔後再開啟本視窗")
                             .arg(QDir::toNativeSeparators(path), QString::number(rate, 'g', 15)));
     return rate;
 }
@@ -56,10 +58,13 @@ bool registerForm(Connection &connection, const QString &formName, const QString
 }
 
 namespace {
-void reload(RecordSet &details, const QString &table, const QString &invoiceId, const QString &billFlag)
+void reload(RecordSet &details, const QString &table, const QString &invoiceId,
+            const QString &billFlag)
 {
     details.close();
-    details.setCommandText(QStringLiteral("select * from %1 where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG").arg(table));
+    details.setCommandText(
+        QStringLiteral("select * from %1 where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG")
+            .arg(table));
     details.setParam(QStringLiteral("INVOICE_ID"), invoiceId);
     details.setParam(QStringLiteral("BILL_FLAG"), billFlag);
     details.open();
@@ -94,11 +99,13 @@ QString creationStamp(const QDateTime &moment)
 void setNewHeaderDefaults(RecordSet &header, const std::function<void()> &showDate)
 {
     header.fieldByName(QStringLiteral("BILL_FLAG")).setAsString(Records::newHeaderVoucherKind);
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(DateEntry::formatDate(QDate::currentDate()));
+    header.fieldByName(QStringLiteral("INVOICE_DATE"))
+        .setAsString(DateEntry::formatDate(QDate::currentDate()));
     if (showDate)
         showDate();
     header.fieldByName(QStringLiteral("DEL_FLAG")).setAsString(Records::inForce);
-    header.fieldByName(QStringLiteral("BILLID")).setAsString(creationStamp(QDateTime::currentDateTime()));
+    header.fieldByName(QStringLiteral("BILLID"))
+        .setAsString(creationStamp(QDateTime::currentDateTime()));
     header.fieldByName(QStringLiteral("TAX_KIND")).setAsString(Records::taxExclusive);
 }
 

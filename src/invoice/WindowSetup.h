@@ -28,7 +28,8 @@ bool registerForm(Connection &connection, const QString &formName, const QString
 
 // The header list's command: every header in the order of the suite's index.
 inline const QString HeaderListSelect = QStringLiteral("select * from OUTVOICE_MASTER");
-inline const QString HeaderListSql = HeaderListSelect + QStringLiteral("\r\nORDER BY INVOICE_DATE, INVOICE_ID");
+inline const QString HeaderListSql =
+    HeaderListSelect + QStringLiteral("\r\nORDER BY INVOICE_DATE, INVOICE_ID");
 // The same list read from its end or from a located invoice on, so that the clerk's moves need
 // not wait for the whole list; IX_OUTVOICE_MASTER_DATE and its descending twin keep the order.
 inline const Provider::SeekableList HeaderListSeeking{
@@ -44,9 +45,10 @@ inline const Provider::SeekableList HeaderListSeeking{
 void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &itemLines);
 
 // Why a header whose details could not be read is not edited or posted, and what to do.
-inline const QString DetailsUnreadText = QStringLiteral(
-    "無法讀取這張發票的明細與交易單據，畫面上的明細已清空。在重新讀取成功之前，這張發票不能修改或儲存。"
-    "請確認資料庫可以連線後，移到別張發票再移回來重新讀取");
+inline const QString DetailsUnreadText =
+    QStringLiteral("無法讀取這張發票的明細與交易單據，畫面上的明細已清空。在重新讀取成功之前，這張"
+                   "發票不能修改或儲存。"
+                   "請確認資料庫可以連線後，移到別張發票再移回來重新讀取");
 
 // "YYYYMMDDHHNNSSZZZ"
 QString creationStamp(const QDateTime &moment);

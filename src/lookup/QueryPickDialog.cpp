@@ -49,8 +49,7 @@ QWidget *whiteBand(QWidget *parent, const QRect &geometry)
 } // namespace
 
 QueryPickDialog::QueryPickDialog(Connection &connection, QWidget *parent)
-    : QDialog(parent),
-      m_searchProvider(std::make_unique<Provider>(connection, QString(), true)),
+    : QDialog(parent), m_searchProvider(std::make_unique<Provider>(connection, QString(), true)),
       m_results(std::make_unique<RecordSet>(QStringLiteral("CDS_Query")))
 {
     setObjectName(QStringLiteral("Frmgetdata"));
@@ -106,12 +105,19 @@ void QueryPickDialog::buildLayout()
     m_searchEdit->setObjectName(QStringLiteral("Edit1"));
     m_searchEdit->setGeometry(394, 24, 150, 22);
 
-    m_searchButton = Placement::speedButton(top, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"), QRect(552, 4, 80, 22));
-    m_resetButton = Placement::speedButton(top, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QRect(552, 28, 80, 22), QStringLiteral("重設條件"));
-    m_firstButton = Placement::speedButton(top, QStringLiteral("NavFirst"), QStringLiteral("首筆"), QRect(8, 56, 60, 26), QStringLiteral("首筆記錄"));
-    m_priorButton = Placement::speedButton(top, QStringLiteral("NavPrior"), QStringLiteral("前筆"), QRect(70, 56, 60, 26), QStringLiteral("前筆記錄"));
-    m_nextButton = Placement::speedButton(top, QStringLiteral("NavNext"), QStringLiteral("次筆"), QRect(132, 56, 60, 26), QStringLiteral("次筆記錄"));
-    m_lastButton = Placement::speedButton(top, QStringLiteral("NavLast"), QStringLiteral("末筆"), QRect(194, 56, 60, 26), QStringLiteral("末筆記錄"));
+    m_searchButton = Placement::speedButton(top, QStringLiteral("SpeedButton1"),
+                                            QStringLiteral("開始尋找"), QRect(552, 4, 80, 22));
+    m_resetButton =
+        Placement::speedButton(top, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"),
+                               QRect(552, 28, 80, 22), QStringLiteral("重設條件"));
+    m_firstButton = Placement::speedButton(top, QStringLiteral("NavFirst"), QStringLiteral("首筆"),
+                                           QRect(8, 56, 60, 26), QStringLiteral("首筆記錄"));
+    m_priorButton = Placement::speedButton(top, QStringLiteral("NavPrior"), QStringLiteral("前筆"),
+                                           QRect(70, 56, 60, 26), QStringLiteral("前筆記錄"));
+    m_nextButton = Placement::speedButton(top, QStringLiteral("NavNext"), QStringLiteral("次筆"),
+                                          QRect(132, 56, 60, 26), QStringLiteral("次筆記錄"));
+    m_lastButton = Placement::speedButton(top, QStringLiteral("NavLast"), QStringLiteral("末筆"),
+                                          QRect(194, 56, 60, 26), QStringLiteral("末筆記錄"));
 
     m_resultGrid = new DBGrid(this);
     m_resultGrid->setObjectName(QStringLiteral("DBGrid1"));
@@ -194,13 +200,17 @@ void QueryPickDialog::prepareForShowing()
             m_columnChooser->clear();
             m_fieldNames->clear();
             if (!m_searchSource || !m_baseDataSet)
-                throw DataError(QStringLiteral("%1: no data source or base data set").arg(objectName()));
+                throw DataError(
+                    QStringLiteral("%1: no data source or base data set").arg(objectName()));
             m_searchSource->setDataSet(m_baseDataSet);
             if (m_connectedSource != m_searchSource) {
                 m_connectedSource = m_searchSource;
-                connect(m_searchSource, &DataSource::stateChanged, this, &QueryPickDialog::updateNavigation);
-                connect(m_searchSource, &DataSource::layoutChanged, this, &QueryPickDialog::updateNavigation);
-                connect(m_searchSource, &DataSource::dataChanged, this, &QueryPickDialog::updateNavigation);
+                connect(m_searchSource, &DataSource::stateChanged, this,
+                        &QueryPickDialog::updateNavigation);
+                connect(m_searchSource, &DataSource::layoutChanged, this,
+                        &QueryPickDialog::updateNavigation);
+                connect(m_searchSource, &DataSource::dataChanged, this,
+                        &QueryPickDialog::updateNavigation);
             }
             m_resultGrid->setDataBinding(m_searchSource);
             for (int i = 0; i < m_baseDataSet->fieldCount(); ++i) {
@@ -228,7 +238,8 @@ void QueryPickDialog::search()
     // refuse the search in words of its own.
     const QString lacking = Big5::unstorable(text);
     if (!lacking.isEmpty())
-        throw DataError(QStringLiteral("查詢文字中有帳冊無法儲存的字元：%1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢")
+        throw DataError(QStringLiteral("查詢文字中有帳冊無法儲存的字元：%"
+                                       "1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢")
                             .arg(lacking));
     const QString column = m_fieldNames->itemText(m_columnChooser->currentIndex());
     // A text longer than the column holds finds nothing, and past the pattern's capacity the
@@ -236,7 +247,8 @@ void QueryPickDialog::search()
     if (const Field *f = m_baseDataSet ? m_baseDataSet->findField(column) : nullptr;
         f && !SearchQuery::withinLimit(text, f->dataType(), f->size())) {
         const bool words = f->dataType() == FieldType::Text || f->dataType() == FieldType::Memo;
-        throw DataError(QStringLiteral("查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢")
+        throw DataError(QStringLiteral("查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 "
+                                       "%4 個位元組。請縮短後再查詢")
                             .arg(m_columnChooser->currentText(),
                                  QString::number(SearchQuery::textLimit(f->dataType(), f->size())),
                                  words ? QStringLiteral("（一個中文字占 2 個位元組）") : QString(),
@@ -247,7 +259,8 @@ void QueryPickDialog::search()
     m_results->close();
     m_results->setFieldDefs({}); // the table's own columns, read at open
     m_results->setCommandText(sql);
-    m_results->setParam(QString::fromLatin1(SearchQuery::PatternParam), SearchQuery::likePattern(matchMode(), text));
+    m_results->setParam(QString::fromLatin1(SearchQuery::PatternParam),
+                        SearchQuery::likePattern(matchMode(), text));
     m_results->open();
 
     if (!m_results->isEmpty())
@@ -266,7 +279,9 @@ void QueryPickDialog::setTitlesFromChooser()
     // By position: the titles fit only where the table's columns come in the base set's order.
     GridColumns columns;
     for (int i = 0; i < shown->fieldCount(); ++i)
-        columns << GridColumn(shown->field(i).fieldName(), i < m_columnChooser->count() ? m_columnChooser->itemText(i) : QString());
+        columns << GridColumn(shown->field(i).fieldName(), i < m_columnChooser->count()
+                                                               ? m_columnChooser->itemText(i)
+                                                               : QString());
     m_resultGrid->setColumns(columns);
 }
 

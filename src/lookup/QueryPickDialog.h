@@ -71,8 +71,8 @@ private:
     std::unique_ptr<RecordSet> m_results;
     DataSource *m_connectedSource = nullptr;
 
-    QComboBox *m_columnChooser;  // display labels
-    QComboBox *m_fieldNames;     // field names, hidden, parallel to the chooser
+    QComboBox *m_columnChooser; // display labels
+    QComboBox *m_fieldNames;    // field names, hidden, parallel to the chooser
     QGroupBox *m_matchModes;
     QButtonGroup *m_matchModeButtons;
     QLineEdit *m_searchEdit;

@@ -6,7 +6,12 @@
 
 // How the search text matches a column. The order is the order of the choices on screen and
 // the position remembered in Search.ini.
-enum class MatchMode { Exact = 0, Prefix = 1, Contains = 2 };
+enum class MatchMode
+{
+    Exact = 0,
+    Prefix = 1,
+    Contains = 2
+};
 
 namespace SearchQuery {
 

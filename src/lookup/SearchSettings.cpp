@@ -56,7 +56,8 @@ bool sameName(const QByteArray &bytes, const QString &name)
 // A value between a pair of quotes is read without them, as the platform reads it.
 QString unquoted(const QByteArray &value)
 {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
         return textOf(value.mid(1, value.size() - 2));
     return textOf(value);
 }
@@ -69,7 +70,8 @@ QByteArray written(const QString &text)
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QByteArray bytes = Big5::encode(line);
     const bool blankEnds = !bytes.isEmpty() && (isBlank(bytes.front()) || isBlank(bytes.back()));
-    const bool quoteEnds = bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') && bytes.back() == bytes.front();
+    const bool quoteEnds = bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') &&
+                           bytes.back() == bytes.front();
     if (blankEnds || quoteEnds)
         bytes = '"' + bytes + '"';
     return bytes;
@@ -132,7 +134,8 @@ SectionPlace find(const QByteArray &file, const std::vector<Line> &lines, const 
     SectionPlace place;
     bool inside = false;
     for (int i = 0; i < int(lines.size()); ++i) {
-        const QByteArray text = file.mid(lines[size_t(i)].begin, lines[size_t(i)].end - lines[size_t(i)].begin);
+        const QByteArray text =
+            file.mid(lines[size_t(i)].begin, lines[size_t(i)].end - lines[size_t(i)].begin);
         if (const auto name = sectionName(text)) {
             if (place.header >= 0)
                 break; // the first section of the name counts
@@ -191,10 +194,13 @@ QByteArray rewrite(const QByteArray &file, const QString &section, const SearchC
 {
     const std::vector<Line> lines = linesOf(file);
     const SectionPlace place = find(file, lines, section);
-    const QByteArray newline = file.isEmpty() || file.contains("\r\n") ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    const std::array<QByteArray, 3> values{QByteArray::number(choices.combo), QByteArray::number(choices.radio),
+    const QByteArray newline = file.isEmpty() || file.contains("\r\n") ? QByteArrayLiteral("\r\n")
+                                                                       : QByteArrayLiteral("\n");
+    const std::array<QByteArray, 3> values{QByteArray::number(choices.combo),
+                                           QByteArray::number(choices.radio),
                                            written(choices.edit)};
-    const std::array<QByteArray, 3> names{ComboKey.toLatin1(), RadioKey.toLatin1(), EditKey.toLatin1()};
+    const std::array<QByteArray, 3> names{ComboKey.toLatin1(), RadioKey.toLatin1(),
+                                          EditKey.toLatin1()};
 
     if (place.header < 0) {
         QByteArray out = file;

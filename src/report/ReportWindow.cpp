@@ -35,7 +35,8 @@ bool read(QTextDocument &document, const QString &invoiceId)
 
 } // namespace ReportPages
 
-ReportWindow::ReportWindow() : m_preview(new QPrintPreviewDialog(&m_printer)), m_document(new QTextDocument(m_preview))
+ReportWindow::ReportWindow()
+    : m_preview(new QPrintPreviewDialog(&m_printer)), m_document(new QTextDocument(m_preview))
 {
     m_preview->setWindowTitle(ReportHandOff::WindowTitle);
     m_document->setObjectName(QStringLiteral("ReportDocument"));
@@ -65,7 +66,8 @@ bool ReportWindow::showAsked(const QString &invoiceId)
     try {
         load(invoiceId);
     } catch (const std::exception &error) {
-        qCWarning(lcReport) << "RptDlg: invoice" << invoiceId << "is not shown as asked:" << error.what();
+        qCWarning(lcReport) << "RptDlg: invoice" << invoiceId
+                            << "is not shown as asked:" << error.what();
         return false;
     }
     m_preview->setWindowState((m_preview->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

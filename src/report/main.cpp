@@ -1,6 +1,7 @@
 // RptDlg, the suite's report program for the invoice window: started as
-//   RptDlg FormCorvane [--] INVOICE_ID            a print preview, printing through the print dialog
-//   RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no window
+//   RptDlg FormCorvane [--] INVOICE_ID            a print preview, printing through the print
+//   dialog RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no
+//   window
 // It reads the invoice through the named connection "Brisca" of connections.ini beside it.
 // While its window is open, F2 in the invoice window (or another RptDlg) asks it for an invoice.
 #include "entry/TerminationSignals.h"
@@ -41,18 +42,23 @@ struct CommandLine
 // Any fault is written to standard error and leaves the line unread; --help ends the program.
 std::optional<CommandLine> readCommandLine(const QStringList &arguments)
 {
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write the pages to FILE instead of showing them."),
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("Write the pages to FILE instead of showing them."),
                                  QStringLiteral("FILE"));
     QCommandLineParser leading;
-    leading.setApplicationDescription(QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
+    leading.setApplicationDescription(
+        QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
     // Not addHelpOption(): its --help-all lists Qt's own options, which this program does not read.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Displays this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
     leading.addOption(help);
     leading.addOption(pdf);
-    leading.addPositionalArgument(QStringLiteral("form"), QStringLiteral("the window that asks: %1").arg(InvoiceFormName));
-    leading.addPositionalArgument(QStringLiteral("invoice"),
-                                  QStringLiteral("the invoice number, whatever it begins with; \"--\" may stand before it"),
-                                  QStringLiteral("[--] invoice [options]"));
+    leading.addPositionalArgument(QStringLiteral("form"),
+                                  QStringLiteral("the window that asks: %1").arg(InvoiceFormName));
+    leading.addPositionalArgument(
+        QStringLiteral("invoice"),
+        QStringLiteral("the invoice number, whatever it begins with; \"--\" may stand before it"),
+        QStringLiteral("[--] invoice [options]"));
     // Everything from the form name on comes back as it stands, for the number to be taken first.
     leading.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!leading.parse(arguments)) {
@@ -70,7 +76,8 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
         rest.clear();
     }
     if (rest.isEmpty()) {
-        fail(QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
+        fail(
+            QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
         return std::nullopt;
     }
     CommandLine line{rest.takeFirst(), std::nullopt};
@@ -85,7 +92,8 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
     if (trailing.isSet(help))
         leading.showHelp(0);
     if (!trailing.positionalArguments().isEmpty()) {
-        fail(QStringLiteral("unexpected argument after the invoice number: %1").arg(trailing.positionalArguments().first()));
+        fail(QStringLiteral("unexpected argument after the invoice number: %1")
+                 .arg(trailing.positionalArguments().first()));
         return std::nullopt;
     }
     const QStringList pdfFiles = leading.values(pdf) + trailing.values(pdf);
@@ -96,7 +104,12 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
 
 // The report window is open while this program holds the socket of its title for this user's
 // session (ReportHandOff::socketName()).
-enum class Claim { Claimed, AlreadyOpen, Unclaimed };
+enum class Claim
+{
+    Claimed,
+    AlreadyOpen,
+    Unclaimed
+};
 
 Claim claimWindowTitle(QLocalServer &server)
 {
@@ -183,7 +196,8 @@ int main(int argc, char *argv[])
     // find it.
     QLocalServer windowTitle;
     if (claimWindowTitle(windowTitle) == Claim::AlreadyOpen) {
-        fail(QStringLiteral("another report window has just opened; %1 is not shown").arg(invoiceId));
+        fail(QStringLiteral("another report window has just opened; %1 is not shown")
+                 .arg(invoiceId));
         return 1;
     }
 

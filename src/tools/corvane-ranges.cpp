@@ -35,21 +35,24 @@ int list(Connection &connection)
     }
     out() << "鎖定中的發票字軌 (EWORD INI_DATE END_DATE CURR_NUMER):\n";
     for (const ENumberRange::Row &row : rows)
-        out() << row.key.eword << ' ' << row.key.iniDate << ' ' << row.endDate << ' ' << row.currNumer << '\n';
+        out() << row.key.eword << ' ' << row.key.iniDate << ' ' << row.endDate << ' '
+              << row.currNumer << '\n';
     return 0;
 }
 
 int freeRange(Connection &connection, const ENumberRange::Key &key, bool confirmed)
 {
     const QList<ENumberRange::Row> rows = ENumberRange::heldRows(connection);
-    const auto held = std::find_if(rows.begin(), rows.end(), [&](const auto &row) { return row.key == key; });
+    const auto held =
+        std::find_if(rows.begin(), rows.end(), [&](const auto &row) { return row.key == key; });
     if (held == rows.end()) {
         QTextStream(stderr) << "字軌 " << key.eword << ' ' << key.iniDate << " 並未鎖定.\n";
         return 1;
     }
     if (!confirmed) {
-        out() << "確定解除字軌 " << key.eword << ' ' << key.iniDate << " 的鎖定 (目前號碼 " << held->currNumer
-              << ")? 請先確認沒有工作站正在登錄此字軌的發票. [y/N] " << Qt::flush;
+        out() << "確定解除字軌 " << key.eword << ' ' << key.iniDate << " 的鎖定 (目前號碼 "
+              << held->currNumer << ")? 請先確認沒有工作站正在登錄此字軌的發票. [y/N] "
+              << Qt::flush;
         QTextStream in(stdin);
         const QString answer = in.readLine().trimmed();
         if (answer.compare(QLatin1String("y"), Qt::CaseInsensitive) != 0) {

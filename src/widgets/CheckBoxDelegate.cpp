@@ -11,7 +11,8 @@
 #include <QPainter>
 
 CheckBoxDelegate::CheckBoxDelegate(QString checkedValue, QString uncheckedValue, QObject *parent)
-    : QStyledItemDelegate(parent), m_checkedValue(std::move(checkedValue)), m_uncheckedValue(std::move(uncheckedValue))
+    : QStyledItemDelegate(parent), m_checkedValue(std::move(checkedValue)),
+      m_uncheckedValue(std::move(uncheckedValue))
 {
 }
 
@@ -37,7 +38,8 @@ bool CheckBoxDelegate::isChecked(const QModelIndex &index) const
     return index.data(Qt::DisplayRole).toString() == m_checkedValue;
 }
 
-void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
 {
     // The cell's background and selection as any other cell, without its text.
     QStyleOptionViewItem cell = option;
@@ -51,12 +53,13 @@ void CheckBoxDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     box.state = (option.state & QStyle::State_Enabled) ? QStyle::State_Enabled : QStyle::State_None;
     box.state |= isChecked(index) ? QStyle::State_On : QStyle::State_Off;
     const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, widget);
-    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
+    box.rect =
+        QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
 }
 
-bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index)
+bool CheckBoxDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                   const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     switch (event->type()) {
     case QEvent::MouseButtonRelease: {

@@ -8,7 +8,8 @@
 #include <QKeyEvent>
 
 DBEdit::DBEdit(QWidget *parent)
-    : QLineEdit(parent), m_link(new FieldLink(this)), m_widthLimit(new FieldWidthLimit(this, [this] { return field(); }))
+    : QLineEdit(parent), m_link(new FieldLink(this)),
+      m_widthLimit(new FieldWidthLimit(this, [this] { return field(); }))
 {
     connect(m_link, &FieldLink::showRequested, this, &DBEdit::showField);
     connect(m_link, &FieldLink::storeRequested, this, [this] {
@@ -80,8 +81,8 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || pastes ||
-                         event->matches(QKeySequence::Cut);
+    const bool deletes = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete ||
+                         pastes || event->matches(QKeySequence::Cut);
     if (!m_dataReadOnly && (changesText || deletes) && !m_link->startEdit()) {
         event->accept();
         return;

@@ -28,11 +28,12 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new RecordSetModel
     // first, and the view's reaction to the change moves no record.
     auto changing = [this] { ++m_modelChanging; };
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
-        ++m_modelChanging;
-        if (cellEditor() && m_editIndex.row() >= first && m_editIndex.row() <= last)
-            closeCell();
-    });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                ++m_modelChanging;
+                if (cellEditor() && m_editIndex.row() >= first && m_editIndex.row() <= last)
+                    closeCell();
+            });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         ++m_modelChanging;
         closeCell();
@@ -78,7 +79,8 @@ void DBGrid::setDataBinding(DataSource *source, const GridColumns &columns)
             if (!editor)
                 return;
             // A value given to the cell's own field (a pick, a handler) replaces what was typed.
-            if (m_model->column(m_editIndex.column()).fieldName.compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+            if (m_model->column(m_editIndex.column())
+                    .fieldName.compare(field->fieldName(), Qt::CaseInsensitive) == 0)
                 editor->setModified(false);
             if (!editor->isModified())
                 itemDelegate()->setEditorData(editor, m_editIndex);
@@ -158,7 +160,8 @@ void DBGrid::applyColumnWidths()
                 chars = f->size();
             chars = std::clamp(chars, 1, 64);
             const QString title = m_model->headerData(c, Qt::Horizontal).toString();
-            width = std::max(chars * fm.horizontalAdvance(QLatin1Char('0')) + 4, titles.horizontalAdvance(title) + 8);
+            width = std::max(chars * fm.horizontalAdvance(QLatin1Char('0')) + 4,
+                             titles.horizontalAdvance(title) + 8);
         }
         // A stated width holds even where the style's smallest section is wider.
         if (width < horizontalHeader()->minimumSectionSize())
@@ -208,7 +211,8 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     if (current.isValid())
         m_lastColumn = current.column();
     updateEllipsisButton();
-    if (m_syncing || m_modelChanging > 0 || !current.isValid() || current.row() == m_model->currentRow())
+    if (m_syncing || m_modelChanging > 0 || !current.isValid() ||
+        current.row() == m_model->currentRow())
         return;
     moveSetTo(current.row());
 }

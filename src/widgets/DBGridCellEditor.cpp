@@ -20,7 +20,8 @@ class DBGridDelegate : public QStyledItemDelegate
 public:
     explicit DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
     {
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
@@ -42,7 +43,8 @@ public:
 
     void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
 
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
     {
         QStyledItemDelegate::updateEditorGeometry(editor, option, index);
         if (m_grid->recordSetModel()->column(index.column()).ellipsis) {
@@ -83,7 +85,8 @@ void DBGrid::editorOpened(QLineEdit *editor, const QModelIndex &index)
     m_editIndex = index;
     // The cell takes no more than its field stores, as a bound edit does: the record set would
     // cut the rest away without a word.
-    new FieldWidthLimit(editor, [this, column = index.column()] { return m_model->fieldAt(column); });
+    new FieldWidthLimit(editor,
+                        [this, column = index.column()] { return m_model->fieldAt(column); });
     // A paste from the context menu or an input method changes the text without a key press:
     // the automatic edit starts here, under the same check, or the change is undone.
     connect(editor, &QLineEdit::textEdited, this, [this, editor] {
@@ -146,7 +149,8 @@ bool DBGrid::openCell(const QKeyEvent *typed)
         }
     } else {
         const QModelIndex index = currentIndex();
-        if (!index.isValid() || index.row() != m_model->currentRow() || !m_model->isEditable(index.column()))
+        if (!index.isValid() || index.row() != m_model->currentRow() ||
+            !m_model->isEditable(index.column()))
             return false;
     }
     if (typed && !setEditing() && !ensureEditing())
@@ -186,7 +190,8 @@ void DBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hin
         m_editIndex = QPersistentModelIndex();
     }
     // The grid moves between cells itself.
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
         hint = QAbstractItemDelegate::NoHint;
     QTableView::closeEditor(editor, hint);
 }

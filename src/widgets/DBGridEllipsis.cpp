@@ -24,7 +24,8 @@ void DBGrid::createEllipsisButton()
     m_ellipsis->setCursor(Qt::ArrowCursor);
     m_ellipsis->hide();
     // The slots guard themselves: no exception may cross the emit.
-    connect(m_ellipsis, &QToolButton::clicked, this, [this] { Q_EMIT ellipsisClicked(selectedColumn()); });
+    connect(m_ellipsis, &QToolButton::clicked, this,
+            [this] { Q_EMIT ellipsisClicked(selectedColumn()); });
 }
 
 void DBGrid::updateEllipsisButton()
@@ -40,7 +41,8 @@ void DBGrid::updateEllipsisButton()
     else if (m_model->rowCount() == 0 && dataSet() && dataSet()->active())
         // An empty grid still offers the button in the place of its first row, so that a
         // pick can start the first row.
-        r = QRect(columnViewportPosition(column), 0, columnWidth(column), verticalHeader()->defaultSectionSize());
+        r = QRect(columnViewportPosition(column), 0, columnWidth(column),
+                  verticalHeader()->defaultSectionSize());
     if (r.isEmpty() || !viewport()->rect().intersects(r)) {
         m_ellipsis->hide();
         return;

@@ -19,8 +19,10 @@ bool isTyping(const QKeyEvent *event)
 
 bool changesText(const QKeyEvent *event)
 {
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    return isTyping(event) || (plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) ||
+    const bool plain =
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return isTyping(event) ||
+           (plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)) ||
            event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut);
 }
 
@@ -54,7 +56,8 @@ bool DBGrid::editorKey(QKeyEvent *event)
     if (gridKey(event, true))
         return true;
     // A key that would not fit the field is eaten, and starts no edit either.
-    if (const FieldWidthLimit *limit = FieldWidthLimit::of(cellEditor()); limit && limit->refuses(event))
+    if (const FieldWidthLimit *limit = FieldWidthLimit::of(cellEditor());
+        limit && limit->refuses(event))
         return true;
     // The first key that changes the text starts the automatic edit; a refusal eats the key.
     return changesText(event) && !setEditing() && !ensureEditing();

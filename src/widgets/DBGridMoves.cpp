@@ -26,11 +26,13 @@ void DBGrid::moveSetTo(int row)
     if (!set || !set->active())
         return;
     const QPersistentModelIndex target = m_model->index(row, 0);
-    runUserEntry([&] {
-        settle(*set);
-        if (target.isValid() && m_model->recordIndex(target.row()) >= 0)
-            set->setRecNo(m_model->recordIndex(target.row()) + 1);
-    }, this);
+    runUserEntry(
+        [&] {
+            settle(*set);
+            if (target.isValid() && m_model->recordIndex(target.row()) >= 0)
+                set->setRecNo(m_model->recordIndex(target.row()) + 1);
+        },
+        this);
     syncFromSet();
 }
 
@@ -42,29 +44,31 @@ void DBGrid::moveRows(int delta, bool mayAppend, int column)
     RecordSet *set = dataSet();
     if (!set || !set->active())
         return;
-    const bool ran = runUserEntry([&] {
-        const int row = m_model->currentRow();
-        const int last = m_model->rowCount() - 1;
-        if (delta > 0 && row >= last) {
-            if (!set->fetchComplete()) {
-                set->next();
-            } else if (!mayAppend || !canChangeRows()) {
-                settle(*set);
-            } else if (set->state() != DataSetState::Insert || set->modified()) {
-                set->append(); // a blank new row stays where it is
+    const bool ran = runUserEntry(
+        [&] {
+            const int row = m_model->currentRow();
+            const int last = m_model->rowCount() - 1;
+            if (delta > 0 && row >= last) {
+                if (!set->fetchComplete()) {
+                    set->next();
+                } else if (!mayAppend || !canChangeRows()) {
+                    settle(*set);
+                } else if (set->state() != DataSetState::Insert || set->modified()) {
+                    set->append(); // a blank new row stays where it is
+                }
+                return;
             }
-            return;
-        }
-        if (delta < 0 && row <= 0) {
+            if (delta < 0 && row <= 0) {
+                settle(*set);
+                return;
+            }
+            // The row next to this one as shown, wherever it stands once this row is settled.
+            const QPersistentModelIndex target = m_model->index(row + delta, 0);
             settle(*set);
-            return;
-        }
-        // The row next to this one as shown, wherever it stands once this row is settled.
-        const QPersistentModelIndex target = m_model->index(row + delta, 0);
-        settle(*set);
-        if (target.isValid() && m_model->recordIndex(target.row()) >= 0)
-            set->setRecNo(m_model->recordIndex(target.row()) + 1);
-    }, this);
+            if (target.isValid() && m_model->recordIndex(target.row()) >= 0)
+                set->setRecNo(m_model->recordIndex(target.row()) + 1);
+        },
+        this);
     syncFromSet(ran ? column : -1);
 }
 
@@ -83,7 +87,8 @@ bool DBGrid::moveColumn(int delta)
     }
     const RecordSet *set = dataSet();
     const bool complete = !set || set->fetchComplete();
-    const bool atEnd = row < 0 || columns == 0 || (delta > 0 ? row >= m_model->rowCount() - 1 && complete : row <= 0);
+    const bool atEnd = row < 0 || columns == 0 ||
+                       (delta > 0 ? row >= m_model->rowCount() - 1 && complete : row <= 0);
     closeCell();
     if (atEnd) {
         QAbstractScrollArea::focusNextPrevChild(delta > 0);

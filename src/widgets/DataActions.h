@@ -3,7 +3,19 @@
 class RecordSet;
 
 // The data actions of the toolbar's data buttons.
-enum class DataAction { New, Delete, Edit, Save, Cancel, Refresh, First, Prior, Next, Last };
+enum class DataAction
+{
+    New,
+    Delete,
+    Edit,
+    Save,
+    Cancel,
+    Refresh,
+    First,
+    Prior,
+    Next,
+    Last
+};
 
 // A data button is enabled exactly when none of its disable reasons holds; all are disabled
 // while there is no open record set.

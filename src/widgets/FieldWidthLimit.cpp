@@ -40,7 +40,8 @@ bool FieldWidthLimit::fits(const QString &inserted) const
     if (limit <= 0)
         return true;
     const QString text = m_edit->text();
-    const int from = m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
+    const int from =
+        m_edit->hasSelectedText() ? m_edit->selectionStart() : m_edit->cursorPosition();
     const int to = m_edit->hasSelectedText() ? m_edit->selectionEnd() : from;
     return Big5::byteLength(text.left(from) + inserted + text.mid(to)) <= limit;
 }
@@ -49,5 +50,6 @@ bool FieldWidthLimit::refuses(const QKeyEvent *event) const
 {
     const bool changesText = !event->text().isEmpty() && event->text().at(0).isPrint();
     const bool pastes = event->matches(QKeySequence::Paste);
-    return (changesText && !fits(event->text())) || (pastes && !fits(QGuiApplication::clipboard()->text()));
+    return (changesText && !fits(event->text())) ||
+           (pastes && !fits(QGuiApplication::clipboard()->text()));
 }

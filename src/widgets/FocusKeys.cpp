@@ -16,7 +16,8 @@ bool isEnter(const QKeyEvent *event)
 
 bool takesTabFocus(const QWidget *w)
 {
-    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+           !w->focusProxy();
 }
 
 class EnterEscapeFilter : public QObject
@@ -99,7 +100,8 @@ void installEnterEscapeNavigation(QWidget *control)
 
 void sendTab(QWidget *control)
 {
-    QCoreApplication::postEvent(control, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    QCoreApplication::postEvent(control,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
 }
 
 } // namespace FocusKeys

@@ -14,17 +14,20 @@ Responder &responder()
     return instance;
 }
 
-Answer ask(Display display, Kind kind, const QString &text, QWidget *parent, bool withOkCancel = false)
+Answer ask(Display display, Kind kind, const QString &text, QWidget *parent,
+           bool withOkCancel = false)
 {
     if (responder())
         return responder()({display, kind, text});
     QMessageBox box(parent);
     box.setText(text);
-    box.setWindowTitle(display == Display::ErrorBox ? QStringLiteral("錯誤") : QStringLiteral("訊息"));
+    box.setWindowTitle(display == Display::ErrorBox ? QStringLiteral("錯誤")
+                                                    : QStringLiteral("訊息"));
     switch (kind) {
     case Kind::Confirmation:
         box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(withOkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No);
+        box.setStandardButtons(withOkCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                            : QMessageBox::Yes | QMessageBox::No);
         break;
     case Kind::Error:
         box.setIcon(QMessageBox::Critical);

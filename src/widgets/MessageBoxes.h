@@ -9,9 +9,27 @@ class QWidget;
 // answer them without a modal loop.
 namespace MessageBoxes {
 
-enum class Kind { Warning, Confirmation, Error, Information };
-enum class Display { Skinned, StandardDialog, Plain, ErrorBox };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Kind
+{
+    Warning,
+    Confirmation,
+    Error,
+    Information
+};
+enum class Display
+{
+    Skinned,
+    StandardDialog,
+    Plain,
+    ErrorBox
+};
+enum class Answer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 struct Request
 {

@@ -21,7 +21,8 @@ public:
         const auto *mouse = static_cast<QMouseEvent *>(event);
         // A click counts where it ends: a press dragged off the control is no click.
         if (mouse->button() == Qt::LeftButton &&
-            (m_type != QEvent::MouseButtonRelease || m_control->rect().contains(mouse->position().toPoint())))
+            (m_type != QEvent::MouseButtonRelease ||
+             m_control->rect().contains(mouse->position().toPoint())))
             m_action();
         return false;
     }
@@ -38,12 +39,14 @@ namespace MouseActions {
 
 void onClick(QWidget *control, std::function<void()> action)
 {
-    control->installEventFilter(new MouseFilter(control, QEvent::MouseButtonRelease, std::move(action)));
+    control->installEventFilter(
+        new MouseFilter(control, QEvent::MouseButtonRelease, std::move(action)));
 }
 
 void onDoubleClick(QWidget *control, std::function<void()> action)
 {
-    control->installEventFilter(new MouseFilter(control, QEvent::MouseButtonDblClick, std::move(action)));
+    control->installEventFilter(
+        new MouseFilter(control, QEvent::MouseButtonDblClick, std::move(action)));
 }
 
 } // namespace MouseActions

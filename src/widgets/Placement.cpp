@@ -20,8 +20,8 @@ QLabel *label(QWidget *parent, const QString &caption, int left, int top)
     return label;
 }
 
-QToolButton *speedButton(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry,
-                         const QString &hint)
+QToolButton *speedButton(QWidget *parent, const QString &name, const QString &caption,
+                         const QRect &geometry, const QString &hint)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);

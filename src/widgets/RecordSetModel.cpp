@@ -9,9 +9,7 @@
 
 #include <algorithm>
 
-RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent)
-{
-}
+RecordSetModel::RecordSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void RecordSetModel::setDataSource(DataSource *source)
 {
@@ -81,7 +79,8 @@ bool RecordSetModel::editingLive() const
 
 namespace {
 
-void bindingOf(RecordSet *set, const GridColumns &given, GridColumns &shown, std::vector<int> &fields)
+void bindingOf(RecordSet *set, const GridColumns &given, GridColumns &shown,
+               std::vector<int> &fields)
 {
     shown.clear();
     fields.clear();
@@ -133,7 +132,8 @@ void RecordSetModel::resetAll()
 void RecordSetModel::rowChanged(int row)
 {
     if (row >= 0 && row < rowCount() && columnCount() > 0)
-        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1),
+                           {Qt::DisplayRole, Qt::EditRole});
 }
 
 // A new row comes and goes with the insert state; it becomes a loaded row where it stood when
@@ -180,7 +180,8 @@ void RecordSetModel::followLayout()
         return;
     }
     if (rowCount() > 0 && columnCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::DisplayRole, Qt::EditRole});
 }
 
 void RecordSetModel::followData(Field *field)
@@ -192,14 +193,15 @@ void RecordSetModel::followData(Field *field)
     if (field)
         rowChanged(currentRow());
     else if (rowCount() > 0 && columnCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::DisplayRole, Qt::EditRole});
 }
 
 void RecordSetModel::followAppended(int first, int count)
 {
     const Shape live = liveShape();
-    if (count <= 0 || first != m_stored || live.stored != m_stored + count || live.pending != m_pending ||
-        bindingChanged()) {
+    if (count <= 0 || first != m_stored || live.stored != m_stored + count ||
+        live.pending != m_pending || bindingChanged()) {
         resetAll();
         return;
     }
@@ -258,7 +260,8 @@ bool RecordSetModel::isEditable(int column) const
         return false;
     RecordSet *set = dataSet();
     Field *f = fieldAt(column);
-    return set && set->active() && set->canModify() && f && f->kind() == FieldKind::Data && !f->readOnly();
+    return set && set->active() && set->canModify() && f && f->kind() == FieldKind::Data &&
+           !f->readOnly();
 }
 
 QVariant RecordSetModel::data(const QModelIndex &index, int role) const
@@ -269,8 +272,10 @@ QVariant RecordSetModel::data(const QModelIndex &index, int role) const
     if (!f)
         return {};
     if (role == Qt::TextAlignmentRole) {
-        const bool number = f->dataType() == FieldType::Double || f->dataType() == FieldType::Integer;
-        return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        const bool number =
+            f->dataType() == FieldType::Double || f->dataType() == FieldType::Integer;
+        return QVariant::fromValue(
+            Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
@@ -299,7 +304,8 @@ QVariant RecordSetModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Vertical) {
         if (section < 0 || section >= rowCount())
             return {};
-        return section == m_pending ? QStringLiteral("*") : QString::number(recordIndex(section) + 1);
+        return section == m_pending ? QStringLiteral("*")
+                                    : QString::number(recordIndex(section) + 1);
     }
     if (section < 0 || section >= columnCount())
         return {};
@@ -322,7 +328,8 @@ Qt::ItemFlags RecordSetModel::flags(const QModelIndex &index) const
 
 bool RecordSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || !isEditable(index.column()) || index.row() != currentRow())
+    if (!index.isValid() || role != Qt::EditRole || !isEditable(index.column()) ||
+        index.row() != currentRow())
         return false;
     return runUserEntry([&] { storeText(index.column(), value.toString()); });
 }

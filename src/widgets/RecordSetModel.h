@@ -17,12 +17,20 @@ struct GridColumn
         : fieldName(std::move(field)), title(std::move(columnTitle)), width(pixels)
     {
     }
-    GridColumn &withReadOnly(bool on = true) { readOnly = on; return *this; }
-    GridColumn &withEllipsis(bool on = true) { ellipsis = on; return *this; }
+    GridColumn &withReadOnly(bool on = true)
+    {
+        readOnly = on;
+        return *this;
+    }
+    GridColumn &withEllipsis(bool on = true)
+    {
+        ellipsis = on;
+        return *this;
+    }
 
     QString fieldName;
-    QString title;         // empty: the field's display label
-    int width = 0;         // pixels; 0: from the field's display width
+    QString title; // empty: the field's display label
+    int width = 0; // pixels; 0: from the field's display width
     bool readOnly = false;
     bool ellipsis = false; // the cell shows a button with three dots (DBGrid)
 };
@@ -51,7 +59,8 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Stores the text into the field of the current row (an error is shown, and false returned).
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;

@@ -17,16 +17,18 @@ bool runUserEntry(const std::function<void()> &action, QWidget *parent = nullptr
 // that may throw is connected this way, and an emit is never wrapped in the guard. The slot
 // takes either every argument of the signal or none.
 template <typename Sender, typename Signal, typename Context, typename Slot>
-QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, Context *context, Slot slot)
+QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, Context *context,
+                                       Slot slot)
 {
-    return QObject::connect(sender, signal, context, [context, slot = std::move(slot)](const auto &...args) {
-        runUserEntry(
-            [&] {
-                if constexpr (std::is_invocable_v<const Slot &, decltype(args)...>)
-                    slot(args...);
-                else
-                    slot();
-            },
-            context);
-    });
+    return QObject::connect(
+        sender, signal, context, [context, slot = std::move(slot)](const auto &...args) {
+            runUserEntry(
+                [&] {
+                    if constexpr (std::is_invocable_v<const Slot &, decltype(args)...>)
+                        slot(args...);
+                    else
+                        slot();
+                },
+                context);
+        });
 }

@@ -19,7 +19,7 @@
         } catch (const DataError &e) {                                                             \
             caught = e.text();                                                                     \
         }                                                                                          \
-        QVERIFY2(caught.contains(expected), qPrintable(QStringLiteral("error was: ") + caught)); \
+        QVERIFY2(caught.contains(expected), qPrintable(QStringLiteral("error was: ") + caught));   \
     } while (0)
 
 class TestConnection : public QObject
@@ -47,7 +47,8 @@ void TestConnection::roundTripsValues_data()
     QTest::newRow("chinese") << QVariant(QStringLiteral("電子三聯")) << QVariant(1234.5);
     QTest::newRow("emptyText") << QVariant(QString("")) << QVariant(-0.1);
     QTest::newRow("nullText") << QVariant() << QVariant();
-    QTest::newRow("quotesAreData") << QVariant(QStringLiteral("a'; drop table CUSTOMER; --")) << QVariant(1e300);
+    QTest::newRow("quotesAreData")
+        << QVariant(QStringLiteral("a'; drop table CUSTOMER; --")) << QVariant(1e300);
 }
 
 void TestConnection::roundTripsValues()
@@ -57,7 +58,8 @@ void TestConnection::roundTripsValues()
     TestDatabase db;
     auto connection = db.connect();
     Statement insert(*connection);
-    insert.setSql(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, ACC_UPPER) values (:CUST_ID, :CUST_NAME, :ACC_UPPER)"));
+    insert.setSql(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, ACC_UPPER) values "
+                                 "(:CUST_ID, :CUST_NAME, :ACC_UPPER)"));
     insert.setParam(QStringLiteral("CUST_ID"), QStringLiteral("C1"));
     insert.setParam(QStringLiteral("CUST_NAME"), name);
     insert.setParam(QStringLiteral("ACC_UPPER"), amount);
@@ -81,7 +83,8 @@ void TestConnection::roundTripsMemos()
     auto connection = db.connect();
     const QString memo = QStringLiteral("備註第一行\r\n").repeated(3000);
     Statement insert(*connection);
-    insert.setSql(QStringLiteral("insert into PROVIDER (PROVIDER_ID, SMEMO1, SMEMO2) values (:ID, :MEMO, :NONE)"));
+    insert.setSql(QStringLiteral(
+        "insert into PROVIDER (PROVIDER_ID, SMEMO1, SMEMO2) values (:ID, :MEMO, :NONE)"));
     insert.setParam(QStringLiteral("ID"), QStringLiteral("P1"));
     insert.setParam(QStringLiteral("MEMO"), memo);
     insert.setParam(QStringLiteral("NONE"), QVariant());
@@ -104,7 +107,9 @@ void TestConnection::recordSetReadsTypedRows()
     db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('B', '乙項目')"));
     db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A', NULL)"));
     auto connection = db.connect();
-    Provider provider(*connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"), false);
+    Provider provider(
+        *connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"),
+        false);
     RecordSet items;
     items.setProvider(&provider);
     items.open();
@@ -179,7 +184,8 @@ void TestConnection::refusesBadInput()
     auto connection = db.connect();
     Provider provider(*connection, QStringLiteral("select PROD_ID from INVOICE_ITEM"), false);
     RecordSet items;
-    items.setFieldDefs({FieldDef::text(QStringLiteral("PROD_ID"), 20), FieldDef::text(QStringLiteral("PROD_NAME"), 50)});
+    items.setFieldDefs({FieldDef::text(QStringLiteral("PROD_ID"), 20),
+                        FieldDef::text(QStringLiteral("PROD_NAME"), 50)});
     items.setProvider(&provider);
     VERIFY_THROWS_TEXT(items.open(), QStringLiteral("Field 'PROD_NAME' not found"));
     QVERIFY(!items.active());
@@ -238,13 +244,16 @@ void TestConnection::engineTextsInTheClerksWords()
         Statement s(*connection);
         s.setSql(QStringLiteral("select * from INVOICE_ITEM where PROD_NAME like :NAME"));
         s.setParam(QStringLiteral("NAME"), QStringLiteral("%筆😀%"));
-        VERIFY_THROWS_TEXT(s.open(); while (s.next()) {}, QStringLiteral("文字中有帳冊無法儲存的字元"));
+        VERIFY_THROWS_TEXT(s.open();
+                           while (s.next()){}, QStringLiteral("文字中有帳冊無法儲存的字元"));
     }
 
     // Another program holds the embedded books: the engine refuses a second engine instance.
     QProcess holder;
-    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), db.path()});
-    QVERIFY2(holder.waitForStarted(), "isql-fb is part of the Firebird utilities the project installs");
+    holder.start(QStringLiteral("isql-fb"),
+                 {QStringLiteral("-user"), QStringLiteral("SYSDBA"), db.path()});
+    QVERIFY2(holder.waitForStarted(),
+             "isql-fb is part of the Firebird utilities the project installs");
     const auto stop = qScopeGuard([&] {
         holder.closeWriteChannel();
         if (!holder.waitForFinished(5000))
@@ -266,18 +275,23 @@ void TestConnection::engineTextsInTheClerksWords()
     } catch (const DataError &e) {
         caught = e.text();
     }
-    QVERIFY2(caught.startsWith(QStringLiteral("帳冊（資料庫檔案）已經由另一個程式開啟")), qPrintable(caught));
+    QVERIFY2(caught.startsWith(QStringLiteral("帳冊（資料庫檔案）已經由另一個程式開啟")),
+             qPrintable(caught));
 }
 
 void TestConnection::appliesChangesUntilTheFirstError()
 {
     TestDatabase db;
-    db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('B', 'existing')"));
+    db.exec(
+        QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('B', 'existing')"));
     auto connection = db.connect();
-    Provider provider(*connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"), false);
+    Provider provider(
+        *connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"),
+        false);
     provider.setUpdateTable(QStringLiteral("INVOICE_ITEM"), {QStringLiteral("PROD_ID")});
     RecordSet items;
-    items.setFieldDefs({FieldDef::text(QStringLiteral("PROD_ID"), 20), FieldDef::text(QStringLiteral("PROD_NAME"), 50)});
+    items.setFieldDefs({FieldDef::text(QStringLiteral("PROD_ID"), 20),
+                        FieldDef::text(QStringLiteral("PROD_NAME"), 50)});
     items.setProvider(&provider);
     items.open();
     for (const char *code : {"A", "B", "C"}) {
@@ -290,7 +304,8 @@ void TestConnection::appliesChangesUntilTheFirstError()
     QCOMPARE(items.changeCount(), 2); // the failing row and the one after it wait
     auto stored = [&] {
         Statement s(*connection);
-        s.setSql(QStringLiteral("select list(PROD_ID, ',') from (select PROD_ID from INVOICE_ITEM order by PROD_ID)"));
+        s.setSql(QStringLiteral(
+            "select list(PROD_ID, ',') from (select PROD_ID from INVOICE_ITEM order by PROD_ID)"));
         s.open();
         s.next();
         return s.value(0).toString();
@@ -322,7 +337,8 @@ void TestConnection::secondWorkstationThroughServer()
     first.setSettings(remote);
     second.setSettings(remote);
     Statement insert(first);
-    insert.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
+    insert.setSql(
+        QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
     insert.setParam(QStringLiteral("ID"), QStringLiteral("P1"));
     insert.setParam(QStringLiteral("NAME"), QStringLiteral("勞務收入"));
     insert.execute();

@@ -38,8 +38,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // The text of the DataError that fn throws, or a text no expectation matches.
-template<typename Fn>
-QString dataErrorOf(Fn fn)
+template <typename Fn> QString dataErrorOf(Fn fn)
 {
     try {
         fn();
@@ -179,7 +178,8 @@ void tst_DataPacket::valueRoundTrip()
     if (value.isValid()) {
         QCOMPARE(got.typeId(), value.typeId());
         if (field.type == FieldType::Double) // exact, not QCOMPARE's fuzzy equality
-            QCOMPARE(std::bit_cast<quint64>(got.toDouble()), std::bit_cast<quint64>(value.toDouble()));
+            QCOMPARE(std::bit_cast<quint64>(got.toDouble()),
+                     std::bit_cast<quint64>(value.toDouble()));
         else
             QCOMPARE(got, value);
     }
@@ -194,21 +194,25 @@ void tst_DataPacket::writesOneLinePacket()
                      FieldDef::number(QStringLiteral("N"), FieldType::Integer),
                      FieldDef::number(QStringLiteral("BIG"), FieldType::Integer),
                      memo(QStringLiteral("NOTE"))};
-    packet.rows = {{QStringLiteral("A&B"), 0.05, qint64(-3), qint64(5000000000), QStringLiteral("x\ny")},
-                   {QString(), QVariant(), QVariant(), QVariant(), QVariant()}};
+    packet.rows = {
+        {QStringLiteral("A&B"), 0.05, qint64(-3), qint64(5000000000), QStringLiteral("x\ny")},
+        {QString(), QVariant(), QVariant(), QVariant(), QVariant()}};
 
-    QCOMPARE(formatDataPacket(packet),
-             QByteArray("<?xml version=\"1.0\" standalone=\"yes\"?>"
-                        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                        "<FIELD attrname=\"Form_name\" fieldtype=\"string\" WIDTH=\"20\" required=\"true\"/>"
-                        "<FIELD attrname=\"TAX\" fieldtype=\"r8\"/>"
-                        "<FIELD attrname=\"N\" fieldtype=\"i4\"/>"
-                        "<FIELD attrname=\"BIG\" fieldtype=\"i8\"/>"
-                        "<FIELD attrname=\"NOTE\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
-                        "</FIELDS><PARAMS/></METADATA><ROWDATA>"
-                        "<ROW Form_name=\"A&amp;B\" TAX=\"0.050000000000000003\" N=\"-3\" BIG=\"5000000000\" NOTE=\"x&#10;y\"/>"
-                        "<ROW Form_name=\"\"/>"
-                        "</ROWDATA></DATAPACKET>"));
+    QCOMPARE(
+        formatDataPacket(packet),
+        QByteArray(
+            "<?xml version=\"1.0\" standalone=\"yes\"?>"
+            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"Form_name\" fieldtype=\"string\" WIDTH=\"20\" required=\"true\"/>"
+            "<FIELD attrname=\"TAX\" fieldtype=\"r8\"/>"
+            "<FIELD attrname=\"N\" fieldtype=\"i4\"/>"
+            "<FIELD attrname=\"BIG\" fieldtype=\"i8\"/>"
+            "<FIELD attrname=\"NOTE\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+            "<ROW Form_name=\"A&amp;B\" TAX=\"0.050000000000000003\" N=\"-3\" BIG=\"5000000000\" "
+            "NOTE=\"x&#10;y\"/>"
+            "<ROW Form_name=\"\"/>"
+            "</ROWDATA></DATAPACKET>"));
 }
 
 void tst_DataPacket::readsPowerDatPacket()
@@ -260,8 +264,8 @@ void tst_DataPacket::readsDeclaredTypes()
     QFETCH(QVariant, value);
 
     const DataPacket packet = parseDataPacket(
-        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"V\" " + field
-            + "/></FIELDS></METADATA><ROWDATA><ROW V=\"" + text + "\"/></ROWDATA></DATAPACKET>",
+        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"V\" " + field +
+            "/></FIELDS></METADATA><ROWDATA><ROW V=\"" + text + "\"/></ROWDATA></DATAPACKET>",
         QStringLiteral("inline"));
 
     QCOMPARE(packet.fields.size(), 1);
@@ -278,40 +282,60 @@ void tst_DataPacket::badInput_data()
 
     const auto packet = [](const QByteArray &fields, const QByteArray &rows) -> QByteArray {
         return "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA>"
-               "<FIELDS>" + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows
-               + "</ROWDATA></DATAPACKET>";
+               "<FIELDS>" +
+               fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
     };
     const QByteArray powerFields = R"(<FIELD attrname="Form_name" fieldtype="string" WIDTH="30"/>)"
                                    R"(<FIELD attrname="S_INSERT" fieldtype="i4"/>)";
     const QByteArray truncated = kPowerDat.left(kPowerDat.indexOf("S_DELETE=\"0\""));
 
     QTest::newRow("missingFile") << QByteArray()
-        << QStringLiteral("Cannot open file \"%1\". No such file or directory");
-    QTest::newRow("emptyFile") << QByteArray("")
+                                 << QStringLiteral(
+                                        "Cannot open file \"%1\". No such file or directory");
+    QTest::newRow("emptyFile")
+        << QByteArray("")
         << QStringLiteral("Error in data packet \"%1\" at line 1: Premature end of document.");
-    QTest::newRow("truncatedMidRow") << truncated
+    QTest::newRow("truncatedMidRow")
+        << truncated
         << QStringLiteral("Error in data packet \"%1\" at line 15: Premature end of document.");
     QTest::newRow("notXml") << QByteArray("Form_name,S_INSERT\nFrmCorvane,1\n")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Start tag expected.");
+                            << QStringLiteral(
+                                   "Error in data packet \"%1\" at line 1: Start tag expected.");
     QTest::newRow("wrongRoot") << QByteArray("<?xml version=\"1.0\"?>\n<PACKET><ROWDATA/></PACKET>")
-        << QStringLiteral("Error in data packet \"%1\" at line 2: The root element is <PACKET>, not <DATAPACKET>.");
-    QTest::newRow("fieldWithoutAttrname") << packet(R"(<FIELD fieldtype="i4"/>)", "")
+                               << QStringLiteral("Error in data packet \"%1\" at line 2: The root "
+                                                 "element is <PACKET>, not <DATAPACKET>.");
+    QTest::newRow("fieldWithoutAttrname")
+        << packet(R"(<FIELD fieldtype="i4"/>)", "")
         << QStringLiteral("Error in data packet \"%1\" at line 1: A <FIELD> has no attrname.");
-    QTest::newRow("unknownFieldtype") << packet(R"(<FIELD attrname="PAID" fieldtype="boolean"/>)", "")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Field \"PAID\" has an unknown fieldtype \"boolean\".");
-    QTest::newRow("stringWithoutWidth") << packet(R"(<FIELD attrname="Form_name" fieldtype="string"/>)", "")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Field \"Form_name\" of type \"string\" needs a positive WIDTH, not \"\".");
-    QTest::newRow("rowWithUnknownAttribute") << packet(powerFields, R"(<ROW Form_name="a" S_EDIT="1"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Row 1 has a value for \"S_EDIT\", which is no declared field.");
+    QTest::newRow("unknownFieldtype")
+        << packet(R"(<FIELD attrname="PAID" fieldtype="boolean"/>)", "")
+        << QStringLiteral("Error in data packet \"%1\" at line 1: Field \"PAID\" has an unknown "
+                          "fieldtype \"boolean\".");
+    QTest::newRow("stringWithoutWidth")
+        << packet(R"(<FIELD attrname="Form_name" fieldtype="string"/>)", "")
+        << QStringLiteral("Error in data packet \"%1\" at line 1: Field \"Form_name\" of type "
+                          "\"string\" needs a positive WIDTH, not \"\".");
+    QTest::newRow("rowWithUnknownAttribute")
+        << packet(powerFields, R"(<ROW Form_name="a" S_EDIT="1"/>)")
+        << QStringLiteral("Error in data packet \"%1\" at line 1: Row 1 has a value for "
+                          "\"S_EDIT\", which is no declared field.");
     QTest::newRow("wordInIntegerColumn")
-        << packet(powerFields, R"(<ROW Form_name="a" S_INSERT="1"/><ROW Form_name="b" S_INSERT="yes"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"yes\" of field \"S_INSERT\" in row 2 is not an integer in range.");
-    QTest::newRow("i4Overflow") << packet(powerFields, R"(<ROW S_INSERT="2147483648"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"2147483648\" of field \"S_INSERT\" in row 1 is not an integer in range.");
-    QTest::newRow("commaInDouble") << packet(R"(<FIELD attrname="TAX" fieldtype="r8"/>)", R"(<ROW TAX="0,05"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"0,05\" of field \"TAX\" in row 1 is not a number.");
-    QTest::newRow("garbageAfterRoot") << packet(powerFields, "") + "<DATAPACKET/>"
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Extra content at end of document.");
+        << packet(powerFields,
+                  R"(<ROW Form_name="a" S_INSERT="1"/><ROW Form_name="b" S_INSERT="yes"/>)")
+        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"yes\" of field "
+                          "\"S_INSERT\" in row 2 is not an integer in range.");
+    QTest::newRow("i4Overflow")
+        << packet(powerFields, R"(<ROW S_INSERT="2147483648"/>)")
+        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"2147483648\" of "
+                          "field \"S_INSERT\" in row 1 is not an integer in range.");
+    QTest::newRow("commaInDouble")
+        << packet(R"(<FIELD attrname="TAX" fieldtype="r8"/>)", R"(<ROW TAX="0,05"/>)")
+        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"0,05\" of field "
+                          "\"TAX\" in row 1 is not a number.");
+    QTest::newRow("garbageAfterRoot")
+        << packet(powerFields, "") + "<DATAPACKET/>"
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: Extra content at end of document.");
 }
 
 void tst_DataPacket::badInput()
@@ -335,9 +359,10 @@ void tst_DataPacket::overLargeFileRefused()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Power.dat"));
-    const QByteArray packet = R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
-                              R"(<FIELD attrname="S_EDIT" fieldtype="i4"/></FIELDS><PARAMS/></METADATA>)"
-                              R"(<ROWDATA><ROW S_EDIT="1"/></ROWDATA></DATAPACKET>)";
+    const QByteArray packet =
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)"
+        R"(<FIELD attrname="S_EDIT" fieldtype="i4"/></FIELDS><PARAMS/></METADATA>)"
+        R"(<ROWDATA><ROW S_EDIT="1"/></ROWDATA></DATAPACKET>)";
     QByteArray atLimit = packet;
     atLimit.append(SavedDataFileLimit - packet.size(), ' ');
     QVERIFY(writeFile(path, atLimit));
@@ -345,14 +370,16 @@ void tst_DataPacket::overLargeFileRefused()
 
     QVERIFY(writeFile(path, atLimit + ' '));
     const QString error = dataErrorOf([&] { readDataPacket(path); });
-    QVERIFY2(error.startsWith(QStringLiteral("檔案 \"%1\" 太大（%2 位元組").arg(path).arg(SavedDataFileLimit + 1)),
-             qPrintable(error));
+    QVERIFY2(
+        error.startsWith(
+            QStringLiteral("檔案 \"%1\" 太大（%2 位元組").arg(path).arg(SavedDataFileLimit + 1)),
+        qPrintable(error));
 }
 
 void tst_DataPacket::refusedWriteKeepsOldFile_data()
 {
     QTest::addColumn<DataPacket>("packet");
-    QTest::addColumn<QString>("target"); // relative to a scratch folder that holds Power.dat
+    QTest::addColumn<QString>("target");    // relative to a scratch folder that holds Power.dat
     QTest::addColumn<int>("fileSizeLimit"); // bytes; 0 for none
     QTest::addColumn<QString>("expected");  // %1 is the target's path
 
@@ -371,18 +398,24 @@ void tst_DataPacket::refusedWriteKeepsOldFile_data()
     DataPacket fraction = good;
     fraction.rows[0][1] = 1.5;
 
-    QTest::newRow("missingFolder") << good << QStringLiteral("missing/Power.dat") << 0
+    QTest::newRow("missingFolder")
+        << good << QStringLiteral("missing/Power.dat") << 0
         << QStringLiteral("Cannot create file \"%1\". No such file or directory");
     QTest::newRow("diskFullMidWrite") << good << QStringLiteral("Power.dat") << 512
-        << QStringLiteral("Cannot write file \"%1\". File too large");
-    QTest::newRow("nameNotAnXmlName") << spaceInName << QStringLiteral("Power.dat") << 0
+                                      << QStringLiteral("Cannot write file \"%1\". File too large");
+    QTest::newRow("nameNotAnXmlName")
+        << spaceInName << QStringLiteral("Power.dat") << 0
         << QStringLiteral("Field name \"Form name\" cannot be saved in a data packet.");
-    QTest::newRow("controlCharacter") << controlChar << QStringLiteral("Power.dat") << 0
-        << QStringLiteral("Cannot save the value of field \"Form_name\" in row 151: it holds a character a data packet cannot carry.");
+    QTest::newRow("controlCharacter")
+        << controlChar << QStringLiteral("Power.dat") << 0
+        << QStringLiteral("Cannot save the value of field \"Form_name\" in row 151: it holds a "
+                          "character a data packet cannot carry.");
     QTest::newRow("rowShortOfValues") << shortRow << QStringLiteral("Power.dat") << 0
-        << QStringLiteral("Row 4 has 1 values for 2 fields.");
-    QTest::newRow("fractionInInteger") << fraction << QStringLiteral("Power.dat") << 0
-        << QStringLiteral("Cannot save the value of field \"S_INSERT\" in row 1: it is not an integer.");
+                                      << QStringLiteral("Row 4 has 1 values for 2 fields.");
+    QTest::newRow("fractionInInteger")
+        << fraction << QStringLiteral("Power.dat") << 0
+        << QStringLiteral(
+               "Cannot save the value of field \"S_INSERT\" in row 1: it is not an integer.");
 }
 
 void tst_DataPacket::refusedWriteKeepsOldFile()

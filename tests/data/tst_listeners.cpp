@@ -20,15 +20,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstCall");
         QTest::addColumn<QString>("secondCall");
 
-        QTest::newRow("inOrderAdded") << QStringList{"", "", ""} << "a b c" << "a b c";
-        QTest::newRow("vetoStopsTheRest") << QStringList{"", "veto", ""} << "a b veto" << "a b veto";
-        QTest::newRow("vetoByTheFirst") << QStringList{"veto", "", ""} << "a veto" << "a veto";
-        QTest::newRow("removesItself") << QStringList{"", "remove:b", ""} << "a b c" << "a c";
-        QTest::newRow("removesOneNotYetCalled") << QStringList{"remove:c", "", ""} << "a b" << "a b";
-        QTest::newRow("removesOneAlreadyCalled") << QStringList{"", "", "remove:a"} << "a b c" << "b c";
-        QTest::newRow("addedRunsFromTheNextCall") << QStringList{"add:d", "", ""} << "a b c" << "a b c d";
+        QTest::newRow("inOrderAdded") << QStringList{"", "", ""} << "a b c"
+                                      << "a b c";
+        QTest::newRow("vetoStopsTheRest") << QStringList{"", "veto", ""} << "a b veto"
+                                          << "a b veto";
+        QTest::newRow("vetoByTheFirst") << QStringList{"veto", "", ""} << "a veto"
+                                        << "a veto";
+        QTest::newRow("removesItself") << QStringList{"", "remove:b", ""} << "a b c"
+                                       << "a c";
+        QTest::newRow("removesOneNotYetCalled") << QStringList{"remove:c", "", ""} << "a b"
+                                                << "a b";
+        QTest::newRow("removesOneAlreadyCalled") << QStringList{"", "", "remove:a"} << "a b c"
+                                                 << "b c";
+        QTest::newRow("addedRunsFromTheNextCall") << QStringList{"add:d", "", ""} << "a b c"
+                                                  << "a b c d";
         QTest::newRow("removalInsideANestedCall")
-            << QStringList{"again", "remove:b", ""} << "a a b c c" << "a c";
+            << QStringList{"again", "remove:b", ""} << "a a b c c"
+            << "a c";
     }
 
     void calls()

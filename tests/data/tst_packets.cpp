@@ -37,7 +37,8 @@ struct Snapshot
 void record(RecordSet &set, QStringList &events)
 {
     set.AfterOpen.add([&events](RecordSet &) { events << QStringLiteral("AfterOpen"); });
-    set.AfterScroll.add([&events](RecordSet &s) { events << QStringLiteral("AfterScroll %1").arg(s.recNo()); });
+    set.AfterScroll.add(
+        [&events](RecordSet &s) { events << QStringLiteral("AfterScroll %1").arg(s.recNo()); });
 }
 
 QStringList rowsOf(RecordSet &set)
@@ -56,15 +57,18 @@ void TestPackets::init()
     m_connection = m_db->connect();
     Transaction transaction(*m_connection);
     Statement insert(*m_connection);
-    insert.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
+    insert.setSql(
+        QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
     for (int i = 0; i < Rows; ++i) {
-        insert.setParam(QStringLiteral("ID"), QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')));
+        insert.setParam(QStringLiteral("ID"),
+                        QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')));
         insert.setParam(QStringLiteral("NAME"), QStringLiteral("項目%1").arg(i));
         insert.execute();
     }
     transaction.commit();
     m_provider = std::make_unique<Provider>(
-        *m_connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM\r\norder by PROD_ID"), false);
+        *m_connection,
+        QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM\r\norder by PROD_ID"), false);
 }
 
 void TestPackets::cleanup()
@@ -78,9 +82,12 @@ void TestPackets::packetsMatchWholeRead_data()
 {
     QTest::addColumn<QString>("otherWorkstation");
     QTest::newRow("nothingChanges") << QString();
-    QTest::newRow("rowInserted") << QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('P00600A', 'new')");
-    QTest::newRow("rowChanged") << QStringLiteral("update INVOICE_ITEM set PROD_NAME = 'changed' where PROD_ID = 'P01100'");
-    QTest::newRow("rowsDeleted") << QStringLiteral("delete from INVOICE_ITEM where PROD_ID >= 'P00900'");
+    QTest::newRow("rowInserted") << QStringLiteral(
+        "insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('P00600A', 'new')");
+    QTest::newRow("rowChanged") << QStringLiteral(
+        "update INVOICE_ITEM set PROD_NAME = 'changed' where PROD_ID = 'P01100'");
+    QTest::newRow("rowsDeleted") << QStringLiteral(
+        "delete from INVOICE_ITEM where PROD_ID >= 'P00900'");
 }
 
 void TestPackets::packetsMatchWholeRead()
@@ -112,7 +119,8 @@ void TestPackets::packetsMatchWholeRead()
     for (RecordSet *set : {&wholeSet, &packetSet}) {
         QVERIFY(set->locate(QStringLiteral("PROD_ID"), {QStringLiteral("P01100")}));
         QCOMPARE(set->recNo(), 1101);
-        QCOMPARE(set->fieldByName(QStringLiteral("PROD_NAME")).asString(), QStringLiteral("項目1100"));
+        QCOMPARE(set->fieldByName(QStringLiteral("PROD_NAME")).asString(),
+                 QStringLiteral("項目1100"));
         QVERIFY(!set->locate(QStringLiteral("PROD_ID"), {QStringLiteral("P00600A")}));
         set->setRecNo(Rows);
         QVERIFY(!set->eof());
@@ -146,7 +154,8 @@ void TestPackets::operationsNeedingEveryRowFetchTheRest()
     } else if (operation == QLatin1String("recordCount")) {
         QCOMPARE(set.recordCount(), Rows);
     } else if (operation == QLatin1String("locate")) {
-        QVERIFY(set.locate(QStringLiteral("PROD_ID;PROD_NAME"), {QStringLiteral("P01199"), QStringLiteral("項目1199")}));
+        QVERIFY(set.locate(QStringLiteral("PROD_ID;PROD_NAME"),
+                           {QStringLiteral("P01199"), QStringLiteral("項目1199")}));
         QCOMPARE(set.recNo(), Rows);
     } else if (operation == QLatin1String("setRecNo")) {
         set.setRecNo(1000);

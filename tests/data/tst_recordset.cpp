@@ -26,8 +26,10 @@ FieldDefs itemDefs()
         FieldDef::text(QStringLiteral("ITEM_NAME"), 10),
         FieldDef::number(QStringLiteral("QTY"), FieldType::Integer),
         FieldDef::number(QStringLiteral("ITEM_AMT"), FieldType::Double),
-        FieldDef::number(QStringLiteral("REC_ID"), FieldType::Integer).withKind(FieldKind::Calculated),
-        FieldDef::number(QStringLiteral("AMT_X2"), FieldType::Double).withKind(FieldKind::Calculated),
+        FieldDef::number(QStringLiteral("REC_ID"), FieldType::Integer)
+            .withKind(FieldKind::Calculated),
+        FieldDef::number(QStringLiteral("AMT_X2"), FieldType::Double)
+            .withKind(FieldKind::Calculated),
         FieldDef::number(QStringLiteral("TOTAL"), FieldType::Double)
             .withKind(FieldKind::Aggregate)
             .withExpression(QStringLiteral("SUM(ITEM_AMT)")),
@@ -99,7 +101,8 @@ private:
         log << event;
         if (event == QLatin1String("OnNewRecord"))
             s.fieldByName(kId).setValue(QStringLiteral("NEW"));
-        const QStringList actions = behaviour.value(event).split(QLatin1Char('+'), Qt::SkipEmptyParts);
+        const QStringList actions =
+            behaviour.value(event).split(QLatin1Char('+'), Qt::SkipEmptyParts);
         for (const QString &action : actions) {
             if (action == QLatin1String("stamp"))
                 s.fieldByName(kId).setValue(QStringLiteral("S"));
@@ -119,7 +122,8 @@ private:
 // rows (A and B, logged changes merged, first row current), add:ID[=AMOUNT] (append and post),
 // set:FIELD=VALUE ("null" for NULL), on:EVENT=BEHAVIOUR, rec:N, save and load (a file in
 // dir), and the plain operations by name.
-void run(RecordSet &set, const QString &script, Recorder *recorder = nullptr, const QString &dir = QString())
+void run(RecordSet &set, const QString &script, Recorder *recorder = nullptr,
+         const QString &dir = QString())
 {
     const QString file = dir + QStringLiteral("/items.xml");
     for (const QString &step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -137,7 +141,8 @@ void run(RecordSet &set, const QString &script, Recorder *recorder = nullptr, co
                 set.fieldByName(QStringLiteral("ITEM_AMT")).setValue(value);
             set.post();
         } else if (op == QLatin1String("set")) {
-            set.fieldByName(key).setValue(value == QLatin1String("null") ? QVariant() : QVariant(value));
+            set.fieldByName(key).setValue(value == QLatin1String("null") ? QVariant()
+                                                                         : QVariant(value));
         } else if (op == QLatin1String("on")) {
             recorder->behaviour.insert(key, value);
         } else if (op == QLatin1String("rec")) {
@@ -219,7 +224,8 @@ QString describe(const QVariant &v)
 {
     if (v.isNull())
         return QStringLiteral("NULL");
-    const QString value = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+    const QString value =
+        v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
     return QString::fromLatin1(v.typeName()) + QLatin1Char(':') + value;
 }
 
@@ -262,69 +268,146 @@ void TestRecordSet::operations_data()
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("after");
 
-    const QString inserted = QStringLiteral("BeforeInsert [insert] OnNewRecord Validate:NEW AfterInsert AfterScroll");
+    const QString inserted =
+        QStringLiteral("BeforeInsert [insert] OnNewRecord Validate:NEW AfterInsert AfterScroll");
     const QString notEditing = QStringLiteral("error:Dataset not in edit or insert mode");
-    const QString closed = QStringLiteral("error:Cannot perform this operation on a closed dataset");
+    const QString closed =
+        QStringLiteral("error:Cannot perform this operation on a closed dataset");
     const QString readOnly = QStringLiteral("error:Cannot modify a read-only dataset");
     const QString canceledNew = QStringLiteral("BeforeCancel [browse] AfterCancel AfterScroll");
     const QString posted = QStringLiteral("BeforePost [browse] AfterPost");
     const QString mustApply = QStringLiteral("error:Must apply updates before refreshing data");
 
-    QTest::newRow("openEmpty") << "close" << "create" << "[browse] AfterOpen" << "browse 0/0 -";
-    QTest::newRow("openWithRows") << "rows save close" << "load" << "[browse] AfterOpen AfterScroll" << "browse 1/2 A";
-    QTest::newRow("append") << "rows" << "append" << inserted << "insert 3/2 NEW";
-    QTest::newRow("insertHere") << "rows next" << "insert" << inserted << "insert 2/2 NEW";
-    QTest::newRow("editOnEmptyInserts") << "" << "edit" << inserted << "insert 1/0 NEW";
-    QTest::newRow("edit") << "rows" << "edit" << "BeforeEdit [edit] AfterEdit" << "edit 1/2 A";
-    QTest::newRow("setValidated") << "rows edit" << "set:ITEM_ID=Z" << "Validate:Z" << "edit 1/2 Z*";
-    QTest::newRow("validateAbortKeepsOld") << "rows edit" << "set:ITEM_ID=BAD" << "Validate:BAD abort" << "edit 1/2 A";
-    QTest::newRow("changeSetsAnother") << "rows edit" << "set:ITEM_NAME=Q" << "Validate:Q" << "edit 1/2 Q/Q*";
-    QTest::newRow("abortRejectsItsCause") << "rows edit" << "set:ITEM_NAME=BAD" << "Validate:BAD abort" << "edit 1/2 A";
-    QTest::newRow("setInBrowse") << "rows" << "set:ITEM_ID=X" << notEditing << "browse 1/2 A";
-    QTest::newRow("unknownField") << "rows edit" << "set:NOPE=1" << "error:Field 'NOPE' not found" << "edit 1/2 A";
-    QTest::newRow("postInsert") << "rows append set:ITEM_ID=C" << "post" << posted << "browse 3/3 C log1";
-    QTest::newRow("postUnchangedInsert") << "rows append" << "post" << posted << "browse 3/3 NEW log1";
-    QTest::newRow("postEdit") << "rows next edit set:ITEM_ID=Y" << "post" << posted << "browse 2/2 Y log1";
-    QTest::newRow("postUnchangedEdit") << "rows edit" << "post" << posted << "browse 1/2 A";
-    QTest::newRow("postInBrowse") << "rows" << "post" << notEditing << "browse 1/2 A";
-    QTest::newRow("postRequired") << "rows append set:ITEM_ID=null" << "post"
-                                  << "BeforePost error:Field '品號' must have a value" << "insert 3/2 -*";
-    QTest::newRow("abortInBeforePostKeepsInsert") << "rows append set:ITEM_ID=C on:BeforePost=stamp+abort" << "post"
-                                                  << "BeforePost Validate:S abort" << "insert 3/2 S*";
-    QTest::newRow("abortInBeforePostKeepsEdit") << "rows edit on:BeforePost=stamp+abort" << "post"
-                                                << "BeforePost Validate:S abort" << "edit 1/2 S*";
-    QTest::newRow("errorInAfterPostKeepsPost") << "rows append set:ITEM_ID=C on:AfterPost=error" << "post"
-                                               << QString(posted + " error:AfterPost failed") << "browse 3/3 C log1";
-    QTest::newRow("cancelEdit") << "rows edit set:ITEM_ID=Z" << "cancel" << "BeforeCancel [browse] AfterCancel"
+    QTest::newRow("openEmpty") << "close"
+                               << "create"
+                               << "[browse] AfterOpen"
+                               << "browse 0/0 -";
+    QTest::newRow("openWithRows") << "rows save close"
+                                  << "load"
+                                  << "[browse] AfterOpen AfterScroll"
+                                  << "browse 1/2 A";
+    QTest::newRow("append") << "rows"
+                            << "append" << inserted << "insert 3/2 NEW";
+    QTest::newRow("insertHere") << "rows next"
+                                << "insert" << inserted << "insert 2/2 NEW";
+    QTest::newRow("editOnEmptyInserts") << ""
+                                        << "edit" << inserted << "insert 1/0 NEW";
+    QTest::newRow("edit") << "rows"
+                          << "edit"
+                          << "BeforeEdit [edit] AfterEdit"
+                          << "edit 1/2 A";
+    QTest::newRow("setValidated") << "rows edit"
+                                  << "set:ITEM_ID=Z"
+                                  << "Validate:Z"
+                                  << "edit 1/2 Z*";
+    QTest::newRow("validateAbortKeepsOld") << "rows edit"
+                                           << "set:ITEM_ID=BAD"
+                                           << "Validate:BAD abort"
+                                           << "edit 1/2 A";
+    QTest::newRow("changeSetsAnother") << "rows edit"
+                                       << "set:ITEM_NAME=Q"
+                                       << "Validate:Q"
+                                       << "edit 1/2 Q/Q*";
+    QTest::newRow("abortRejectsItsCause") << "rows edit"
+                                          << "set:ITEM_NAME=BAD"
+                                          << "Validate:BAD abort"
+                                          << "edit 1/2 A";
+    QTest::newRow("setInBrowse") << "rows"
+                                 << "set:ITEM_ID=X" << notEditing << "browse 1/2 A";
+    QTest::newRow("unknownField") << "rows edit"
+                                  << "set:NOPE=1"
+                                  << "error:Field 'NOPE' not found"
+                                  << "edit 1/2 A";
+    QTest::newRow("postInsert") << "rows append set:ITEM_ID=C"
+                                << "post" << posted << "browse 3/3 C log1";
+    QTest::newRow("postUnchangedInsert") << "rows append"
+                                         << "post" << posted << "browse 3/3 NEW log1";
+    QTest::newRow("postEdit") << "rows next edit set:ITEM_ID=Y"
+                              << "post" << posted << "browse 2/2 Y log1";
+    QTest::newRow("postUnchangedEdit") << "rows edit"
+                                       << "post" << posted << "browse 1/2 A";
+    QTest::newRow("postInBrowse") << "rows"
+                                  << "post" << notEditing << "browse 1/2 A";
+    QTest::newRow("postRequired") << "rows append set:ITEM_ID=null"
+                                  << "post"
+                                  << "BeforePost error:Field '品號' must have a value"
+                                  << "insert 3/2 -*";
+    QTest::newRow("abortInBeforePostKeepsInsert")
+        << "rows append set:ITEM_ID=C on:BeforePost=stamp+abort"
+        << "post"
+        << "BeforePost Validate:S abort"
+        << "insert 3/2 S*";
+    QTest::newRow("abortInBeforePostKeepsEdit") << "rows edit on:BeforePost=stamp+abort"
+                                                << "post"
+                                                << "BeforePost Validate:S abort"
+                                                << "edit 1/2 S*";
+    QTest::newRow("errorInAfterPostKeepsPost")
+        << "rows append set:ITEM_ID=C on:AfterPost=error"
+        << "post" << QString(posted + " error:AfterPost failed") << "browse 3/3 C log1";
+    QTest::newRow("cancelEdit") << "rows edit set:ITEM_ID=Z"
+                                << "cancel"
+                                << "BeforeCancel [browse] AfterCancel"
                                 << "browse 1/2 A";
-    QTest::newRow("cancelInsert") << "rows next insert set:ITEM_ID=C" << "cancel" << canceledNew << "browse 2/2 B";
-    QTest::newRow("deleteInInsertCancels") << "rows append set:ITEM_ID=C" << "delete" << canceledNew << "browse 2/2 B";
-    QTest::newRow("deleteOnEmpty") << "" << "delete" << "error:Cannot perform this operation on an empty dataset"
+    QTest::newRow("cancelInsert") << "rows next insert set:ITEM_ID=C"
+                                  << "cancel" << canceledNew << "browse 2/2 B";
+    QTest::newRow("deleteInInsertCancels") << "rows append set:ITEM_ID=C"
+                                           << "delete" << canceledNew << "browse 2/2 B";
+    QTest::newRow("deleteOnEmpty") << ""
+                                   << "delete"
+                                   << "error:Cannot perform this operation on an empty dataset"
                                    << "browse 0/0 -";
-    QTest::newRow("delete") << "rows" << "delete" << "BeforeDelete AfterDelete AfterScroll" << "browse 1/1 B log1";
-    QTest::newRow("deleteLastRow") << "rows last" << "delete" << "BeforeDelete AfterDelete AfterScroll" << "browse 1/1 A log1";
-    QTest::newRow("deleteUnappliedInsert") << "rows add:C" << "delete" << "BeforeDelete AfterDelete AfterScroll"
+    QTest::newRow("delete") << "rows"
+                            << "delete"
+                            << "BeforeDelete AfterDelete AfterScroll"
+                            << "browse 1/1 B log1";
+    QTest::newRow("deleteLastRow") << "rows last"
+                                   << "delete"
+                                   << "BeforeDelete AfterDelete AfterScroll"
+                                   << "browse 1/1 A log1";
+    QTest::newRow("deleteUnappliedInsert") << "rows add:C"
+                                           << "delete"
+                                           << "BeforeDelete AfterDelete AfterScroll"
                                            << "browse 2/2 B";
-    QTest::newRow("movePostsChangedRow") << "rows append set:ITEM_ID=C" << "first"
-                                         << QString(posted + " BeforeScroll AfterScroll") << "browse 1/3 A log1";
-    QTest::newRow("moveDropsUnchangedRow") << "rows append" << "first" << QString(canceledNew + " BeforeScroll AfterScroll")
-                                           << "browse 1/2 A";
-    QTest::newRow("moveDropsUnchangedEdit") << "rows edit" << "next"
-                                            << "BeforeCancel [browse] AfterCancel BeforeScroll AfterScroll" << "browse 2/2 B";
-    QTest::newRow("closeDropsPendingRow") << "rows append set:ITEM_ID=C" << "close" << "BeforeClose [inactive] AfterClose"
+    QTest::newRow("movePostsChangedRow")
+        << "rows append set:ITEM_ID=C"
+        << "first" << QString(posted + " BeforeScroll AfterScroll") << "browse 1/3 A log1";
+    QTest::newRow("moveDropsUnchangedRow")
+        << "rows append"
+        << "first" << QString(canceledNew + " BeforeScroll AfterScroll") << "browse 1/2 A";
+    QTest::newRow("moveDropsUnchangedEdit")
+        << "rows edit"
+        << "next"
+        << "BeforeCancel [browse] AfterCancel BeforeScroll AfterScroll"
+        << "browse 2/2 B";
+    QTest::newRow("closeDropsPendingRow") << "rows append set:ITEM_ID=C"
+                                          << "close"
+                                          << "BeforeClose [inactive] AfterClose"
                                           << "inactive 0/0 -";
-    QTest::newRow("closedRefusesMove") << "close" << "first" << closed << "inactive 0/0 -";
-    QTest::newRow("closedRefusesSet") << "close" << "set:ITEM_ID=X" << closed << "inactive 0/0 -";
-    QTest::newRow("closedRefusesAppend") << "close" << "append" << closed << "inactive 0/0 -";
-    QTest::newRow("readOnlyAppend") << "rows readonly" << "append" << readOnly << "browse 1/2 A";
-    QTest::newRow("readOnlyEditOnEmpty") << "readonly" << "edit" << readOnly << "browse 0/0 -";
-    QTest::newRow("readOnlyDelete") << "rows readonly" << "delete" << readOnly << "browse 1/2 A";
-    QTest::newRow("refreshClean") << "rows" << "refresh" << "BeforeRefresh AfterRefresh" << "browse 1/2 A";
-    QTest::newRow("refreshWithPostedChange") << "rows edit set:ITEM_ID=Z post" << "refresh"
-                                             << QString("BeforeRefresh " + mustApply) << "browse 1/2 Z log1";
-    QTest::newRow("refreshPostsPendingRowFirst") << "rows edit set:ITEM_ID=Z" << "refresh"
-                                                 << QString("BeforeRefresh " + posted + " " + mustApply) << "browse 1/2 Z log1";
-    QTest::newRow("refreshAfterUnchangedPost") << "rows edit post" << "refresh" << "BeforeRefresh AfterRefresh"
+    QTest::newRow("closedRefusesMove") << "close"
+                                       << "first" << closed << "inactive 0/0 -";
+    QTest::newRow("closedRefusesSet") << "close"
+                                      << "set:ITEM_ID=X" << closed << "inactive 0/0 -";
+    QTest::newRow("closedRefusesAppend") << "close"
+                                         << "append" << closed << "inactive 0/0 -";
+    QTest::newRow("readOnlyAppend") << "rows readonly"
+                                    << "append" << readOnly << "browse 1/2 A";
+    QTest::newRow("readOnlyEditOnEmpty") << "readonly"
+                                         << "edit" << readOnly << "browse 0/0 -";
+    QTest::newRow("readOnlyDelete") << "rows readonly"
+                                    << "delete" << readOnly << "browse 1/2 A";
+    QTest::newRow("refreshClean") << "rows"
+                                  << "refresh"
+                                  << "BeforeRefresh AfterRefresh"
+                                  << "browse 1/2 A";
+    QTest::newRow("refreshWithPostedChange")
+        << "rows edit set:ITEM_ID=Z post"
+        << "refresh" << QString("BeforeRefresh " + mustApply) << "browse 1/2 Z log1";
+    QTest::newRow("refreshPostsPendingRowFirst")
+        << "rows edit set:ITEM_ID=Z"
+        << "refresh" << QString("BeforeRefresh " + posted + " " + mustApply) << "browse 1/2 Z log1";
+    QTest::newRow("refreshAfterUnchangedPost") << "rows edit post"
+                                               << "refresh"
+                                               << "BeforeRefresh AfterRefresh"
                                                << "browse 1/2 A";
 }
 
@@ -356,33 +439,48 @@ void TestRecordSet::storesValuesAsTheFieldHoldsThem_data()
     QTest::addColumn<QString>("stored");
 
     // Text widths are Big5 bytes: two for a Chinese character, never half of one.
-    QTest::newRow("big5Fits") << kId << QVariant(QStringLiteral("8,電子三聯")) << QStringLiteral("8,電子三聯");
-    QTest::newRow("big5CutAfterChinese") << kId << QVariant(QStringLiteral("8,電子三聯X")) << QStringLiteral("8,電子三聯");
-    QTest::newRow("big5CutBetweenChinese") << kId << QVariant(QStringLiteral("電子三聯電子三聯")) << QStringLiteral("電子三聯電");
-    QTest::newRow("big5NeverHalfACharacter") << kId << QVariant(QStringLiteral("ABCDEFGHI電")) << QStringLiteral("ABCDEFGHI");
+    QTest::newRow("big5Fits") << kId << QVariant(QStringLiteral("8,電子三聯"))
+                              << QStringLiteral("8,電子三聯");
+    QTest::newRow("big5CutAfterChinese")
+        << kId << QVariant(QStringLiteral("8,電子三聯X")) << QStringLiteral("8,電子三聯");
+    QTest::newRow("big5CutBetweenChinese")
+        << kId << QVariant(QStringLiteral("電子三聯電子三聯")) << QStringLiteral("電子三聯電");
+    QTest::newRow("big5NeverHalfACharacter")
+        << kId << QVariant(QStringLiteral("ABCDEFGHI電")) << QStringLiteral("ABCDEFGHI");
     QTest::newRow("doubleIntoText") << "ITEM_NAME" << QVariant(7 * 13.3) << QStringLiteral("93.1");
     // A double stored in an integer field rounds half to even.
     QTest::newRow("halfDown") << "QTY" << QVariant(2.5) << QStringLiteral("2");
     QTest::newRow("halfUp") << "QTY" << QVariant(3.5) << QStringLiteral("4");
     QTest::newRow("negativeHalf") << "QTY" << QVariant(-2.5) << QStringLiteral("-2");
-    QTest::newRow("integerFromText") << "QTY" << QVariant(QStringLiteral(" 42 ")) << QStringLiteral("42");
-    QTest::newRow("dateIntoText") << "ITEM_NAME" << QVariant(QDate(2024, 1, 5)) << QStringLiteral("2024-01-05");
-    QTest::newRow("dateIntoInteger") << "QTY" << QVariant(QDate(2024, 1, 5))
-                                     << QStringLiteral("error:'2024-01-05' is not a valid integer value");
+    QTest::newRow("integerFromText")
+        << "QTY" << QVariant(QStringLiteral(" 42 ")) << QStringLiteral("42");
+    QTest::newRow("dateIntoText") << "ITEM_NAME" << QVariant(QDate(2024, 1, 5))
+                                  << QStringLiteral("2024-01-05");
+    QTest::newRow("dateIntoInteger")
+        << "QTY" << QVariant(QDate(2024, 1, 5))
+        << QStringLiteral("error:'2024-01-05' is not a valid integer value");
     // A double's text has 15 significant digits.
-    QTest::newRow("pointOnePlusPointTwo") << "ITEM_AMT" << QVariant(0.1 + 0.2) << QStringLiteral("0.3");
+    QTest::newRow("pointOnePlusPointTwo")
+        << "ITEM_AMT" << QVariant(0.1 + 0.2) << QStringLiteral("0.3");
     QTest::newRow("tenToThe15") << "ITEM_AMT" << QVariant(1e15) << QStringLiteral("1E15");
-    QTest::newRow("fifteenDigits") << "ITEM_AMT" << QVariant(123456789.123456789) << QStringLiteral("123456789.123457");
+    QTest::newRow("fifteenDigits")
+        << "ITEM_AMT" << QVariant(123456789.123456789) << QStringLiteral("123456789.123457");
     QTest::newRow("sevenTimes13_3") << "ITEM_AMT" << QVariant(7 * 13.3) << QStringLiteral("93.1");
     QTest::newRow("negativeZero") << "ITEM_AMT" << QVariant(-0.0) << QStringLiteral("0");
     // NaN and the infinities read as numbers but are no amount: refused as typed, or by name.
-    const QString notFinite = QStringLiteral("error:「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字");
-    QTest::newRow("nanTyped") << "ITEM_AMT" << QVariant(QStringLiteral("NaN")) << notFinite.arg("ITEM_AMT", "NaN");
-    QTest::newRow("negativeInfinityTyped") << "ITEM_AMT" << QVariant(QStringLiteral(" -inf ")) << notFinite.arg("ITEM_AMT", "-inf");
-    QTest::newRow("infinityAssigned") << "ITEM_AMT" << QVariant(std::numeric_limits<double>::infinity())
-                                      << notFinite.arg("ITEM_AMT", "INF");
-    QTest::newRow("nanIntoInteger") << "QTY" << QVariant(std::numeric_limits<double>::quiet_NaN()) << notFinite.arg("QTY", "NAN");
-    QTest::newRow("largestDouble") << "ITEM_AMT" << QVariant(1.7976931348623157e308) << QStringLiteral("1.79769313486232E308");
+    const QString notFinite =
+        QStringLiteral("error:「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字");
+    QTest::newRow("nanTyped") << "ITEM_AMT" << QVariant(QStringLiteral("NaN"))
+                              << notFinite.arg("ITEM_AMT", "NaN");
+    QTest::newRow("negativeInfinityTyped")
+        << "ITEM_AMT" << QVariant(QStringLiteral(" -inf ")) << notFinite.arg("ITEM_AMT", "-inf");
+    QTest::newRow("infinityAssigned")
+        << "ITEM_AMT" << QVariant(std::numeric_limits<double>::infinity())
+        << notFinite.arg("ITEM_AMT", "INF");
+    QTest::newRow("nanIntoInteger") << "QTY" << QVariant(std::numeric_limits<double>::quiet_NaN())
+                                    << notFinite.arg("QTY", "NAN");
+    QTest::newRow("largestDouble")
+        << "ITEM_AMT" << QVariant(1.7976931348623157e308) << QStringLiteral("1.79769313486232E308");
 }
 
 void TestRecordSet::storesValuesAsTheFieldHoldsThem()
@@ -411,15 +509,24 @@ void TestRecordSet::navigation_data()
     QTest::addColumn<QString>("moves");
     QTest::addColumn<QString>("position");
 
-    QTest::newRow("empty") << "" << "0/0 bof eof";
-    QTest::newRow("afterAppend") << "rows add:C" << "3/3";
-    QTest::newRow("first") << "rows add:C first" << "1/3 bof";
-    QTest::newRow("nextToLastRow") << "rows add:C first next next" << "3/3";
-    QTest::newRow("nextPastEnd") << "rows add:C first next next next" << "3/3 eof";
-    QTest::newRow("last") << "rows add:C first last" << "3/3 eof";
-    QTest::newRow("priorPastStart") << "rows add:C last prior prior prior" << "1/3 bof";
-    QTest::newRow("setRecNo") << "rows add:C rec:2" << "2/3";
-    QTest::newRow("deleteAll") << "rows delete delete" << "0/0 bof eof";
+    QTest::newRow("empty") << ""
+                           << "0/0 bof eof";
+    QTest::newRow("afterAppend") << "rows add:C"
+                                 << "3/3";
+    QTest::newRow("first") << "rows add:C first"
+                           << "1/3 bof";
+    QTest::newRow("nextToLastRow") << "rows add:C first next next"
+                                   << "3/3";
+    QTest::newRow("nextPastEnd") << "rows add:C first next next next"
+                                 << "3/3 eof";
+    QTest::newRow("last") << "rows add:C first last"
+                          << "3/3 eof";
+    QTest::newRow("priorPastStart") << "rows add:C last prior prior prior"
+                                    << "1/3 bof";
+    QTest::newRow("setRecNo") << "rows add:C rec:2"
+                              << "2/3";
+    QTest::newRow("deleteAll") << "rows delete delete"
+                               << "0/0 bof eof";
 }
 
 void TestRecordSet::navigation()
@@ -446,18 +553,30 @@ void TestRecordSet::locate_data()
     QTest::addColumn<int>("recNo"); // 0: not found, the current row stays the last one
 
     const QVariant null;
-    QTest::newRow("text") << "" << "ITEM_ID" << QVariantList{"B"} << 2;
-    QTest::newRow("caseSensitive") << "" << "ITEM_ID" << QVariantList{"b"} << 3;
-    QTest::newRow("noPrefixMatch") << "" << "ITEM_ID" << QVariantList{"A"} << 0;
-    QTest::newRow("chinese") << "" << "ITEM_NAME" << QVariantList{QStringLiteral("蘋果")} << 1;
-    QTest::newRow("null") << "" << "ITEM_NAME" << QVariantList{null} << 2;
-    QTest::newRow("emptyTextIsNotNull") << "" << "ITEM_NAME" << QVariantList{""} << 3;
-    QTest::newRow("twoFields") << "" << "ITEM_ID;QTY" << QVariantList{"A1", 1} << 1;
-    QTest::newRow("twoFieldsOneDiffers") << "" << "ITEM_ID;QTY" << QVariantList{"A1", 2} << 0;
-    QTest::newRow("fieldNamesAnyCase") << "" << "qty;item_id" << QVariantList{3, "b"} << 3;
-    QTest::newRow("doubleForInteger") << "" << "QTY" << QVariantList{2.0} << 2;
-    QTest::newRow("seesPostedChange") << "Z" << "ITEM_ID" << QVariantList{"Z"} << 1;
-    QTest::newRow("oldValueGone") << "Z" << "ITEM_ID" << QVariantList{"A1"} << 0;
+    QTest::newRow("text") << ""
+                          << "ITEM_ID" << QVariantList{"B"} << 2;
+    QTest::newRow("caseSensitive") << ""
+                                   << "ITEM_ID" << QVariantList{"b"} << 3;
+    QTest::newRow("noPrefixMatch") << ""
+                                   << "ITEM_ID" << QVariantList{"A"} << 0;
+    QTest::newRow("chinese") << ""
+                             << "ITEM_NAME" << QVariantList{QStringLiteral("蘋果")} << 1;
+    QTest::newRow("null") << ""
+                          << "ITEM_NAME" << QVariantList{null} << 2;
+    QTest::newRow("emptyTextIsNotNull") << ""
+                                        << "ITEM_NAME" << QVariantList{""} << 3;
+    QTest::newRow("twoFields") << ""
+                               << "ITEM_ID;QTY" << QVariantList{"A1", 1} << 1;
+    QTest::newRow("twoFieldsOneDiffers") << ""
+                                         << "ITEM_ID;QTY" << QVariantList{"A1", 2} << 0;
+    QTest::newRow("fieldNamesAnyCase") << ""
+                                       << "qty;item_id" << QVariantList{3, "b"} << 3;
+    QTest::newRow("doubleForInteger") << ""
+                                      << "QTY" << QVariantList{2.0} << 2;
+    QTest::newRow("seesPostedChange") << "Z"
+                                      << "ITEM_ID" << QVariantList{"Z"} << 1;
+    QTest::newRow("oldValueGone") << "Z"
+                                  << "ITEM_ID" << QVariantList{"A1"} << 0;
 }
 
 void TestRecordSet::locate()
@@ -469,7 +588,8 @@ void TestRecordSet::locate()
 
     RecordSet set;
     makeItems(set);
-    const QVariantList rows[] = {{"A1", QStringLiteral("蘋果"), 1}, {"B", QVariant(), 2}, {"b", "", 3}};
+    const QVariantList rows[] = {
+        {"A1", QStringLiteral("蘋果"), 1}, {"B", QVariant(), 2}, {"b", "", 3}};
     for (const QVariantList &row : rows) {
         set.append();
         set.fieldByName(kId).setValue(row.at(0));
@@ -497,16 +617,37 @@ void TestRecordSet::aggregateAndCalculatedFields_data()
     QTest::addColumn<QString>("recIds");  // REC_ID of every row, read without moving
 
     const QString two = QStringLiteral("add:A=10.5 add:B=2.25");
-    QTest::newRow("empty") << "" << "" << "|" << "";
-    QTest::newRow("posted") << two << "12.75" << "2|4.5" << "1 2";
-    QTest::newRow("nullNotSummed") << "add:A=10.5 add:B" << "10.5" << "2|" << "1 2";
-    QTest::newRow("pendingInsertNotSummed") << QString(two + " append set:ITEM_AMT=100") << "12.75" << "3|200" << "1 2";
-    QTest::newRow("pendingEditNotSummed") << QString(two + " first edit set:ITEM_AMT=1") << "12.75" << "1|2" << "1 2";
-    QTest::newRow("editPosted") << QString(two + " first edit set:ITEM_AMT=1 post") << "3.25" << "1|2" << "1 2";
-    QTest::newRow("insertedBefore") << QString(two + " first insert set:ITEM_ID=Z set:ITEM_AMT=1 post") << "13.75" << "1|2"
-                                    << "1 2 3";
-    QTest::newRow("deleted") << QString(two + " first delete") << "2.25" << "1|4.5" << "1";
-    QTest::newRow("allDeleted") << "add:A=10.5 delete" << "" << "|" << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "|"
+                           << "";
+    QTest::newRow("posted") << two << "12.75"
+                            << "2|4.5"
+                            << "1 2";
+    QTest::newRow("nullNotSummed") << "add:A=10.5 add:B"
+                                   << "10.5"
+                                   << "2|"
+                                   << "1 2";
+    QTest::newRow("pendingInsertNotSummed") << QString(two + " append set:ITEM_AMT=100") << "12.75"
+                                            << "3|200"
+                                            << "1 2";
+    QTest::newRow("pendingEditNotSummed") << QString(two + " first edit set:ITEM_AMT=1") << "12.75"
+                                          << "1|2"
+                                          << "1 2";
+    QTest::newRow("editPosted") << QString(two + " first edit set:ITEM_AMT=1 post") << "3.25"
+                                << "1|2"
+                                << "1 2";
+    QTest::newRow("insertedBefore")
+        << QString(two + " first insert set:ITEM_ID=Z set:ITEM_AMT=1 post") << "13.75"
+        << "1|2"
+        << "1 2 3";
+    QTest::newRow("deleted") << QString(two + " first delete") << "2.25"
+                             << "1|4.5"
+                             << "1";
+    QTest::newRow("allDeleted") << "add:A=10.5 delete"
+                                << ""
+                                << "|"
+                                << "";
 }
 
 void TestRecordSet::aggregateAndCalculatedFields()
@@ -524,7 +665,9 @@ void TestRecordSet::aggregateAndCalculatedFields()
     for (int row = 0; row < set.recordCount(); ++row)
         ids << Field::textOf(set.valueAt(row, recId.index()), FieldType::Integer);
     QCOMPARE(ids.join(QLatin1Char(' ')), recIds);
-    QCOMPARE(recId.asString() + QLatin1Char('|') + set.fieldByName(QStringLiteral("AMT_X2")).asString(), current);
+    QCOMPARE(recId.asString() + QLatin1Char('|') +
+                 set.fieldByName(QStringLiteral("AMT_X2")).asString(),
+             current);
     const Field &sum = set.fieldByName(QStringLiteral("TOTAL"));
     QCOMPARE(sum.isNull(), total.isEmpty());
     QCOMPARE(sum.asString(), total);
@@ -600,7 +743,8 @@ void TestRecordSet::dataSourceAutoEdit()
             throw EAbort();
     });
     QString result;
-    const QString error = errorOf([&] { result = source.edit() ? QStringLiteral("true") : QStringLiteral("false"); });
+    const QString error =
+        errorOf([&] { result = source.edit() ? QStringLiteral("true") : QStringLiteral("false"); });
     QString text = (error.isEmpty() ? result : error) + QLatin1Char(' ') + stateName(set.state());
     if (asked)
         text += QStringLiteral(" asked");
@@ -662,7 +806,8 @@ void TestRecordSet::rowsWithoutFieldsAreRowsOfTheirOwn()
     const QString path = m_dir.filePath(QStringLiteral("nofields.dat"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS/><PARAMS/>"
+    file.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET "
+               "Version=\"2.0\"><METADATA><FIELDS/><PARAMS/>"
                "</METADATA><ROWDATA><ROW/><ROW/></ROWDATA></DATAPACKET>");
     file.close();
     RecordSet set;
@@ -677,15 +822,19 @@ void TestRecordSet::badSavedDataLeavesTheSet_data()
 {
     QTest::addColumn<QByteArray>("content");
 
-    const QByteArray head = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    const QByteArray head =
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
     const QByteArray field = "<FIELD attrname=\"ITEM_ID\" fieldtype=\"string\" WIDTH=\"10\"/>";
     QTest::newRow("emptyFile") << QByteArray();
     QTest::newRow("notXml") << QByteArray("Power.dat");
     QTest::newRow("truncated") << QByteArray(head + field);
-    QTest::newRow("badNumber") << QByteArray(head + field + "<FIELD attrname=\"ITEM_AMT\" fieldtype=\"r8\"/></FIELDS></METADATA>"
-                                                    "<ROWDATA><ROW ITEM_ID=\"X\" ITEM_AMT=\"abc\"/></ROWDATA></DATAPACKET>");
+    QTest::newRow("badNumber") << QByteArray(
+        head + field +
+        "<FIELD attrname=\"ITEM_AMT\" fieldtype=\"r8\"/></FIELDS></METADATA>"
+        "<ROWDATA><ROW ITEM_ID=\"X\" ITEM_AMT=\"abc\"/></ROWDATA></DATAPACKET>");
     // Well-formed, but without the fields the set declares.
-    QTest::newRow("fieldMissing") << QByteArray(head + field + "</FIELDS></METADATA><ROWDATA><ROW ITEM_ID=\"X\"/></ROWDATA></DATAPACKET>");
+    QTest::newRow("fieldMissing") << QByteArray(
+        head + field + "</FIELDS></METADATA><ROWDATA><ROW ITEM_ID=\"X\"/></ROWDATA></DATAPACKET>");
 }
 
 void TestRecordSet::badSavedDataLeavesTheSet()
@@ -714,7 +863,9 @@ void TestRecordSet::refreshRereadsOnlyWhenApplied()
     db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A', '甲')"));
     db.exec(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('B', '乙')"));
     auto connection = db.connect();
-    Provider provider(*connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"), false);
+    Provider provider(
+        *connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"),
+        false);
     provider.setUpdateTable(QStringLiteral("INVOICE_ITEM"), {QStringLiteral("PROD_ID")});
     RecordSet items;
     items.setProvider(&provider);
@@ -725,7 +876,8 @@ void TestRecordSet::refreshRereadsOnlyWhenApplied()
     name.setValue(QStringLiteral("乙改"));
     items.post();
 
-    QCOMPARE(errorOf([&] { items.refresh(); }), QStringLiteral("Must apply updates before refreshing data"));
+    QCOMPARE(errorOf([&] { items.refresh(); }),
+             QStringLiteral("Must apply updates before refreshing data"));
     QCOMPARE(name.asString(), QStringLiteral("乙改"));
     QCOMPARE(items.changeCount(), 1);
 

@@ -20,7 +20,8 @@ const QString Key = QStringLiteral("BILL_FLAG;INVOICE_ID");
 // Five headers a day, two kinds, three without a date (they come first).
 QString dateOf(int i)
 {
-    return i < 3 ? QString() : QDate(2024, 1, 1).addDays(i / 5).toString(QStringLiteral("yyyy/MM/dd"));
+    return i < 3 ? QString()
+                 : QDate(2024, 1, 1).addDays(i / 5).toString(QStringLiteral("yyyy/MM/dd"));
 }
 
 QString kindOf(int i)
@@ -51,7 +52,8 @@ void watch(Watched &w)
 {
     w.set.AfterScroll.add([&w](RecordSet &s) { w.events << QStringLiteral("scroll ") + keyOf(s); });
     w.set.AfterPost.add([&w](RecordSet &s) { w.events << QStringLiteral("post ") + keyOf(s); });
-    w.set.AfterDelete.add([&w](RecordSet &s) { w.events << QStringLiteral("delete, then ") + keyOf(s); });
+    w.set.AfterDelete.add(
+        [&w](RecordSet &s) { w.events << QStringLiteral("delete, then ") + keyOf(s); });
 }
 
 // The list as it stands: key and note of every row.
@@ -62,8 +64,8 @@ QStringList rowsOf(RecordSet &set)
     const int id = set.fieldByName(QStringLiteral("INVOICE_ID")).index();
     const int note = set.fieldByName(QStringLiteral("NOTE")).index();
     for (int r = 0; r < set.recordCount(); ++r)
-        rows << set.valueAt(r, kind).toString() + QLatin1Char('|') + set.valueAt(r, id).toString() + QLatin1Char('|') +
-                    set.valueAt(r, note).toString();
+        rows << set.valueAt(r, kind).toString() + QLatin1Char('|') + set.valueAt(r, id).toString() +
+                    QLatin1Char('|') + set.valueAt(r, note).toString();
     return rows;
 }
 
@@ -80,9 +82,12 @@ QString play(RecordSet &set, const QString &step)
     } else if (verb == QLatin1String("moveBy")) {
         return QString::number(set.moveBy(i));
     } else if (verb == QLatin1String("locate")) {
-        return set.locate(Key, {kindOf(i), idOf(i)}) ? QStringLiteral("found") : QStringLiteral("missing");
+        return set.locate(Key, {kindOf(i), idOf(i)}) ? QStringLiteral("found")
+                                                     : QStringLiteral("missing");
     } else if (verb == QLatin1String("locateGone")) {
-        return set.locate(Key, {kindOf(0), QStringLiteral("ZZ99999999")}) ? QStringLiteral("found") : QStringLiteral("missing");
+        return set.locate(Key, {kindOf(0), QStringLiteral("ZZ99999999")})
+                   ? QStringLiteral("found")
+                   : QStringLiteral("missing");
     } else if (verb == QLatin1String("note")) {
         set.edit();
         set.fieldByName(QStringLiteral("NOTE")).setAsString(QStringLiteral("changed here"));
@@ -143,10 +148,12 @@ void TestStretches::init()
     m_connection = m_db->connect();
     Transaction transaction(*m_connection);
     Statement insert(*m_connection);
-    insert.setSql(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, NOTE) "
-                                 "values (:DATE, :KIND, :ID, :NOTE)"));
+    insert.setSql(
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, NOTE) "
+                       "values (:DATE, :KIND, :ID, :NOTE)"));
     for (int i = 0; i < Headers; ++i) {
-        insert.setParam(QStringLiteral("DATE"), dateOf(i).isEmpty() ? QVariant() : QVariant(dateOf(i)));
+        insert.setParam(QStringLiteral("DATE"),
+                        dateOf(i).isEmpty() ? QVariant() : QVariant(dateOf(i)));
         insert.setParam(QStringLiteral("KIND"), kindOf(i));
         insert.setParam(QStringLiteral("ID"), idOf(i));
         insert.setParam(QStringLiteral("NOTE"), QStringLiteral("備註%1").arg(i));
@@ -173,25 +180,36 @@ void TestStretches::movesMatchTheWholeList_data()
     auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(',')); };
     QTest::newRow("last") << steps("last") << QString();
     QTest::newRow("priorFromTheEnd") << steps("last,moveBy -1,moveBy -1,moveBy -30") << QString();
-    QTest::newRow("priorAcrossTheGap") << steps("last,moveBy -250,moveBy -20,moveBy 3") << QString();
-    QTest::newRow("locateThenAround") << steps("locate 300,moveBy 1,moveBy -1,moveBy -2,moveBy 40") << QString();
-    QTest::newRow("locateTwoPlaces") << steps("locate 300,locate 450,moveBy -160,locate 100,last") << QString();
+    QTest::newRow("priorAcrossTheGap")
+        << steps("last,moveBy -250,moveBy -20,moveBy 3") << QString();
+    QTest::newRow("locateThenAround")
+        << steps("locate 300,moveBy 1,moveBy -1,moveBy -2,moveBy 40") << QString();
+    QTest::newRow("locateTwoPlaces")
+        << steps("locate 300,locate 450,moveBy -160,locate 100,last") << QString();
     QTest::newRow("locateUndated") << steps("locate 1,moveBy 1") << QString();
     QTest::newRow("locateMissing") << steps("locateGone,last,locateGone") << QString();
-    QTest::newRow("locateThenFirst") << steps("locate 500,first,moveBy 1,setRecNo 250") << QString();
-    QTest::newRow("editNearTheEnd") << steps("last,moveBy -2,note,merge,moveBy 1,moveBy -1") << QString();
-    QTest::newRow("editedRowLocated") << steps("locate 400,note,first,locate 400,moveBy 1") << QString();
-    QTest::newRow("deleteNearTheEnd") << steps("last,moveBy -1,delete,delete,moveBy -1") << QString();
+    QTest::newRow("locateThenFirst")
+        << steps("locate 500,first,moveBy 1,setRecNo 250") << QString();
+    QTest::newRow("editNearTheEnd")
+        << steps("last,moveBy -2,note,merge,moveBy 1,moveBy -1") << QString();
+    QTest::newRow("editedRowLocated")
+        << steps("locate 400,note,first,locate 400,moveBy 1") << QString();
+    QTest::newRow("deleteNearTheEnd")
+        << steps("last,moveBy -1,delete,delete,moveBy -1") << QString();
     QTest::newRow("deleteBeforeAGap") << steps("setRecNo 10,delete,moveBy 1") << QString();
-    QTest::newRow("deleteAtAStretchStart") << steps("locate 300,moveBy -1,moveBy 1,delete,moveBy -1,moveBy 1") << QString();
-    QTest::newRow("insertNearTheEnd") << steps("last,moveBy -3,insert 1,moveBy 1,last") << QString();
+    QTest::newRow("deleteAtAStretchStart")
+        << steps("locate 300,moveBy -1,moveBy 1,delete,moveBy -1,moveBy 1") << QString();
+    QTest::newRow("insertNearTheEnd")
+        << steps("last,moveBy -3,insert 1,moveBy 1,last") << QString();
     QTest::newRow("append") << steps("append 2,moveBy -1,first,last") << QString();
     QTest::newRow("refreshAtTheEnd") << steps("last,moveBy -5,refresh,moveBy 1") << QString();
     QTest::newRow("otherWorkstationAddsAtTheEnd")
         << steps("last,locate 590,moveBy 10")
-        << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2099/01/01', '3,三聯式', 'LATE0001')");
+        << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
+                          "values ('2099/01/01', '3,三聯式', 'LATE0001')");
     QTest::newRow("otherWorkstationDeletesInTheGap")
-        << steps("locate 400,moveBy -150") << QStringLiteral("delete from OUTVOICE_MASTER where NOTE = '備註320'");
+        << steps("locate 400,moveBy -150")
+        << QStringLiteral("delete from OUTVOICE_MASTER where NOTE = '備註320'");
 }
 
 void TestStretches::movesMatchTheWholeList()
@@ -219,11 +237,17 @@ void TestStretches::movesMatchTheWholeList()
         const QString stretchedResult = play(stretched.set, step);
         const QByteArray where = step.toUtf8();
         QVERIFY2(wholeResult == stretchedResult, where.constData());
-        QVERIFY2(keyOf(whole.set) == keyOf(stretched.set), qPrintable(step + QStringLiteral(": ") + keyOf(whole.set) + QStringLiteral(" / ") + keyOf(stretched.set)));
-        QVERIFY2(whole.set.bof() == stretched.set.bof() && whole.set.eof() == stretched.set.eof(), where.constData());
+        QVERIFY2(keyOf(whole.set) == keyOf(stretched.set),
+                 qPrintable(step + QStringLiteral(": ") + keyOf(whole.set) + QStringLiteral(" / ") +
+                            keyOf(stretched.set)));
+        QVERIFY2(whole.set.bof() == stretched.set.bof() && whole.set.eof() == stretched.set.eof(),
+                 where.constData());
         const int recNo = stretched.set.recNo();
-        QVERIFY2(recNo == RecordSet::UnknownRecNo || recNo == whole.set.recNo(),
-                 qPrintable(step + QStringLiteral(": position %1, whole list %2").arg(recNo).arg(whole.set.recNo())));
+        QVERIFY2(
+            recNo == RecordSet::UnknownRecNo || recNo == whole.set.recNo(),
+            qPrintable(
+                step +
+                QStringLiteral(": position %1, whole list %2").arg(recNo).arg(whole.set.recNo())));
     }
     QVERIFY2(stretched.set.fetchedCount() < Headers, "the steps read less than the whole list");
     QCOMPARE(stretched.events, whole.events);
@@ -267,7 +291,8 @@ void TestStretches::notSeekableWithoutItsOwnTransaction()
     // would not see what the transaction changed.
     m_connection->startTransaction();
     Statement change(*m_connection);
-    change.setSql(QStringLiteral("update OUTVOICE_MASTER set NOTE = 'uncommitted' where INVOICE_ID = :ID"));
+    change.setSql(
+        QStringLiteral("update OUTVOICE_MASTER set NOTE = 'uncommitted' where INVOICE_ID = :ID"));
     change.setParam(QStringLiteral("ID"), idOf(Headers - 1));
     change.execute();
     RecordSet set;

@@ -44,14 +44,14 @@ void say(const QString &line)
 QDialog *invoiceWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && widget->objectName() == QLatin1String("FormCorvane"))
+        if (auto *dialog = qobject_cast<QDialog *>(widget);
+            dialog && widget->objectName() == QLatin1String("FormCorvane"))
             return dialog;
     }
     return nullptr;
 }
 
-template<typename T>
-T *part(QDialog *window, const QString &name)
+template <typename T> T *part(QDialog *window, const QString &name)
 {
     T *found = window->findChild<T *>(name);
     if (!found)
@@ -115,7 +115,8 @@ void tick()
         return;
     }
     QDialog *window = invoiceWindow();
-    if (stepUnderWay || steps.isEmpty() || !window || !window->isVisible() || QApplication::activeModalWidget() != window)
+    if (stepUnderWay || steps.isEmpty() || !window || !window->isVisible() ||
+        QApplication::activeModalWidget() != window)
         return;
     if (QApplication::activeWindow() != window) {
         window->activateWindow();

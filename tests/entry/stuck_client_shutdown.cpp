@@ -17,7 +17,8 @@
 int fb_shutdown(unsigned int, const int)
 {
     const char *folder = std::getenv("FIREBIRD_LOCK");
-    const std::string initLock = std::string(folder && *folder ? folder : "/tmp/firebird") + "/fb_init";
+    const std::string initLock =
+        std::string(folder && *folder ? folder : "/tmp/firebird") + "/fb_init";
     const int descriptor = ::open(initLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor >= 0)
         ::flock(descriptor, LOCK_EX);

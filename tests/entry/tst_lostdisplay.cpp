@@ -100,29 +100,46 @@ void TestLostDisplay::initTestCase()
 void TestLostDisplay::processEndsAndLetsGoOfBooks_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("goneAt"); // the driver's line at which the X server goes
+    QTest::addColumn<QString>("goneAt");    // the driver's line at which the X server goes
     QTest::addColumn<bool>("withItemLine"); // the invoice has a line: a save would succeed
 
-    QTest::newRow("browse") << QStringList{QStringLiteral("hold")} << QStringLiteral("holding") << true;
+    QTest::newRow("browse") << QStringList{QStringLiteral("hold")} << QStringLiteral("holding")
+                            << true;
     QTest::newRow("edit") << QStringList{QStringLiteral("key:F7"), QStringLiteral("focus:DBEdit4"),
                                          QStringLiteral("type:XYZ"), QStringLiteral("hold")}
                           << QStringLiteral("holding") << true;
     // The paper invoice made electronic, G takes the free range of the invoice date: STATE "E"
     // until it is given back.
-    QTest::newRow("editHoldingRange")
-        << QStringList{QStringLiteral("key:F7"), QStringLiteral("focus:DBComboBox1"), QStringLiteral("key:Home"), QStringLiteral("key:Shift+End"),
-                       QStringLiteral("key:Delete"), QStringLiteral("type:6"), QStringLiteral("key:Tab"), QStringLiteral("click:SpeedButton4"), QStringLiteral("show:bsSkinDBEdit1"),
-                       QStringLiteral("focus:DBEdit4"), QStringLiteral("type:XYZ"), QStringLiteral("hold")}
-        << QStringLiteral("holding") << true;
+    QTest::newRow("editHoldingRange") << QStringList{QStringLiteral("key:F7"),
+                                                     QStringLiteral("focus:DBComboBox1"),
+                                                     QStringLiteral("key:Home"),
+                                                     QStringLiteral("key:Shift+End"),
+                                                     QStringLiteral("key:Delete"),
+                                                     QStringLiteral("type:6"),
+                                                     QStringLiteral("key:Tab"),
+                                                     QStringLiteral("click:SpeedButton4"),
+                                                     QStringLiteral("show:bsSkinDBEdit1"),
+                                                     QStringLiteral("focus:DBEdit4"),
+                                                     QStringLiteral("type:XYZ"),
+                                                     QStringLiteral("hold")}
+                                      << QStringLiteral("holding") << true;
     // The post of a header without lines is refused in the error box, which stays open: the
     // X server goes while its own event loop runs, the header in edit and the range held.
-    QTest::newRow("errorBoxHoldingRange")
-        << QStringList{QStringLiteral("unanswered"), QStringLiteral("key:F7"), QStringLiteral("focus:DBComboBox1"), QStringLiteral("key:Home"), QStringLiteral("key:Shift+End"),
-                       QStringLiteral("key:Delete"), QStringLiteral("type:6"), QStringLiteral("key:Tab"), QStringLiteral("click:SpeedButton4"),
-                       QStringLiteral("show:bsSkinDBEdit1"), QStringLiteral("key:F8")}
-        << QStringLiteral("message: 項目沒有資料..!") << false;
+    QTest::newRow("errorBoxHoldingRange") << QStringList{QStringLiteral("unanswered"),
+                                                         QStringLiteral("key:F7"),
+                                                         QStringLiteral("focus:DBComboBox1"),
+                                                         QStringLiteral("key:Home"),
+                                                         QStringLiteral("key:Shift+End"),
+                                                         QStringLiteral("key:Delete"),
+                                                         QStringLiteral("type:6"),
+                                                         QStringLiteral("key:Tab"),
+                                                         QStringLiteral("click:SpeedButton4"),
+                                                         QStringLiteral("show:bsSkinDBEdit1"),
+                                                         QStringLiteral("key:F8")}
+                                          << QStringLiteral("message: 項目沒有資料..!") << false;
     // The deletion's question, left open: the invoice stays.
-    QTest::newRow("questionBox") << QStringList{QStringLiteral("unanswered"), QStringLiteral("key:F6")}
+    QTest::newRow("questionBox") << QStringList{QStringLiteral("unanswered"),
+                                                QStringLiteral("key:F6")}
                                  << QStringLiteral("message: 確定刪除該筆資料.  Exit now?") << true;
 }
 
@@ -135,34 +152,41 @@ void TestLostDisplay::processEndsAndLetsGoOfBooks()
     QStringList startingRows{
         QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
                        "values ('2024/01/10', '3,三聯式', 'AB00000050', 'C1')"),
-        QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
-                       "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")};
+        QStringLiteral(
+            "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
+            "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")};
     if (withItemLine)
-        startingRows << QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
-                                       "values ('AB00000050', '3,三聯式', 'A1', 100)");
+        startingRows << QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
+            "values ('AB00000050', '3,三聯式', 'A1', 100)");
     host.database().exec(startingRows);
-    const QString headersSql = QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER");
+    const QString headersSql =
+        QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER");
     const QString linesSql = QStringLiteral("select INVOICE_ID, ITEM_ID from OUTVOICE_ITEMSUB");
     const QStringList headersBefore = host.database().rows(headersSql);
     const QStringList linesBefore = host.database().rows(linesSql);
 
     XServer xServer;
-    QVERIFY2(!xServer.display().isEmpty(), qPrintable(QStringLiteral("Xvfb did not start: ") + xServer.errors()));
+    QVERIFY2(!xServer.display().isEmpty(),
+             qPrintable(QStringLiteral("Xvfb did not start: ") + xServer.errors()));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), xServer.display());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
     environment.insert(QStringLiteral("LD_PRELOAD"),
-                       QStringLiteral(STUCK_CLIENT_SHUTDOWN) + (preload.isEmpty() ? QString() : u' ' + preload));
+                       QStringLiteral(STUCK_CLIENT_SHUTDOWN) +
+                           (preload.isEmpty() ? QString() : u' ' + preload));
     // Under AddressSanitizer: the preloaded library comes before its runtime, and the process
     // ends with its window open on purpose, which its leak check would read as leaks.
     const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
-                                                           QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan + (asan.isEmpty() ? QString() : QStringLiteral(":")) +
+                           QStringLiteral("verify_asan_link_order=0:detect_leaks=0"));
     QProcess window;
     window.setProcessEnvironment(environment);
-    window.start(QStringLiteral(DRIVER_PROGRAM), QStringList{QStringLiteral(MODULE_LIBRARY)} + steps);
+    window.start(QStringLiteral(DRIVER_PROGRAM),
+                 QStringList{QStringLiteral(MODULE_LIBRARY)} + steps);
 
     QByteArray output;
     while (!linesOf(output).contains(goneAt) && window.waitForReadyRead(StartTimeout))
@@ -182,19 +206,29 @@ void TestLostDisplay::processEndsAndLetsGoOfBooks()
     const QString shown = QString::fromUtf8(output) + QStringLiteral("\nstderr:\n") +
                           QString::fromUtf8(window.readAllStandardError());
     QVERIFY2(reached, qPrintable(shown));
-    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after the X server went\n").arg(EndsWithin) + shown));
+    QVERIFY2(
+        ended,
+        qPrintable(QStringLiteral("still running %1 ms after the X server went\n").arg(EndsWithin) +
+                   shown));
     // Qt's own status for a lost display.
-    QVERIFY2(window.exitStatus() == QProcess::NormalExit && window.exitCode() == 1,
-             qPrintable(QStringLiteral("ended after %1 ms with %2\n").arg(endedAfter).arg(window.exitCode()) + shown));
-    if (steps.contains(QStringLiteral("show:bsSkinDBEdit1"))) // G proposed the range's number: the range was held
-        QVERIFY2(linesOf(output).contains(QStringLiteral("bsSkinDBEdit1=AB00000100")), qPrintable(shown));
+    QVERIFY2(
+        window.exitStatus() == QProcess::NormalExit && window.exitCode() == 1,
+        qPrintable(
+            QStringLiteral("ended after %1 ms with %2\n").arg(endedAfter).arg(window.exitCode()) +
+            shown));
+    if (steps.contains(QStringLiteral(
+            "show:bsSkinDBEdit1"))) // G proposed the range's number: the range was held
+        QVERIFY2(linesOf(output).contains(QStringLiteral("bsSkinDBEdit1=AB00000100")),
+                 qPrintable(shown));
 
     // The next program opens the books at once, and finds them as they were: nothing of the
     // edit saved, the range free again with its number unchanged.
     QElapsedTimer opening;
     opening.start();
-    const QStringList ranges = host.database().rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD"));
-    QVERIFY2(opening.elapsed() < OpensWithin, qPrintable(QStringLiteral("opening took %1 ms").arg(opening.elapsed())));
+    const QStringList ranges =
+        host.database().rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD"));
+    QVERIFY2(opening.elapsed() < OpensWithin,
+             qPrintable(QStringLiteral("opening took %1 ms").arg(opening.elapsed())));
     QCOMPARE(ranges, QStringList{QStringLiteral("B|00000100")});
     QCOMPARE(host.database().rows(headersSql), headersBefore);
     QCOMPARE(host.database().rows(linesSql), linesBefore);

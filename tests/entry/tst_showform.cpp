@@ -22,7 +22,8 @@ struct Finished
 QString describe(const Finished &run)
 {
     return QStringLiteral("status %1, exit code %2, output:\n%3")
-        .arg(run.status == QProcess::NormalExit ? QStringLiteral("normal") : QStringLiteral("crash"))
+        .arg(run.status == QProcess::NormalExit ? QStringLiteral("normal")
+                                                : QStringLiteral("crash"))
         .arg(run.exitCode)
         .arg(run.output.join(u'\n'));
 }
@@ -62,7 +63,8 @@ Finished finish(QProcess &process, const QByteArray &readSoFar = {})
 
 void startDriver(QProcess &process, const QStringList &steps)
 {
-    process.start(QStringLiteral(DRIVER_PROGRAM), QStringList{QStringLiteral(MODULE_LIBRARY)} + steps);
+    process.start(QStringLiteral(DRIVER_PROGRAM),
+                  QStringList{QStringLiteral(MODULE_LIBRARY)} + steps);
 }
 
 } // namespace
@@ -81,8 +83,9 @@ void TestShowForm::processEndsByItself_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("shown"); // a message the steps must have met, or empty
-    QTest::newRow("newThenCancel") << QStringList{QStringLiteral("key:F5"), QStringLiteral("key:F9"), QStringLiteral("close")}
-                                   << QString();
+    QTest::newRow("newThenCancel")
+        << QStringList{QStringLiteral("key:F5"), QStringLiteral("key:F9"), QStringLiteral("close")}
+        << QString();
     QTest::newRow("closeAtOnce") << QStringList{QStringLiteral("close")} << QString();
     // The header in the books has no lines, which the checks before a post refuse.
     QTest::newRow("editRefusedPostThenClose")
@@ -95,8 +98,9 @@ void TestShowForm::processEndsByItself()
     QFETCH(QStringList, steps);
     QFETCH(QString, shown);
     HostFolderFixture host;
-    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
-                                        "values ('2024/01/10', '3,三聯式', 'AA00000001', 'C1')"));
+    host.database().exec(
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
+                       "values ('2024/01/10', '3,三聯式', 'AA00000001', 'C1')"));
     QProcess driver;
     startDriver(driver, steps);
     const Finished run = finish(driver);
@@ -131,8 +135,10 @@ void TestShowForm::terminationSignalEndsAsIfClosed_data()
                                    QStringLiteral("focus:DBEdit4"),
                                    QStringLiteral("type:XYZ"),
                                    QStringLiteral("hold")};
-    QTest::newRow("termWhileHoldingRange") << int(SIGTERM) << holdingRange << QStringLiteral("holding");
-    QTest::newRow("intWhileHoldingRange") << int(SIGINT) << holdingRange << QStringLiteral("holding");
+    QTest::newRow("termWhileHoldingRange")
+        << int(SIGTERM) << holdingRange << QStringLiteral("holding");
+    QTest::newRow("intWhileHoldingRange")
+        << int(SIGINT) << holdingRange << QStringLiteral("holding");
     // The deletion's question is open: it is answered as its close box answers (no), and the
     // invoice stays.
     QTest::newRow("termWhileAskingToDelete")
@@ -152,10 +158,11 @@ void TestShowForm::terminationSignalEndsAsIfClosed()
         // With a line the header could be posted: a signal that saved it would show.
         QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
                        "values ('AB00000050', '3,三聯式', 'A1', 100)"),
-        QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
-                       "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")});
-    const QStringList booksBefore =
-        host.database().rows(QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER"));
+        QStringLiteral(
+            "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
+            "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")});
+    const QStringList booksBefore = host.database().rows(
+        QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER"));
 
     QProcess driver;
     startDriver(driver, steps);
@@ -167,12 +174,15 @@ void TestShowForm::terminationSignalEndsAsIfClosed()
     QVERIFY2(reached, qPrintable(describe(run)));
     QVERIFY2(run.status == QProcess::NormalExit && run.exitCode == 0, qPrintable(describe(run)));
     if (steps.contains(QStringLiteral("click:SpeedButton4"))) // G proposed the range's number
-        QVERIFY2(run.output.contains(QStringLiteral("bsSkinDBEdit1=AB00000100")), qPrintable(describe(run)));
+        QVERIFY2(run.output.contains(QStringLiteral("bsSkinDBEdit1=AB00000100")),
+                 qPrintable(describe(run)));
 
-    QCOMPARE(host.database().rows(QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER")),
+    QCOMPARE(host.database().rows(QStringLiteral(
+                 "select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER")),
              booksBefore);
-    QCOMPARE(host.database().rows(QStringLiteral("select INVOICE_ID, ITEM_ID from OUTVOICE_ITEMSUB")),
-             QStringList{QStringLiteral("AB00000050|A1")});
+    QCOMPARE(
+        host.database().rows(QStringLiteral("select INVOICE_ID, ITEM_ID from OUTVOICE_ITEMSUB")),
+        QStringList{QStringLiteral("AB00000050|A1")});
     QCOMPARE(host.database().rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD")),
              QStringList{QStringLiteral("B|00000100")});
 }

@@ -43,14 +43,18 @@ void addHeaders(const TestDatabase &db, int count)
 {
     auto connection = db.connect();
     Statement insert(*connection);
-    insert.setSql(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND) "
-                                 "values (:INVOICE_DATE, :INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
+    insert.setSql(
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, "
+                       "INVOICE_ID, DEL_FLAG, TAX_KIND) "
+                       "values (:INVOICE_DATE, :INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
     Statement line(*connection);
-    line.setSql(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
-                               "values (:INVOICE_ID, '3,三聯式', 'A1', 1, 0)"));
+    line.setSql(QStringLiteral(
+        "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
+        "values (:INVOICE_ID, '3,三聯式', 'A1', 1, 0)"));
     for (int n = 1; n <= count; ++n) {
         const QString id = QStringLiteral("AB%1").arg(n, 8, 10, QLatin1Char('0'));
-        insert.setParam(QStringLiteral("INVOICE_DATE"), QStringLiteral("2024/01/%1").arg(n, 2, 10, QLatin1Char('0')));
+        insert.setParam(QStringLiteral("INVOICE_DATE"),
+                        QStringLiteral("2024/01/%1").arg(n, 2, 10, QLatin1Char('0')));
         insert.setParam(QStringLiteral("INVOICE_ID"), id);
         insert.execute();
         line.setParam(QStringLiteral("INVOICE_ID"), id);
@@ -127,12 +131,15 @@ void TestMaintenanceWindow::getPowerReadsTheWindowsRow_data()
     QTest::newRow("two") << own << QVariant(2) << QStringList() << true << 2 << QString();
     QTest::newRow("minusOne") << own << QVariant(-1) << QStringList() << true << -1 << QString();
     QTest::newRow("emptyReadsZero") << own << QVariant() << QStringList() << true << 0 << QString();
-    QTest::newRow("missingRow") << QStringLiteral("FormOther") << QVariant(1) << QStringList() << true << 0 << QString();
-    QTest::newRow("rowInOtherCase") << QStringLiteral("formcorvane") << QVariant(1) << QStringList() << true << 0 << QString();
-    QTest::newRow("missingColumn") << own << QVariant(1) << QStringList{QStringLiteral("S_EDIT")} << true << 0
-                                   << QStringLiteral("Field 'S_EDIT' not found");
+    QTest::newRow("missingRow") << QStringLiteral("FormOther") << QVariant(1) << QStringList()
+                                << true << 0 << QString();
+    QTest::newRow("rowInOtherCase")
+        << QStringLiteral("formcorvane") << QVariant(1) << QStringList() << true << 0 << QString();
+    QTest::newRow("missingColumn") << own << QVariant(1) << QStringList{QStringLiteral("S_EDIT")}
+                                   << true << 0 << QStringLiteral("Field 'S_EDIT' not found");
     QTest::newRow("notLoaded") << own << QVariant(1) << QStringList() << false << 0
-                               << QStringLiteral("Cannot perform this operation on a closed dataset");
+                               << QStringLiteral(
+                                      "Cannot perform this operation on a closed dataset");
 }
 
 void TestMaintenanceWindow::getPowerReadsTheWindowsRow()
@@ -165,7 +172,7 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("column");
     QTest::addColumn<bool>("startsEditing");
-    QTest::addColumn<QString>("whenGranted"); // the header list after the command ran
+    QTest::addColumn<QString>("whenGranted");          // the header list after the command ran
     QTest::addColumn<QStringList>("askedWhenGranted"); // what the command asked on its way
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("rowPresent");
@@ -184,12 +191,14 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
     // Three headers, the second one current.
     const Command commands[] = {
         {"F5new", Qt::Key_F5, "", Rights::Insert, false, "insert 2/3"},
-        {"F6delete", Qt::Key_F6, "", Rights::Delete, false, "browse 2/2", "skinned: 確定刪除該筆資料.  Exit now?"},
+        {"F6delete", Qt::Key_F6, "", Rights::Delete, false, "browse 2/2",
+         "skinned: 確定刪除該筆資料.  Exit now?"},
         {"F7edit", Qt::Key_F7, "", Rights::Edit, false, "edit 2/3"},
         {"F8post", Qt::Key_F8, "", Rights::Post, true, "browse 2/3"},
         {"F1search", Qt::Key_F1, "", Rights::Browse, false, "browse 2/3"},
         // No report program beside this host: the clerk is told so.
-        {"F2print", Qt::Key_F2, "", Rights::Print, false, "browse 2/3", "skinned: 找不到報表程式 %HOST%/RptDlg..!"},
+        {"F2print", Qt::Key_F2, "", Rights::Print, false, "browse 2/3",
+         "skinned: 找不到報表程式 %HOST%/RptDlg..!"},
         {"first", 0, "dbSBtnFirst", Rights::Browse, false, "browse 1/3"},
         {"prior", 0, "dbSBtnPrior", Rights::Browse, false, "browse 1/3"},
         {"next", 0, "dbSBtnNext", Rights::Browse, false, "browse 3/3"},
@@ -204,16 +213,20 @@ void TestMaintenanceWindow::rightGuardsCommand_data()
         bool granted;
     };
     const Value values[] = {
-        {"one", 1, true, true},   {"zero", 0, true, false},           {"two", 2, true, false},
-        {"minusOne", -1, true, false}, {"empty", QVariant(), true, false}, {"missingRow", 1, false, false},
+        {"one", 1, true, true},
+        {"zero", 0, true, false},
+        {"two", 2, true, false},
+        {"minusOne", -1, true, false},
+        {"empty", QVariant(), true, false},
+        {"missingRow", 1, false, false},
     };
     for (const Command &c : commands)
         for (const Value &v : values)
             QTest::addRow("%s/%s", c.name, v.name)
-                << c.key << QString::fromLatin1(c.button) << QString::fromLatin1(c.column) << c.startsEditing
-                << QString::fromLatin1(c.whenGranted)
-                << (c.question ? QStringList{QString::fromUtf8(c.question)} : QStringList()) << v.value << v.rowPresent
-                << v.granted;
+                << c.key << QString::fromLatin1(c.button) << QString::fromLatin1(c.column)
+                << c.startsEditing << QString::fromLatin1(c.whenGranted)
+                << (c.question ? QStringList{QString::fromUtf8(c.question)} : QStringList())
+                << v.value << v.rowPresent << v.granted;
 }
 
 void TestMaintenanceWindow::rightGuardsCommand()
@@ -229,7 +242,8 @@ void TestMaintenanceWindow::rightGuardsCommand()
     QFETCH(bool, granted);
     HostFolderFixture host;
     addHeaders(host.database(), 3);
-    host.writeRights({{column, value}}, rowPresent ? QStringLiteral("FormCorvane") : QStringLiteral("FormOther"));
+    host.writeRights({{column, value}},
+                     rowPresent ? QStringLiteral("FormCorvane") : QStringLiteral("FormOther"));
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -258,9 +272,12 @@ void TestMaintenanceWindow::commandsWithoutRight_data()
     QTest::addColumn<bool>("headerAddedMeanwhile");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("F9cancel") << int(Qt::Key_F9) << QString() << true << false << QStringLiteral("browse 2/3") << false;
-    QTest::newRow("refresh") << 0 << QStringLiteral("dbSBtnRefresh") << false << true << QStringLiteral("browse 2/4") << false;
-    QTest::newRow("close") << 0 << QStringLiteral("SpeedButtonN") << false << false << QStringLiteral("browse 2/3") << true;
+    QTest::newRow("F9cancel") << int(Qt::Key_F9) << QString() << true << false
+                              << QStringLiteral("browse 2/3") << false;
+    QTest::newRow("refresh") << 0 << QStringLiteral("dbSBtnRefresh") << false << true
+                             << QStringLiteral("browse 2/4") << false;
+    QTest::newRow("close") << 0 << QStringLiteral("SpeedButtonN") << false << false
+                           << QStringLiteral("browse 2/3") << true;
 }
 
 void TestMaintenanceWindow::commandsWithoutRight()
@@ -283,8 +300,9 @@ void TestMaintenanceWindow::commandsWithoutRight()
     if (startsEditing)
         startEditing(form.headers());
     if (headerAddedMeanwhile)
-        host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
-                                            "values ('2024/02/01', '3,三聯式', 'AB00000009')"));
+        host.database().exec(
+            QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
+                           "values ('2024/02/01', '3,三聯式', 'AB00000009')"));
 
     trigger(form, key, button);
 
@@ -304,7 +322,8 @@ void TestMaintenanceWindow::postAndCancelWithNothingInEdit_data()
     // The right is checked before the record set refuses to post.
     QTest::newRow("F8refusedFirst") << int(Qt::Key_F8) << QVariant(0) << QStringList{Refused};
     QTest::newRow("F8notEditing") << int(Qt::Key_F8) << QVariant(1)
-                                  << QStringList{QStringLiteral("error: Dataset not in edit or insert mode.")};
+                                  << QStringList{QStringLiteral(
+                                         "error: Dataset not in edit or insert mode.")};
     QTest::newRow("F9doesNothing") << int(Qt::Key_F9) << QVariant(0) << QStringList();
 }
 
@@ -345,7 +364,8 @@ void TestMaintenanceWindow::editOnEmptyListNeedsInsertRight()
     QFETCH(QString, state);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}, {QString::fromLatin1(Rights::Insert), insertRight}});
+    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight},
+                      {QString::fromLatin1(Rights::Insert), insertRight}});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -367,19 +387,20 @@ void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("shown");
     // The stored number fills its box: the key or the paste replaces it whole.
-    QTest::newRow("startsEdit") << false << 3 << 1 << 1 << QStringLiteral("edit") << Editing << QStringLiteral("X")
-                                << QStringList();
-    QTest::newRow("refusedKeepsValue") << false << 3 << 0 << 1 << QStringLiteral("browse") << Browsing
-                                       << QStringLiteral("AB00000001") << QStringList{Refused};
-    QTest::newRow("pasteStartsEdit") << true << 3 << 1 << 1 << QStringLiteral("edit") << Editing << QStringLiteral("X")
-                                     << QStringList();
-    QTest::newRow("pasteRefused") << true << 3 << 0 << 1 << QStringLiteral("browse") << Browsing << QStringLiteral("AB00000001")
-                                  << QStringList{Refused};
+    QTest::newRow("startsEdit") << false << 3 << 1 << 1 << QStringLiteral("edit") << Editing
+                                << QStringLiteral("X") << QStringList();
+    QTest::newRow("refusedKeepsValue")
+        << false << 3 << 0 << 1 << QStringLiteral("browse") << Browsing
+        << QStringLiteral("AB00000001") << QStringList{Refused};
+    QTest::newRow("pasteStartsEdit") << true << 3 << 1 << 1 << QStringLiteral("edit") << Editing
+                                     << QStringLiteral("X") << QStringList();
+    QTest::newRow("pasteRefused") << true << 3 << 0 << 1 << QStringLiteral("browse") << Browsing
+                                  << QStringLiteral("AB00000001") << QStringList{Refused};
     // On an empty list the edit starts a new record, so it takes the insert right as well.
-    QTest::newRow("emptyListStartsNew") << false << 0 << 1 << 1 << QStringLiteral("insert") << Inserting << QStringLiteral("X")
-                                        << QStringList();
-    QTest::newRow("emptyListNeedsInsert") << false << 0 << 1 << 0 << QStringLiteral("browse") << Browsing << QString()
-                                          << QStringList{Refused};
+    QTest::newRow("emptyListStartsNew") << false << 0 << 1 << 1 << QStringLiteral("insert")
+                                        << Inserting << QStringLiteral("X") << QStringList();
+    QTest::newRow("emptyListNeedsInsert") << false << 0 << 1 << 0 << QStringLiteral("browse")
+                                          << Browsing << QString() << QStringList{Refused};
 }
 
 void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand()
@@ -394,7 +415,8 @@ void TestMaintenanceWindow::typingIntoBoundFieldIsEditCommand()
     QFETCH(QStringList, shown);
     HostFolderFixture host;
     addHeaders(host.database(), headers);
-    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}, {QString::fromLatin1(Rights::Insert), insertRight}});
+    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight},
+                      {QString::fromLatin1(Rights::Insert), insertRight}});
     MessageLog log;
     InvoiceWindow form;
     auto *numberEdit = child<DBEdit>(form, "bsSkinDBEdit1");
@@ -497,11 +519,15 @@ void TestMaintenanceWindow::unreadableRightsStopCommands_data()
     QTest::addColumn<QString>("creationError");
     QTest::addColumn<QString>("editError");
     QTest::newRow("missing") << QByteArray() << QStringLiteral("error: Cannot open file")
-                             << QStringLiteral("error: Cannot perform this operation on a closed dataset.");
-    QTest::newRow("truncated") << QByteArray(R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIE)")
-                               << QStringLiteral("error: Error in data packet")
-                               << QStringLiteral("error: Cannot perform this operation on a closed dataset.");
-    QTest::newRow("noEditColumn") << QByteArray("omit S_EDIT") << QString() << QStringLiteral("error: Field 'S_EDIT' not found.");
+                             << QStringLiteral(
+                                    "error: Cannot perform this operation on a closed dataset.");
+    QTest::newRow("truncated")
+        << QByteArray(
+               R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIE)")
+        << QStringLiteral("error: Error in data packet")
+        << QStringLiteral("error: Cannot perform this operation on a closed dataset.");
+    QTest::newRow("noEditColumn") << QByteArray("omit S_EDIT") << QString()
+                                  << QStringLiteral("error: Field 'S_EDIT' not found.");
 }
 
 void TestMaintenanceWindow::unreadableRightsStopCommands()
@@ -524,7 +550,8 @@ void TestMaintenanceWindow::unreadableRightsStopCommands()
     QStringList shown = log.take();
     if (!creationError.isEmpty()) {
         // The window's own set-up is skipped: no header list.
-        QVERIFY2(!shown.isEmpty() && shown.first().startsWith(creationError), qPrintable(shown.join(u'\n')));
+        QVERIFY2(!shown.isEmpty() && shown.first().startsWith(creationError),
+                 qPrintable(shown.join(u'\n')));
         QVERIFY(!form.headers().active());
         QVERIFY(!child<QToolButton>(form, "dbSBtnEdit")->isEnabled());
     } else {
@@ -534,7 +561,8 @@ void TestMaintenanceWindow::unreadableRightsStopCommands()
     trigger(form, Qt::Key_F7, QString());
 
     QCOMPARE(log.take(), QStringList{editError});
-    QCOMPARE(form.headers().state(), creationError.isEmpty() ? DataSetState::Browse : DataSetState::Inactive);
+    QCOMPARE(form.headers().state(),
+             creationError.isEmpty() ? DataSetState::Browse : DataSetState::Inactive);
 }
 
 void TestMaintenanceWindow::enterAndEscapeKeepWindowOpen_data()
@@ -553,7 +581,8 @@ void TestMaintenanceWindow::enterAndEscapeKeepWindowOpen()
     InvoiceWindow form;
     auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
     // A push button of the window's content, as a dialog would make it its default button.
-    auto *button = new QPushButton(QStringLiteral("交易單據查詢"), child<QWidget>(form, "ClientArea"));
+    auto *button =
+        new QPushButton(QStringLiteral("交易單據查詢"), child<QWidget>(form, "ClientArea"));
     button->setGeometry(15, 300, 103, 25);
     QSignalSpy clicked(button, &QPushButton::clicked);
     QSignalSpy finished(&form, &QDialog::finished);
@@ -582,7 +611,8 @@ namespace {
 void sendWheel(QWidget *target, QPoint angleDelta)
 {
     const QPointF at(5, 5);
-    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
     QCoreApplication::processEvents(); // the arrow key is posted
 }

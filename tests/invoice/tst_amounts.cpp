@@ -79,7 +79,10 @@ struct Invoice
         Amounts::recalcForTaxKind(lines, header, kind, rate);
     }
     QString head(const char *name) const { return exact(header.fieldByName(name).value()); }
-    QStringList headerFigures() const { return {head("INVOICE_AMT"), head("INVOICE_TAX"), head("INVOICE_MONEY")}; }
+    QStringList headerFigures() const
+    {
+        return {head("INVOICE_AMT"), head("INVOICE_TAX"), head("INVOICE_MONEY")};
+    }
     // Every stored line's figures, read without moving.
     QStringList lineFigures()
     {
@@ -180,17 +183,21 @@ void tst_Amounts::itemLine_data()
     QTest::newRow("exclusive3x35") << 0 << QVariant(3) << QVariant(35) << figures(105, 5, 110);
     QTest::newRow("exclusiveHalfUp") << 0 << QVariant(1) << QVariant(10) << figures(10, 1, 11);
     QTest::newRow("sevenTimes13_3") << 0 << QVariant(7) << QVariant(13.3) << figures(93.1, 5, 98.1);
-    QTest::newRow("tenthTimesFifth") << 0 << QVariant(0.1) << QVariant(0.2) << figures(0.02, 0, 0.02);
+    QTest::newRow("tenthTimesFifth")
+        << 0 << QVariant(0.1) << QVariant(0.2) << figures(0.02, 0, 0.02);
     QTest::newRow("inclusive105") << 1 << QVariant(1) << QVariant(105) << figures(100, 5, 105);
     QTest::newRow("inclusive100") << 1 << QVariant(1) << QVariant(100) << figures(95, 5, 100);
     QTest::newRow("inclusive10") << 1 << QVariant(1) << QVariant(10) << figures(10, 0, 10);
     // the tax keeps the fraction of the total: 93.1 - 89, to the bit
-    QTest::newRow("inclusiveFraction") << 1 << QVariant(7) << QVariant(13.3) << figures(89, 93.1 - 89, 93.1);
+    QTest::newRow("inclusiveFraction")
+        << 1 << QVariant(7) << QVariant(13.3) << figures(89, 93.1 - 89, 93.1);
     QTest::newRow("exempt") << 2 << QVariant(2) << QVariant(7.5) << figures(15, 0, 15);
     QTest::newRow("creditOfThirty") << 0 << QVariant(-1) << QVariant(30) << figures(-30, -1, -31);
     QTest::newRow("creditOfTen") << 0 << QVariant(-1) << QVariant(10) << figures(-10, 0, -10);
-    QTest::newRow("creditOfTwentyFive") << 0 << QVariant(-1) << QVariant(25) << figures(-25, -1, -26);
-    QTest::newRow("inclusiveCredit") << 1 << QVariant(-1) << QVariant(100) << figures(-95, -5, -100);
+    QTest::newRow("creditOfTwentyFive")
+        << 0 << QVariant(-1) << QVariant(25) << figures(-25, -1, -26);
+    QTest::newRow("inclusiveCredit")
+        << 1 << QVariant(-1) << QVariant(100) << figures(-95, -5, -100);
     QTest::newRow("emptyQuantity") << 0 << QVariant() << QVariant(35) << figures(0, 0, 0);
     QTest::newRow("noKindLeavesTheLine") << -1 << QVariant(3) << QVariant(35) << figures(7, 8, 9);
 }
@@ -210,7 +217,8 @@ void tst_Amounts::itemLine()
     // The price goes last: the figures come from the price while it is being validated.
     inv.lines.fieldByName("ITEM_QTY").setValue(qty);
     inv.lines.fieldByName("ITEM_PRICE").setValue(price);
-    QCOMPARE(QStringList({exact(inv.lines.fieldByName("ITEM_AMT").value()), exact(inv.lines.fieldByName("ITEM_TAX").value()),
+    QCOMPARE(QStringList({exact(inv.lines.fieldByName("ITEM_AMT").value()),
+                          exact(inv.lines.fieldByName("ITEM_TAX").value()),
                           exact(inv.lines.fieldByName("ITEM_MONEY").value())}),
              expected);
 }
@@ -224,7 +232,8 @@ void tst_Amounts::headerTotals_data()
     QTest::newRow("twoLinesOfTen") << 0 << QVariantList{10, 10} << figures(20, 1, 21);
     QTest::newRow("lines105and10") << 0 << QVariantList{105, 10} << figures(115, 6, 121);
     QTest::newRow("amount25_5") << 0 << QVariantList{25.5} << figures(25.5, 1, 27);
-    QTest::newRow("emptyAmountCountsZero") << 0 << QVariantList{QVariant(), 10} << figures(10, 1, 11);
+    QTest::newRow("emptyAmountCountsZero")
+        << 0 << QVariantList{QVariant(), 10} << figures(10, 1, 11);
     QTest::newRow("credit") << 0 << QVariantList{-30} << figures(-30, -1, -31);
     QTest::newRow("creditWithFraction") << 0 << QVariantList{-24.2} << figures(-24.2, -1, -25);
     QTest::newRow("inclusive") << 1 << QVariantList{100, 95} << figures(195, 0, 195);
@@ -307,7 +316,8 @@ void tst_Amounts::switchingKindsRestoresTheFiguresExactly_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QStringList>("line"); // the line 7 x 13.3 under that kind
     QTest::addColumn<QStringList>("header");
-    QTest::newRow("inclusive") << 1 << figures(89, 93.1 - 89, 93.1) << figures(255, 0, 255); // 100 + 89 - 29 + 95
+    QTest::newRow("inclusive") << 1 << figures(89, 93.1 - 89, 93.1)
+                               << figures(255, 0, 255); // 100 + 89 - 29 + 95
     QTest::newRow("exempt") << 2 << figures(93.1, 0, 93.1) << figures(268.1, 0, 268.1);
     QTest::newRow("noKindLeavesTheLines") << -1 << figures(93.1, 5, 98.1) << figures(268.1, 0, 0);
 }
@@ -399,34 +409,49 @@ void tst_Amounts::headerInBrowseIsLeftAlone()
     QCOMPARE(inv.headerFigures(), figures(100, 5, 105));
 }
 
-static QString beyondTheBooks(const QString &figure, const QString &remedy = QStringLiteral("請改用較小的數量或單價"))
+static QString beyondTheBooks(const QString &figure,
+                              const QString &remedy = QStringLiteral("請改用較小的數量或單價"))
 {
-    return figure + QStringLiteral("超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。") + remedy;
+    return figure +
+           QStringLiteral("超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。") +
+           remedy;
 }
 
 void tst_Amounts::figuresTheBooksCannotKeepAreRefused_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QVariantList>("stored"); // the price of each stored line, one of each
-    QTest::addColumn<bool>("editLast");       // the last stored line is changed, not a new one added
+    QTest::addColumn<bool>("editLast"); // the last stored line is changed, not a new one added
     QTest::addColumn<QVariant>("qty");
     QTest::addColumn<QVariant>("price");
     QTest::addColumn<QString>("refused"); // the figure named, empty when the price is taken
     // The header keeps its total in capitals, which reach 仟兆: every amount stays below 1E16.
-    QTest::newRow("nearTheTopTaken") << 0 << QVariantList() << false << QVariant(1) << QVariant(9.5e15) << QString();
-    QTest::newRow("taxTakesTheTotalPast") << 0 << QVariantList() << false << QVariant(1) << QVariant(9.6e15) << "項目總額";
-    QTest::newRow("inclusiveTotalIsThePrice") << 1 << QVariantList() << false << QVariant(1) << QVariant(9.9e15) << QString();
-    QTest::newRow("exemptAmountPast") << 2 << QVariantList() << false << QVariant(1) << QVariant(1e16) << "項目金額";
-    QTest::newRow("creditPast") << 0 << QVariantList() << false << QVariant(-1) << QVariant(1e16) << "項目金額";
-    QTest::newRow("productOverflows") << 0 << QVariantList() << false << QVariant(1e308) << QVariant(10) << "項目金額";
-    QTest::newRow("hugeQuantityOfNothing") << 0 << QVariantList() << false << QVariant(1e308) << QVariant(0) << QString();
+    QTest::newRow("nearTheTopTaken")
+        << 0 << QVariantList() << false << QVariant(1) << QVariant(9.5e15) << QString();
+    QTest::newRow("taxTakesTheTotalPast")
+        << 0 << QVariantList() << false << QVariant(1) << QVariant(9.6e15) << "項目總額";
+    QTest::newRow("inclusiveTotalIsThePrice")
+        << 1 << QVariantList() << false << QVariant(1) << QVariant(9.9e15) << QString();
+    QTest::newRow("exemptAmountPast")
+        << 2 << QVariantList() << false << QVariant(1) << QVariant(1e16) << "項目金額";
+    QTest::newRow("creditPast") << 0 << QVariantList() << false << QVariant(-1) << QVariant(1e16)
+                                << "項目金額";
+    QTest::newRow("productOverflows")
+        << 0 << QVariantList() << false << QVariant(1e308) << QVariant(10) << "項目金額";
+    QTest::newRow("hugeQuantityOfNothing")
+        << 0 << QVariantList() << false << QVariant(1e308) << QVariant(0) << QString();
     // Lines each within reach can add up to a header beyond it.
-    QTest::newRow("headerSumPast") << 2 << QVariantList{9e15} << false << QVariant(1) << QVariant(2e15) << "發票金額";
-    QTest::newRow("headerTaxTakesTotalPast") << 0 << QVariantList{5e15} << false << QVariant(1) << QVariant(4.6e15) << "發票總額";
-    QTest::newRow("creditKeepsHeaderWithin") << 2 << QVariantList{9e15, -5e15} << false << QVariant(1) << QVariant(5e15) << QString();
+    QTest::newRow("headerSumPast")
+        << 2 << QVariantList{9e15} << false << QVariant(1) << QVariant(2e15) << "發票金額";
+    QTest::newRow("headerTaxTakesTotalPast")
+        << 0 << QVariantList{5e15} << false << QVariant(1) << QVariant(4.6e15) << "發票總額";
+    QTest::newRow("creditKeepsHeaderWithin")
+        << 2 << QVariantList{9e15, -5e15} << false << QVariant(1) << QVariant(5e15) << QString();
     // The changed line's own stored amount gives way to its new one.
-    QTest::newRow("changedLineCountedOnce") << 2 << QVariantList{1, 9e15} << true << QVariant(1) << QVariant(9.9e15) << QString();
-    QTest::newRow("changedLinePastWithOthers") << 2 << QVariantList{1e15, 1} << true << QVariant(1) << QVariant(9.5e15) << "發票金額";
+    QTest::newRow("changedLineCountedOnce")
+        << 2 << QVariantList{1, 9e15} << true << QVariant(1) << QVariant(9.9e15) << QString();
+    QTest::newRow("changedLinePastWithOthers")
+        << 2 << QVariantList{1e15, 1} << true << QVariant(1) << QVariant(9.5e15) << "發票金額";
 }
 
 void tst_Amounts::figuresTheBooksCannotKeepAreRefused()
@@ -474,7 +499,8 @@ void tst_Amounts::figuresTheBooksCannotKeepAreRefused()
     // What was taken is within the capitals' reach, up to the header.
     const QStringList totals = inv.headerFigures();
     for (const QString &total : totals)
-        QVERIFY2(!CToolBox::MoneyToChinese(total.toDouble()).isEmpty(), qPrintable(totals.join(u' ')));
+        QVERIFY2(!CToolBox::MoneyToChinese(total.toDouble()).isEmpty(),
+                 qPrintable(totals.join(u' ')));
 }
 
 // A tax kind under which a line would get a figure the books cannot keep changes no line.
@@ -493,7 +519,8 @@ void tst_Amounts::switchBeyondTheBooksRefusedWhole()
     } catch (const DataError &e) {
         refusal = e.text();
     }
-    QCOMPARE(refusal, beyondTheBooks(QStringLiteral("改用這個稅別，第 2 筆項目的項目總額"), QStringLiteral("稅別維持不變")));
+    QCOMPARE(refusal, beyondTheBooks(QStringLiteral("改用這個稅別，第 2 筆項目的項目總額"),
+                                     QStringLiteral("稅別維持不變")));
     QCOMPARE(inv.lineFigures(), lines);
     QCOMPARE(inv.headerFigures(), header);
 }

@@ -26,8 +26,10 @@ void tst_DateEntry::parsesEntryText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored"); // empty: not a valid date
     QTest::newRow("fullDate") << QStringLiteral("2024/03/05") << QStringLiteral("2024/03/05");
-    QTest::newRow("oneDigitPlacesTrailing") << QStringLiteral("2024/3 /5 ") << QStringLiteral("2024/03/05");
-    QTest::newRow("oneDigitPlacesLeading") << QStringLiteral("2024/ 3/ 5") << QStringLiteral("2024/03/05");
+    QTest::newRow("oneDigitPlacesTrailing")
+        << QStringLiteral("2024/3 /5 ") << QStringLiteral("2024/03/05");
+    QTest::newRow("oneDigitPlacesLeading")
+        << QStringLiteral("2024/ 3/ 5") << QStringLiteral("2024/03/05");
     QTest::newRow("maskBlanks") << QStringLiteral("2024/3_/_5") << QStringLiteral("2024/03/05");
     QTest::newRow("leapDay") << QStringLiteral("2024/02/29") << QStringLiteral("2024/02/29");
     QTest::newRow("centuryLeapDay") << QStringLiteral("2000/2 /29") << QStringLiteral("2000/02/29");
@@ -71,9 +73,12 @@ void tst_DateEntry::maskedLineEditGivesEntryText_data()
     QTest::addColumn<QString>("typed"); // '>' presses the Right key
     QTest::addColumn<QString>("entry");
     QTest::newRow("empty") << QString() << QString() << QStringLiteral("    /  /  ");
-    QTest::newRow("storedDate") << QStringLiteral("2024/03/05") << QString() << QStringLiteral("2024/03/05");
-    QTest::newRow("oneDigitMonthAndDay") << QString() << QStringLiteral("20243>5") << QStringLiteral("2024/3 /5 ");
-    QTest::newRow("yearOnly") << QString() << QStringLiteral("2024") << QStringLiteral("2024/  /  ");
+    QTest::newRow("storedDate") << QStringLiteral("2024/03/05") << QString()
+                                << QStringLiteral("2024/03/05");
+    QTest::newRow("oneDigitMonthAndDay")
+        << QString() << QStringLiteral("20243>5") << QStringLiteral("2024/3 /5 ");
+    QTest::newRow("yearOnly") << QString() << QStringLiteral("2024")
+                              << QStringLiteral("2024/  /  ");
 }
 
 void tst_DateEntry::maskedLineEditGivesEntryText()
@@ -96,8 +101,8 @@ void tst_DateEntry::maskedLineEditGivesEntryText()
 
 void tst_DateEntry::storesOnlyWhatChanged_data()
 {
-    QTest::addColumn<bool>("editing");  // the header is being edited, else only browsed
-    QTest::addColumn<bool>("refuse");   // the automatic edit's check refuses
+    QTest::addColumn<bool>("editing"); // the header is being edited, else only browsed
+    QTest::addColumn<bool>("refuse");  // the automatic edit's check refuses
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("thrown"); // "", "abort", or the error's text
     QTest::addColumn<QString>("invoiceDate");
@@ -105,14 +110,21 @@ void tst_DateEntry::storesOnlyWhatChanged_data()
     QTest::addColumn<int>("validations"); // the field's change reaction
     QTest::addColumn<bool>("editingAfter");
     const QString stored = QStringLiteral("2024/03/05");
-    QTest::newRow("browseSameDate") << false << false << QStringLiteral("2024/3 /5 ") << QString() << stored << 0 << 0 << false;
-    QTest::newRow("browseChangedDate") << false << false << QStringLiteral("2024/4 /1 ") << QString() << QStringLiteral("2024/04/01") << 1 << 1 << true;
-    QTest::newRow("browseRefused") << false << true << QStringLiteral("2024/04/01") << QStringLiteral("abort") << stored << 1 << 0 << false;
-    QTest::newRow("editingSameDate") << true << false << QStringLiteral("2024/03/05") << QString() << stored << 0 << 1 << true;
-    QTest::newRow("browseInvalid") << false << false << QStringLiteral("2024/13/01")
-                                   << QStringLiteral("'2024/13/01' is not a valid date") << stored << 0 << 0 << false;
+    QTest::newRow("browseSameDate")
+        << false << false << QStringLiteral("2024/3 /5 ") << QString() << stored << 0 << 0 << false;
+    QTest::newRow("browseChangedDate")
+        << false << false << QStringLiteral("2024/4 /1 ") << QString()
+        << QStringLiteral("2024/04/01") << 1 << 1 << true;
+    QTest::newRow("browseRefused") << false << true << QStringLiteral("2024/04/01")
+                                   << QStringLiteral("abort") << stored << 1 << 0 << false;
+    QTest::newRow("editingSameDate")
+        << true << false << QStringLiteral("2024/03/05") << QString() << stored << 0 << 1 << true;
+    QTest::newRow("browseInvalid")
+        << false << false << QStringLiteral("2024/13/01")
+        << QStringLiteral("'2024/13/01' is not a valid date") << stored << 0 << 0 << false;
     QTest::newRow("editingEmpty") << true << false << QStringLiteral("    /  /  ")
-                                  << QStringLiteral("'    /  /  ' is not a valid date") << stored << 0 << 0 << true;
+                                  << QStringLiteral("'    /  /  ' is not a valid date") << stored
+                                  << 0 << 0 << true;
 }
 
 void tst_DateEntry::storesOnlyWhatChanged()
@@ -127,7 +139,8 @@ void tst_DateEntry::storesOnlyWhatChanged()
     QFETCH(bool, editingAfter);
 
     RecordSet header;
-    header.setFieldDefs({FieldDef::text(QStringLiteral("INVOICE_DATE"), 10), FieldDef::text(QStringLiteral("ACC_DATE"), 10)});
+    header.setFieldDefs({FieldDef::text(QStringLiteral("INVOICE_DATE"), 10),
+                         FieldDef::text(QStringLiteral("ACC_DATE"), 10)});
     header.createDataSet();
     header.append();
     header.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(QStringLiteral("2024/03/05"));

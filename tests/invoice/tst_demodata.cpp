@@ -1,10 +1,10 @@
 #include "data/Big5.h"
 #include "data/Connection.h"
 #include "data/Errors.h"
+#include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "demodata/DemoData.h"
 #include "demodata/DemoDataCommandLine.h"
-#include "data/RecordSet.h"
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
 #include "support/TestDatabase.h"
@@ -62,7 +62,8 @@ QByteArray digest(Connection &connection)
         QStringLiteral("select * from NTAX_ITEM order by TAX_ITEM_NO"),
         QStringLiteral("select * from OUTVOICE_MASTER order by INVOICE_ID, BILL_FLAG"),
         QStringLiteral("select * from OUTVOICE_ITEMSUB order by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11"),
-        QStringLiteral("select * from OUTVOICE_SUB order by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14"),
+        QStringLiteral(
+            "select * from OUTVOICE_SUB order by 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14"),
         QStringLiteral("select * from SAL_MASTER order by MASTERBILLID"),
         QStringLiteral("select * from SALBK_MASTER order by MASTERBILLID"),
         QStringLiteral("select * from EINVOICE_WORD order by MCH_NO, INI_DATE"),
@@ -154,8 +155,9 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
             kinds << s.value(0).toString();
     }
     QCOMPARE(kinds, Records::voucherKinds());
-    QVERIFY(count(*connection, QStringLiteral("select count(*) from (select INVOICE_ID from OUTVOICE_MASTER "
-                                              "group by INVOICE_ID having count(*) > 1)")) > 0);
+    QVERIFY(count(*connection,
+                  QStringLiteral("select count(*) from (select INVOICE_ID from OUTVOICE_MASTER "
+                                 "group by INVOICE_ID having count(*) > 1)")) > 0);
 
     static const QRegularExpression number(QStringLiteral("^[A-Z]{2}\\d{8}$"));
     static const QRegularExpression stamp(QStringLiteral("^\\d{17}$"));
@@ -164,8 +166,9 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
     QSet<QString> taxKinds;
     int voided = 0;
     Statement s(*connection);
-    s.setSql(QStringLiteral("select INVOICE_ID, INVOICE_DATE, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, "
-                            "DEL_FLAG, DEL_DATE, BILLID, ACC_DATE from OUTVOICE_MASTER"));
+    s.setSql(QStringLiteral(
+        "select INVOICE_ID, INVOICE_DATE, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, "
+        "DEL_FLAG, DEL_DATE, BILLID, ACC_DATE from OUTVOICE_MASTER"));
     s.open();
     while (s.next()) {
         const QString id = s.value(0).toString();
@@ -179,9 +182,11 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
         QVERIFY2(Records::taxKindValues().contains(tax), qPrintable(tax));
         taxKinds << tax;
         const double amount = s.value(3).toDouble();
-        const double expectedTax = tax == Records::taxExclusive ? std::floor(amount * 0.05 + 0.5) : 0.0;
+        const double expectedTax =
+            tax == Records::taxExclusive ? std::floor(amount * 0.05 + 0.5) : 0.0;
         QCOMPARE(s.value(4).toDouble(), expectedTax);
-        QCOMPARE(s.value(5).toDouble(), tax == Records::taxExclusive ? std::floor(amount + expectedTax + 0.5) : amount);
+        QCOMPARE(s.value(5).toDouble(),
+                 tax == Records::taxExclusive ? std::floor(amount + expectedTax + 0.5) : amount);
         const bool isVoided = s.value(6).toString() == Records::voided;
         QVERIFY(isVoided || s.value(6).toString() == Records::inForce);
         QCOMPARE(s.value(7).toString().isEmpty(), !isVoided);
@@ -191,12 +196,17 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
     QVERIFY(voided > 0);
 
     // Every header of a small register has its lines, and its amount is their sum.
-    QCOMPARE(count(*connection, QStringLiteral(
-                 "select count(*) from OUTVOICE_MASTER m where (select count(*) from OUTVOICE_ITEMSUB l "
-                 "where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG) not between 1 and 3")), 0);
-    QCOMPARE(count(*connection, QStringLiteral(
-                 "select count(*) from OUTVOICE_MASTER m where abs(m.INVOICE_AMT - (select sum(l.ITEM_AMT) "
-                 "from OUTVOICE_ITEMSUB l where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG)) > 0.0001")), 0);
+    QCOMPARE(count(*connection, QStringLiteral("select count(*) from OUTVOICE_MASTER m where "
+                                               "(select count(*) from OUTVOICE_ITEMSUB l "
+                                               "where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG "
+                                               "= m.BILL_FLAG) not between 1 and 3")),
+             0);
+    QCOMPARE(
+        count(*connection, QStringLiteral("select count(*) from OUTVOICE_MASTER m where "
+                                          "abs(m.INVOICE_AMT - (select sum(l.ITEM_AMT) "
+                                          "from OUTVOICE_ITEMSUB l where l.INVOICE_ID = "
+                                          "m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG)) > 0.0001")),
+        0);
 }
 
 // Every line and header of the demo books holds what the window computes for the same
@@ -218,8 +228,9 @@ void tst_DemoData::figuresAreTheWindowsOwn()
     const auto exact = [](double v) { return QString::number(v, 'g', 17); };
 
     Statement invoices(*connection);
-    invoices.setSql(QStringLiteral("select INVOICE_ID, BILL_FLAG, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, "
-                                   "CMONEY from OUTVOICE_MASTER"));
+    invoices.setSql(QStringLiteral(
+        "select INVOICE_ID, BILL_FLAG, TAX_KIND, INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, "
+        "CMONEY from OUTVOICE_MASTER"));
     invoices.open();
     int checkedLines = 0;
     QSet<QString> kinds;
@@ -232,8 +243,9 @@ void tst_DemoData::figuresAreTheWindowsOwn()
         header.emptyDataSet();
         header.append();
         Statement stored(*connection);
-        stored.setSql(QStringLiteral("select ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY from OUTVOICE_ITEMSUB "
-                                     "where INVOICE_ID = :ID and BILL_FLAG = :FLAG"));
+        stored.setSql(QStringLiteral(
+            "select ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY from OUTVOICE_ITEMSUB "
+            "where INVOICE_ID = :ID and BILL_FLAG = :FLAG"));
         stored.setParam(QStringLiteral("ID"), id);
         stored.setParam(QStringLiteral("FLAG"), invoices.value(1));
         stored.open();
@@ -242,13 +254,15 @@ void tst_DemoData::figuresAreTheWindowsOwn()
             lines.fieldByName(QStringLiteral("ITEM_QTY")).setAsFloat(stored.value(0).toDouble());
             lines.fieldByName(QStringLiteral("ITEM_PRICE")).setAsFloat(stored.value(1).toDouble());
             CalcItemLine(lines, kind, 0.05);
-            const QString figures = stored.value(0).toString() + u'x' + stored.value(1).toString() + u' ' +
-                                    exact(stored.value(2).toDouble()) + u'/' + exact(stored.value(3).toDouble()) + u'/' +
+            const QString figures = stored.value(0).toString() + u'x' + stored.value(1).toString() +
+                                    u' ' + exact(stored.value(2).toDouble()) + u'/' +
+                                    exact(stored.value(3).toDouble()) + u'/' +
                                     exact(stored.value(4).toDouble());
-            const QString computed = stored.value(0).toString() + u'x' + stored.value(1).toString() + u' ' +
-                                     exact(lines.fieldByName(QStringLiteral("ITEM_AMT")).asFloat()) + u'/' +
-                                     exact(lines.fieldByName(QStringLiteral("ITEM_TAX")).asFloat()) + u'/' +
-                                     exact(lines.fieldByName(QStringLiteral("ITEM_MONEY")).asFloat());
+            const QString computed =
+                stored.value(0).toString() + u'x' + stored.value(1).toString() + u' ' +
+                exact(lines.fieldByName(QStringLiteral("ITEM_AMT")).asFloat()) + u'/' +
+                exact(lines.fieldByName(QStringLiteral("ITEM_TAX")).asFloat()) + u'/' +
+                exact(lines.fieldByName(QStringLiteral("ITEM_MONEY")).asFloat());
             QCOMPARE(figures, computed);
             lines.fieldByName(QStringLiteral("ITEM_ID")).setAsString(QStringLiteral("X"));
             lines.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(id);
@@ -256,12 +270,14 @@ void tst_DemoData::figuresAreTheWindowsOwn()
             ++checkedLines;
         }
         CalcInvoiceTotals(lines, header, kind, 0.05);
-        QCOMPARE(id + u' ' + exact(invoices.value(3).toDouble()) + u'/' + exact(invoices.value(4).toDouble()) + u'/' +
+        QCOMPARE(id + u' ' + exact(invoices.value(3).toDouble()) + u'/' +
+                     exact(invoices.value(4).toDouble()) + u'/' +
                      exact(invoices.value(5).toDouble()),
-                 id + u' ' + exact(header.fieldByName(QStringLiteral("INVOICE_AMT")).asFloat()) + u'/' +
-                     exact(header.fieldByName(QStringLiteral("INVOICE_TAX")).asFloat()) + u'/' +
-                     exact(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat()));
-        const QString cmoney = CToolBox::MoneyToChinese(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat());
+                 id + u' ' + exact(header.fieldByName(QStringLiteral("INVOICE_AMT")).asFloat()) +
+                     u'/' + exact(header.fieldByName(QStringLiteral("INVOICE_TAX")).asFloat()) +
+                     u'/' + exact(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat()));
+        const QString cmoney =
+            CToolBox::MoneyToChinese(header.fieldByName(QStringLiteral("INVOICE_MONEY")).asFloat());
         QVERIFY(!cmoney.isEmpty());
         QCOMPARE(id + u' ' + invoices.value(6).toString(), id + u' ' + cmoney);
         header.cancel();
@@ -276,10 +292,18 @@ void tst_DemoData::rangesCoverTheCurrentPeriod_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("previousEnd");
-    QTest::newRow("midPeriod") << QDate(2024, 3, 15) << "2024/03/01" << "2024/04/30" << "2024/02/29";
-    QTest::newRow("leapDay") << QDate(2024, 2, 29) << "2024/01/01" << "2024/02/29" << "2023/12/31";
-    QTest::newRow("newYearsDay") << QDate(2025, 1, 1) << "2025/01/01" << "2025/02/28" << "2024/12/31";
-    QTest::newRow("lastDayOfYear") << QDate(2023, 12, 31) << "2023/11/01" << "2023/12/31" << "2023/10/31";
+    QTest::newRow("midPeriod") << QDate(2024, 3, 15) << "2024/03/01"
+                               << "2024/04/30"
+                               << "2024/02/29";
+    QTest::newRow("leapDay") << QDate(2024, 2, 29) << "2024/01/01"
+                             << "2024/02/29"
+                             << "2023/12/31";
+    QTest::newRow("newYearsDay") << QDate(2025, 1, 1) << "2025/01/01"
+                                 << "2025/02/28"
+                                 << "2024/12/31";
+    QTest::newRow("lastDayOfYear") << QDate(2023, 12, 31) << "2023/11/01"
+                                   << "2023/12/31"
+                                   << "2023/10/31";
 }
 
 void tst_DemoData::rangesCoverTheCurrentPeriod()
@@ -293,10 +317,20 @@ void tst_DemoData::rangesCoverTheCurrentPeriod()
     DemoData::fill(*connection, smallOptions(today));
     const QString day = today.toString(QStringLiteral("yyyy/MM/dd"));
 
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from EINVOICE_WORD where MCH_NO = 'ZZZZ'")), 2);
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from EINVOICE_WORD where MCH_NO = 'ZZZZ' and STATE <> 'B'")), 0);
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from EINVOICE_WORD where MCH_NO = 'ZZZZ' and END_DATE = :P1"),
-                   {previousEnd}), 1);
+    QCOMPARE(count(*connection,
+                   QStringLiteral("select count(*) from EINVOICE_WORD where MCH_NO = 'ZZZZ'")),
+             2);
+    QCOMPARE(
+        count(*connection,
+              QStringLiteral(
+                  "select count(*) from EINVOICE_WORD where MCH_NO = 'ZZZZ' and STATE <> 'B'")),
+        0);
+    QCOMPARE(
+        count(*connection,
+              QStringLiteral(
+                  "select count(*) from EINVOICE_WORD where MCH_NO = 'ZZZZ' and END_DATE = :P1"),
+              {previousEnd}),
+        1);
 
     Statement s(*connection);
     s.setSql(QStringLiteral("select EWORD, CURR_NUMER, INI_DATE, END_DATE from EINVOICE_WORD "
@@ -309,11 +343,16 @@ void tst_DemoData::rangesCoverTheCurrentPeriod()
     QCOMPARE(s.value(2).toString(), start);
     QCOMPARE(s.value(3).toString(), end);
     QVERIFY(!s.next());
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}$")).match(next).hasMatch(), qPrintable(next));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}$")).match(next).hasMatch(),
+             qPrintable(next));
     QVERIFY(next.toInt() > 0);
     // The number the range hands out next is not taken yet.
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from OUTVOICE_MASTER where INVOICE_ID >= :P1 and "
-                                               "INVOICE_ID starting with :P2"), {QString(prefix + next), prefix}), 0);
+    QCOMPARE(
+        count(*connection,
+              QStringLiteral("select count(*) from OUTVOICE_MASTER where INVOICE_ID >= :P1 and "
+                             "INVOICE_ID starting with :P2"),
+              {QString(prefix + next), prefix}),
+        0);
 }
 
 void tst_DemoData::partiesCarryTheCasesTheChecksMeet()
@@ -330,17 +369,27 @@ void tst_DemoData::partiesCarryTheCasesTheChecksMeet()
         while (s.next())
             ++(classicCheck(s.value(0).toString()) ? valid : invalid);
     }
-    QVERIFY2(invalid >= 1 && valid >= 10 * invalid, qPrintable(QStringLiteral("%1 valid, %2 invalid").arg(valid).arg(invalid)));
+    QVERIFY2(invalid >= 1 && valid >= 10 * invalid,
+             qPrintable(QStringLiteral("%1 valid, %2 invalid").arg(valid).arg(invalid)));
 
-    const QString longest = scalar(*connection, QStringLiteral("select first 1 CUST_NAME from CUSTOMER "
-                                                               "where char_length(CUST_NAME) = 25")).toString();
+    const QString longest =
+        scalar(*connection, QStringLiteral("select first 1 CUST_NAME from CUSTOMER "
+                                           "where char_length(CUST_NAME) = 25"))
+            .toString();
     QCOMPARE(longest.size(), 25);
     QCOMPARE(Big5::byteLength(longest), 50);
 
-    QVERIFY(count(*connection, QStringLiteral("select count(*) from CUSTOMER c join PROVIDER p on p.PROVIDER_ID = c.CUST_ID")) > 0);
-    QCOMPARE(count(*connection, QStringLiteral(
-                 "select count(*) from OUTVOICE_MASTER m where not exists (select 1 from CUSTOMER where CUST_ID = m.CUST_ID) "
-                 "and not exists (select 1 from PROVIDER where PROVIDER_ID = m.CUST_ID)")), 0);
+    QVERIFY(
+        count(*connection,
+              QStringLiteral(
+                  "select count(*) from CUSTOMER c join PROVIDER p on p.PROVIDER_ID = c.CUST_ID")) >
+        0);
+    QCOMPARE(count(*connection,
+                   QStringLiteral(
+                       "select count(*) from OUTVOICE_MASTER m where not exists (select 1 from "
+                       "CUSTOMER where CUST_ID = m.CUST_ID) "
+                       "and not exists (select 1 from PROVIDER where PROVIDER_ID = m.CUST_ID)")),
+             0);
 }
 
 void tst_DemoData::detailsReferToRealRows()
@@ -351,27 +400,46 @@ void tst_DemoData::detailsReferToRealRows()
 
     // Linked documents are real sales documents of the invoice's customer, marked with its number.
     QVERIFY(count(*connection, QStringLiteral("select count(*) from OUTVOICE_SUB")) > 0);
-    QCOMPARE(count(*connection, QStringLiteral(
-                 "select count(*) from OUTVOICE_SUB s where not exists (select 1 from SAL_MASTER d where "
-                 "d.MASTERBILLID = s.MASTERBILLID and d.INVOICE_NUM = s.INVOICE_ID and d.CUST_ID = s.CUST_ID) "
-                 "and not exists (select 1 from SALBK_MASTER d where d.MASTERBILLID = s.MASTERBILLID and "
-                 "d.INVOICE_NUM = s.INVOICE_ID and d.CUST_ID = s.CUST_ID)")), 0);
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from OUTVOICE_SUB where FLAG_MARK <> "
-                                               "case when FLAG = '銷貨' then 'OUT' else 'IN' end")), 0);
+    QCOMPARE(count(*connection,
+                   QStringLiteral("select count(*) from OUTVOICE_SUB s where not exists (select 1 "
+                                  "from SAL_MASTER d where "
+                                  "d.MASTERBILLID = s.MASTERBILLID and d.INVOICE_NUM = "
+                                  "s.INVOICE_ID and d.CUST_ID = s.CUST_ID) "
+                                  "and not exists (select 1 from SALBK_MASTER d where "
+                                  "d.MASTERBILLID = s.MASTERBILLID and "
+                                  "d.INVOICE_NUM = s.INVOICE_ID and d.CUST_ID = s.CUST_ID)")),
+             0);
+    QCOMPARE(
+        count(*connection, QStringLiteral("select count(*) from OUTVOICE_SUB where FLAG_MARK <> "
+                                          "case when FLAG = '銷貨' then 'OUT' else 'IN' end")),
+        0);
     // Documents still to be linked, with both ways of saying "no invoice".
     for (const QString &table : {QStringLiteral("SAL_MASTER"), QStringLiteral("SALBK_MASTER")}) {
-        QVERIFY(count(*connection, QStringLiteral("select count(*) from %1 where INVOICE_NUM is null").arg(table)) > 0);
-        QVERIFY(count(*connection, QStringLiteral("select count(*) from %1 where INVOICE_NUM = ''").arg(table)) > 0);
+        QVERIFY(
+            count(*connection,
+                  QStringLiteral("select count(*) from %1 where INVOICE_NUM is null").arg(table)) >
+            0);
+        QVERIFY(count(*connection,
+                      QStringLiteral("select count(*) from %1 where INVOICE_NUM = ''").arg(table)) >
+                0);
     }
     // Lines name master items; tax items overlap the master list, one of them under another name.
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from OUTVOICE_ITEMSUB l where not exists "
-                                               "(select 1 from INVOICE_ITEM i where i.PROD_ID = l.ITEM_ID)")), 0);
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from NTAX_ITEM t join INVOICE_ITEM i on "
-                                               "i.PROD_ID = t.TAX_ITEM_NO where i.PROD_NAME <> t.TAX_ITEM_NAME")), 1);
-    QVERIFY(count(*connection, QStringLiteral("select count(*) from NTAX_ITEM t join INVOICE_ITEM i on "
-                                              "i.PROD_ID = t.TAX_ITEM_NO where i.PROD_NAME = t.TAX_ITEM_NAME")) > 0);
-    QVERIFY(count(*connection, QStringLiteral("select count(*) from NTAX_ITEM where TAX_ITEM_NO not in "
-                                              "(select PROD_ID from INVOICE_ITEM)")) > 0);
+    QCOMPARE(count(*connection,
+                   QStringLiteral("select count(*) from OUTVOICE_ITEMSUB l where not exists "
+                                  "(select 1 from INVOICE_ITEM i where i.PROD_ID = l.ITEM_ID)")),
+             0);
+    QCOMPARE(
+        count(*connection,
+              QStringLiteral("select count(*) from NTAX_ITEM t join INVOICE_ITEM i on "
+                             "i.PROD_ID = t.TAX_ITEM_NO where i.PROD_NAME <> t.TAX_ITEM_NAME")),
+        1);
+    QVERIFY(count(*connection,
+                  QStringLiteral("select count(*) from NTAX_ITEM t join INVOICE_ITEM i on "
+                                 "i.PROD_ID = t.TAX_ITEM_NO where i.PROD_NAME = t.TAX_ITEM_NAME")) >
+            0);
+    QVERIFY(
+        count(*connection, QStringLiteral("select count(*) from NTAX_ITEM where TAX_ITEM_NO not in "
+                                          "(select PROD_ID from INVOICE_ITEM)")) > 0);
 }
 
 void tst_DemoData::commandLine_data()
@@ -381,15 +449,19 @@ void tst_DemoData::commandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("invoices"); // stored afterwards; -1: the file is as it was
 
-    const QStringList small = {QStringLiteral("--invoices"), QStringLiteral("30"), QStringLiteral("--customers"),
-                               QStringLiteral("8"), QStringLiteral("--suppliers"), QStringLiteral("3"),
-                               QStringLiteral("--seed"), QStringLiteral("7")};
+    const QStringList small = {QStringLiteral("--invoices"),  QStringLiteral("30"),
+                               QStringLiteral("--customers"), QStringLiteral("8"),
+                               QStringLiteral("--suppliers"), QStringLiteral("3"),
+                               QStringLiteral("--seed"),      QStringLiteral("7")};
     QTest::newRow("createsAndFills") << small << false << 0 << 30;
     QTest::newRow("refusesExistingFile") << small << true << 1 << -1;
-    QTest::newRow("forceReplaces") << (small + QStringList{QStringLiteral("--force")}) << true << 0 << 30;
-    QTest::newRow("negativeCount") << QStringList{QStringLiteral("--invoices"), QStringLiteral("-5")} << false << 1 << -1;
-    QTest::newRow("passwordIsNoOption") << (small + QStringList{QStringLiteral("--password"), QStringLiteral("x")})
-                                        << false << 1 << -1;
+    QTest::newRow("forceReplaces")
+        << (small + QStringList{QStringLiteral("--force")}) << true << 0 << 30;
+    QTest::newRow("negativeCount")
+        << QStringList{QStringLiteral("--invoices"), QStringLiteral("-5")} << false << 1 << -1;
+    QTest::newRow("passwordIsNoOption")
+        << (small + QStringList{QStringLiteral("--password"), QStringLiteral("x")}) << false << 1
+        << -1;
 }
 
 void tst_DemoData::commandLine()

@@ -1,10 +1,10 @@
 #include "data/Connection.h"
-#include "data/Provider.h"
 #include "data/DataSource.h"
+#include "data/Provider.h"
 #include "data/RecordSet.h"
-#include "invoice/window/InvoiceWindow.h"
 #include "invoice/details/DocumentCandidates.h"
 #include "invoice/model/Records.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
@@ -31,9 +31,14 @@ const QString Return = QStringLiteral("銷退");
 QString document(const QString &flag, const QString &id, const QString &date, double total,
                  const QString &party = QStringLiteral("C1"), const QString &invoiceNum = QString())
 {
-    return TestBooks::insert(flag == Sale ? QStringLiteral("SAL_MASTER") : QStringLiteral("SALBK_MASTER"),
-                             {{"FLAG", flag}, {"BILL_DATE", date}, {"MASTERBILLID", id}, {"TOTAL_MONEY", total},
-                              {"CUST_ID", party}, {"INVOICE_NUM", invoiceNum}});
+    return TestBooks::insert(flag == Sale ? QStringLiteral("SAL_MASTER")
+                                          : QStringLiteral("SALBK_MASTER"),
+                             {{"FLAG", flag},
+                              {"BILL_DATE", date},
+                              {"MASTERBILLID", id},
+                              {"TOTAL_MONEY", total},
+                              {"CUST_ID", party},
+                              {"INVOICE_NUM", invoiceNum}});
 }
 
 // A stored invoice of customer C1 with one line, so that it can be posted as it stands.
@@ -42,18 +47,30 @@ QStringList invoice(const QString &invoiceId, const QString &delFlag = QStringLi
 {
     const QString threePart = QStringLiteral("3,三聯式");
     return {TestBooks::header(invoiceId, threePart,
-                              {{"INVOICE_DATE", "2024/03/05"}, {"ACC_DATE", "2024/03/05"}, {"DEL_FLAG", delFlag},
-                               {"TAX_KIND", "0"}, {"INVOICE_AMT", 100}, {"INVOICE_TAX", 5}, {"INVOICE_MONEY", 105},
-                               {"CUST_ID", "C1"}, {"CUST_NAME", "甲公司"}, {"BILLID", billId}}),
+                              {{"INVOICE_DATE", "2024/03/05"},
+                               {"ACC_DATE", "2024/03/05"},
+                               {"DEL_FLAG", delFlag},
+                               {"TAX_KIND", "0"},
+                               {"INVOICE_AMT", 100},
+                               {"INVOICE_TAX", 5},
+                               {"INVOICE_MONEY", 105},
+                               {"CUST_ID", "C1"},
+                               {"CUST_NAME", "甲公司"},
+                               {"BILLID", billId}}),
             TestBooks::line(invoiceId, threePart,
-                            {{"ITEM_ID", "A1"}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 100}, {"ITEM_AMT", 100}, {"ITEM_TAX", 5},
+                            {{"ITEM_ID", "A1"},
+                             {"ITEM_QTY", 1},
+                             {"ITEM_PRICE", 100},
+                             {"ITEM_AMT", 100},
+                             {"ITEM_TAX", 5},
                              {"ITEM_MONEY", 105}})};
 }
 
 // A linked document stored with an invoice; `flag` null as in a row typed by hand.
 QString storedLink(const QString &invoiceId, const QString &documentId, const QString &flag)
 {
-    return TestBooks::link(invoiceId, QStringLiteral("3,三聯式"), {{"MASTERBILLID", documentId}, {"FLAG", flag}});
+    return TestBooks::link(invoiceId, QStringLiteral("3,三聯式"),
+                           {{"MASTERBILLID", documentId}, {"FLAG", flag}});
 }
 
 QString today()
@@ -77,12 +94,14 @@ QStringList rowsOf(RecordSet &set, const QStringList &fields)
     return rows;
 }
 
-const QStringList PickFields = {QStringLiteral("FLAG"), QStringLiteral("BILL_DATE"), QStringLiteral("MASTERBILLID"),
-                                QStringLiteral("TOTAL_MONEY"), QStringLiteral("CHECKED")};
-const QStringList LinkFields = {QStringLiteral("REC_ID"),      QStringLiteral("FLAG"),        QStringLiteral("BILL_DATE"),
-                                QStringLiteral("MASTERBILLID"), QStringLiteral("TOTAL_MONEY"), QStringLiteral("FLAG_MARK"),
-                                QStringLiteral("INVOICE_ID"),   QStringLiteral("INVOICE_DATE"), QStringLiteral("BILLID"),
-                                QStringLiteral("CHG_DATE")};
+const QStringList PickFields = {QStringLiteral("FLAG"), QStringLiteral("BILL_DATE"),
+                                QStringLiteral("MASTERBILLID"), QStringLiteral("TOTAL_MONEY"),
+                                QStringLiteral("CHECKED")};
+const QStringList LinkFields = {QStringLiteral("REC_ID"),      QStringLiteral("FLAG"),
+                                QStringLiteral("BILL_DATE"),   QStringLiteral("MASTERBILLID"),
+                                QStringLiteral("TOTAL_MONEY"), QStringLiteral("FLAG_MARK"),
+                                QStringLiteral("INVOICE_ID"),  QStringLiteral("INVOICE_DATE"),
+                                QStringLiteral("BILLID"),      QStringLiteral("CHG_DATE")};
 
 void clickCheckBox(DBGrid &grid, int row)
 {
@@ -105,7 +124,8 @@ QStringList pickDocuments(InvoiceWindow &form, const QList<int> &ticks, bool con
         shown << rowsOf(form.documentPickList(), PickFields);
         for (int row : ticks)
             clickCheckBox(*grid, row);
-        QTest::mouseClick(child<QPushButton>(window, confirm ? "bsSkinButton1" : "bsSkinButton2"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(window, confirm ? "bsSkinButton1" : "bsSkinButton2"),
+                          Qt::LeftButton);
     });
     QTest::mouseClick(child<QPushButton>(form, "bsSkinButton1"), Qt::LeftButton);
     settle();
@@ -139,42 +159,51 @@ private Q_SLOTS:
 
 void TestDocumentLinking::candidates_data()
 {
-    QTest::addColumn<QStringList>("rows");  // the database's rows beside the documents
+    QTest::addColumn<QStringList>("rows"); // the database's rows beside the documents
     QTest::addColumn<QString>("party");
     QTest::addColumn<QStringList>("listed"); // FLAG|BILL_DATE|MASTERBILLID|TOTAL_MONEY|CHECKED
 
     // Big5 orders 銷退 before 銷貨.
     QTest::newRow("saleAndReturnByFlagAndDate")
         << QStringList{document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 200),
-                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100, QStringLiteral("C1"), QStringLiteral("")),
+                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100,
+                                QStringLiteral("C1"), QStringLiteral("")),
                        document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50),
-                       document(Sale, QStringLiteral("S3"), QStringLiteral("2024/01/01"), 300, QStringLiteral("C1"),
-                                QStringLiteral("AB00000001")),
-                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/01/01"), 60, QStringLiteral("C1"),
-                                QStringLiteral("AB00000001")),
-                       document(Sale, QStringLiteral("S4"), QStringLiteral("2024/01/01"), 400, QStringLiteral("C2"))}
+                       document(Sale, QStringLiteral("S3"), QStringLiteral("2024/01/01"), 300,
+                                QStringLiteral("C1"), QStringLiteral("AB00000001")),
+                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/01/01"), 60,
+                                QStringLiteral("C1"), QStringLiteral("AB00000001")),
+                       document(Sale, QStringLiteral("S4"), QStringLiteral("2024/01/01"), 400,
+                                QStringLiteral("C2"))}
         << QStringLiteral("C1")
-        << QStringList{QStringLiteral("銷退|2024/02/01|R1|50|False"), QStringLiteral("銷貨|2024/03/01|S1|100|False"),
+        << QStringList{QStringLiteral("銷退|2024/02/01|R1|50|False"),
+                       QStringLiteral("銷貨|2024/03/01|S1|100|False"),
                        QStringLiteral("銷貨|2024/03/02|S2|200|False")};
     QTest::newRow("halvesToEven")
         << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 1234.5),
                        document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 1235.5),
                        document(Sale, QStringLiteral("S3"), QStringLiteral("2024/03/03"), 99.49)}
         << QStringLiteral("C1")
-        << QStringList{QStringLiteral("銷貨|2024/03/01|S1|1234|False"), QStringLiteral("銷貨|2024/03/02|S2|1236|False"),
+        << QStringList{QStringLiteral("銷貨|2024/03/01|S1|1234|False"),
+                       QStringLiteral("銷貨|2024/03/02|S2|1236|False"),
                        QStringLiteral("銷貨|2024/03/03|S3|99|False")};
     // The first three branches drop repeated rows; the empty-marked returns keep theirs.
     QTest::newRow("repeatedRows")
         << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
                        document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
-                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100, QStringLiteral("C1"), QStringLiteral("")),
+                       document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100,
+                                QStringLiteral("C1"), QStringLiteral("")),
                        document(Return, QStringLiteral("R1"), QStringLiteral("2024/03/01"), 10),
                        document(Return, QStringLiteral("R1"), QStringLiteral("2024/03/01"), 10),
-                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/03/01"), 20, QStringLiteral("C1"), QStringLiteral("")),
-                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/03/01"), 20, QStringLiteral("C1"), QStringLiteral(""))}
+                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/03/01"), 20,
+                                QStringLiteral("C1"), QStringLiteral("")),
+                       document(Return, QStringLiteral("R2"), QStringLiteral("2024/03/01"), 20,
+                                QStringLiteral("C1"), QStringLiteral(""))}
         << QStringLiteral("C1")
-        << QStringList{QStringLiteral("銷退|2024/03/01|R1|10|False"), QStringLiteral("銷退|2024/03/01|R2|20|False"),
-                       QStringLiteral("銷退|2024/03/01|R2|20|False"), QStringLiteral("銷貨|2024/03/01|S1|100|False")};
+        << QStringList{QStringLiteral("銷退|2024/03/01|R1|10|False"),
+                       QStringLiteral("銷退|2024/03/01|R2|20|False"),
+                       QStringLiteral("銷退|2024/03/01|R2|20|False"),
+                       QStringLiteral("銷貨|2024/03/01|S1|100|False")};
     // A document an invoice in force links is invoiced, whatever the suite has marked; a row typed
     // by hand names only the number; the links of a voided invoice free their documents.
     QTest::newRow("linkedElsewhere")
@@ -187,16 +216,19 @@ void TestDocumentLinking::candidates_data()
                         storedLink(QStringLiteral("AB00000002"), QStringLiteral("S2"), Sale),
                         storedLink(QStringLiteral("AB00000001"), QStringLiteral("S3"), QString()),
                         storedLink(QStringLiteral("AB00000001"), QStringLiteral("S4"), Sale)}
-            << invoice(QStringLiteral("AB00000001")) << invoice(QStringLiteral("AB00000002"), QStringLiteral("Y")))
+            << invoice(QStringLiteral("AB00000001"))
+            << invoice(QStringLiteral("AB00000002"), QStringLiteral("Y")))
         << QStringLiteral("C1")
-        << QStringList{QStringLiteral("銷退|2024/03/04|S4|40|False"), QStringLiteral("銷貨|2024/03/02|S2|200|False"),
+        << QStringList{QStringLiteral("銷退|2024/03/04|S4|40|False"),
+                       QStringLiteral("銷貨|2024/03/02|S2|200|False"),
                        QStringLiteral("銷貨|2024/03/05|S5|500|False")};
     QTest::newRow("emptyPartyCode")
-        << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100, QStringLiteral("")),
-                       document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 200, QString()),
+        << QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100,
+                                QStringLiteral("")),
+                       document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 200,
+                                QString()),
                        document(Sale, QStringLiteral("S3"), QStringLiteral("2024/03/03"), 300)}
-        << QStringLiteral("")
-        << QStringList{QStringLiteral("銷貨|2024/03/01|S1|100|False")};
+        << QStringLiteral("") << QStringList{QStringLiteral("銷貨|2024/03/01|S1|100|False")};
 }
 
 void TestDocumentLinking::candidates()
@@ -229,16 +261,20 @@ void TestDocumentLinking::attachTicked_data()
     QTest::addColumn<QString>("headerState");
 
     const QString stamp = QStringLiteral("|AB00000001|2024/03/05|20240305000000001|") + today();
-    QTest::newRow("saleAndReturn") << QList<int>{0, 1} << true
-                                   << QStringList{QStringLiteral("1|銷退|2024/02/01|R1|50|IN") + stamp,
-                                                  QStringLiteral("2|銷貨|2024/03/01|S1|1234|OUT") + stamp}
-                                   << QStringLiteral("edit");
+    QTest::newRow("saleAndReturn")
+        << QList<int>{0, 1} << true
+        << QStringList{QStringLiteral("1|銷退|2024/02/01|R1|50|IN") + stamp,
+                       QStringLiteral("2|銷貨|2024/03/01|S1|1234|OUT") + stamp}
+        << QStringLiteral("edit");
     // A second click takes the tick away again.
     QTest::newRow("tickedTwice") << QList<int>{1, 0, 1} << true
-                                 << QStringList{QStringLiteral("1|銷退|2024/02/01|R1|50|IN") + stamp}
+                                 << QStringList{QStringLiteral("1|銷退|2024/02/01|R1|50|IN") +
+                                                stamp}
                                  << QStringLiteral("edit");
-    QTest::newRow("nothingTicked") << QList<int>{} << true << QStringList{} << QStringLiteral("browse");
-    QTest::newRow("cancelled") << QList<int>{0, 1} << false << QStringList{} << QStringLiteral("browse");
+    QTest::newRow("nothingTicked")
+        << QList<int>{} << true << QStringList{} << QStringLiteral("browse");
+    QTest::newRow("cancelled") << QList<int>{0, 1} << false << QStringList{}
+                               << QStringLiteral("browse");
 }
 
 void TestDocumentLinking::attachTicked()
@@ -248,17 +284,20 @@ void TestDocumentLinking::attachTicked()
     QFETCH(QStringList, linked);
     QFETCH(QString, headerState);
     HostFolderFixture host;
-    host.database().exec(invoice(QStringLiteral("AB00000001")) +
-                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 1234.5),
-                                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
+    host.database().exec(
+        invoice(QStringLiteral("AB00000001")) +
+        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 1234.5),
+                    document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
 
     const QStringList shown = pickDocuments(form, ticks, confirm);
-    QCOMPARE(shown, (QStringList{QStringLiteral("FormBillSearch"), QStringLiteral("單別"), QStringLiteral("交易日期"),
-                                 QStringLiteral("交易單號"), QStringLiteral("小計"), QStringLiteral("選擇"),
-                                 QStringLiteral("銷退|2024/02/01|R1|50|False"), QStringLiteral("銷貨|2024/03/01|S1|1234|False")}));
+    QCOMPARE(shown, (QStringList{QStringLiteral("FormBillSearch"), QStringLiteral("單別"),
+                                 QStringLiteral("交易日期"), QStringLiteral("交易單號"),
+                                 QStringLiteral("小計"), QStringLiteral("選擇"),
+                                 QStringLiteral("銷退|2024/02/01|R1|50|False"),
+                                 QStringLiteral("銷貨|2024/03/01|S1|1234|False")}));
     // Nothing is attached before the timer fires.
     QCOMPARE(form.linkedDocuments().recordCount(), 0);
     QCOMPARE(child<QTimer>(form, "Timer2")->isActive(), confirm);
@@ -272,9 +311,11 @@ void TestDocumentLinking::attachTicked()
 void TestDocumentLinking::headerChangedBeforeAttach()
 {
     HostFolderFixture host;
-    host.database().exec(invoice(QStringLiteral("AB00000001")) +
-                         invoice(QStringLiteral("AB00000002"), QStringLiteral("N"), QStringLiteral("20240305000000002")) +
-                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    host.database().exec(
+        invoice(QStringLiteral("AB00000001")) +
+        invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
+                QStringLiteral("20240305000000002")) +
+        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -294,8 +335,9 @@ void TestDocumentLinking::attachNeedsEditRight()
 {
     HostFolderFixture host;
     host.writeRights({{QStringLiteral("S_EDIT"), 0}});
-    host.database().exec(invoice(QStringLiteral("AB00000001")) +
-                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    host.database().exec(
+        invoice(QStringLiteral("AB00000001")) +
+        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -340,17 +382,21 @@ void TestDocumentLinking::linkedDocumentsAreStored()
         QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
         QCOMPARE(log.take(), QStringList());
     }
-    QCOMPARE(db.rows(QStringLiteral("select MASTERBILLID, FLAG, FLAG_MARK, TOTAL_MONEY, BILLID, CHG_DATE, INVOICE_ID, "
-                                    "CUST_ID from OUTVOICE_SUB order by MASTERBILLID")),
-             (QStringList{QStringLiteral("H9||||20240305000000001|%1|AB00000001|C1").arg(today()),
-                          QStringLiteral("R1|銷退|IN|50|20240305000000001|%1|AB00000001|C1").arg(today()),
-                          QStringLiteral("S1|銷貨|OUT|100|20240305000000001|%1|AB00000001|C1").arg(today())}));
+    QCOMPARE(
+        db.rows(QStringLiteral(
+            "select MASTERBILLID, FLAG, FLAG_MARK, TOTAL_MONEY, BILLID, CHG_DATE, INVOICE_ID, "
+            "CUST_ID from OUTVOICE_SUB order by MASTERBILLID")),
+        (QStringList{
+            QStringLiteral("H9||||20240305000000001|%1|AB00000001|C1").arg(today()),
+            QStringLiteral("R1|銷退|IN|50|20240305000000001|%1|AB00000001|C1").arg(today()),
+            QStringLiteral("S1|銷貨|OUT|100|20240305000000001|%1|AB00000001|C1").arg(today())}));
 
     // Opened again: the invoice shows them, and they are no longer offered.
     InvoiceWindow form;
     QVERIFY(showActive(form));
-    QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("REC_ID"), QStringLiteral("MASTERBILLID")}),
-             (QStringList{QStringLiteral("1|R1"), QStringLiteral("2|S1"), QStringLiteral("3|H9")}));
+    QCOMPARE(
+        rowsOf(form.linkedDocuments(), {QStringLiteral("REC_ID"), QStringLiteral("MASTERBILLID")}),
+        (QStringList{QStringLiteral("1|R1"), QStringLiteral("2|S1"), QStringLiteral("3|H9")}));
     const QStringList shown = pickDocuments(form, {}, false);
     QCOMPARE(shown.mid(6), QStringList{QStringLiteral("銷貨|2024/03/02|S2|70|False")});
     QCOMPARE(log.take(), QStringList());
@@ -365,8 +411,9 @@ void TestDocumentLinking::keysTickTheCurrentRow_data()
     const QStringList first{QStringLiteral("R1|True"), QStringLiteral("S1|False")};
     const QStringList none{QStringLiteral("R1|False"), QStringLiteral("S1|False")};
     QTest::newRow("space") << toTicks + "Space" << first;
-    QTest::newRow("spaceOnEachRow") << toTicks + "Space,Down,Space"
-                                    << QStringList{QStringLiteral("R1|True"), QStringLiteral("S1|True")};
+    QTest::newRow("spaceOnEachRow")
+        << toTicks + "Space,Down,Space"
+        << QStringList{QStringLiteral("R1|True"), QStringLiteral("S1|True")};
     QTest::newRow("spaceAgainUnticks") << toTicks + "Space,Down,Space,Space" << first;
     // Enter acts on a list's current item on macOS only; elsewhere it is the grid's Enter.
 #ifdef Q_OS_MACOS
@@ -382,9 +429,10 @@ void TestDocumentLinking::keysTickTheCurrentRow()
     QFETCH(QString, keys);
     QFETCH(QStringList, ticked);
     HostFolderFixture host;
-    host.database().exec(invoice(QStringLiteral("AB00000001")) +
-                         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
-                                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
+    host.database().exec(
+        invoice(QStringLiteral("AB00000001")) +
+        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                    document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -397,7 +445,8 @@ void TestDocumentLinking::keysTickTheCurrentRow()
             const QKeyCombination key = QKeySequence::fromString(name)[0];
             press(key.key(), key.keyboardModifiers());
         }
-        shown = rowsOf(form.documentPickList(), {QStringLiteral("MASTERBILLID"), QStringLiteral("CHECKED")});
+        shown = rowsOf(form.documentPickList(),
+                       {QStringLiteral("MASTERBILLID"), QStringLiteral("CHECKED")});
     });
     QTest::mouseClick(child<QPushButton>(form, "bsSkinButton1"), Qt::LeftButton);
     settle();
@@ -410,7 +459,8 @@ void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
     HostFolderFixture host;
     const TestDatabase &db = host.database();
     db.exec(invoice(QStringLiteral("AB00000001")) +
-            invoice(QStringLiteral("AB00000002"), QStringLiteral("N"), QStringLiteral("20240305000000002")) +
+            invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
+                    QStringLiteral("20240305000000002")) +
             QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
     MessageLog log;
     InvoiceWindow form;
@@ -423,11 +473,14 @@ void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
     form.activateWindow();
     QVERIFY(hasKeyboard(&form));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("error: 交易單據 S1 已開立發票 AB00000002..!")});
+    QCOMPARE(log.take(),
+             QStringList{QStringLiteral("error: 交易單據 S1 已開立發票 AB00000002..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
-    QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("MASTERBILLID")}), QStringList{QStringLiteral("S1")});
-    QCOMPARE(db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S1'")),
-             QStringList{QStringLiteral("AB00000002")});
+    QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("MASTERBILLID")}),
+             QStringList{QStringLiteral("S1")});
+    QCOMPARE(
+        db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S1'")),
+        QStringList{QStringLiteral("AB00000002")});
 }
 
 QTEST_MAIN(TestDocumentLinking)

@@ -1,7 +1,7 @@
 #include "data/RecordSet.h"
-#include "invoice/window/InvoiceWindow.h"
-#include "invoice/store/ModuleState.h"
 #include "invoice/store/ENumberLock.h"
+#include "invoice/store/ModuleState.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
@@ -27,7 +27,10 @@ const QString MustDraw = QStringLiteral("dialog: 電子發票號碼須按G取號
 
 QString storedRows(const TestDatabase &db)
 {
-    return db.rows(QStringLiteral("select INVOICE_ID, BILL_FLAG, DEL_FLAG from OUTVOICE_MASTER order by 1, 2")).join(u',');
+    return db
+        .rows(QStringLiteral(
+            "select INVOICE_ID, BILL_FLAG, DEL_FLAG from OUTVOICE_MASTER order by 1, 2"))
+        .join(u',');
 }
 
 void setKind(InvoiceWindow &form, const QString &kindKey)
@@ -77,7 +80,8 @@ void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
 {
     HostFolderFixture host;
     const QString issued = QStringLiteral("AB00000999");
-    host.database().exec({header(issued, Electronic), line(issued, Electronic), range(QStringLiteral("00001000"))});
+    host.database().exec(
+        {header(issued, Electronic), line(issued, Electronic), range(QStringLiteral("00001000"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -93,7 +97,8 @@ void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
     // G draws no new number for it, and neither a new number nor another kind is posted.
     press(Qt::Key_F7);
     clickG(form);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 已開立的電子發票號碼不可重新取號..!")});
+    QCOMPARE(log.take(),
+             QStringList{QStringLiteral("dialog: 已開立的電子發票號碼不可重新取號..!")});
     QCOMPARE(value(form.headers(), "INVOICE_ID"), issued);
     for (const auto &change : {std::pair{QStringLiteral("number"), QStringLiteral("AB00000998")},
                                std::pair{QStringLiteral("kind"), QStringLiteral("3")}}) {
@@ -102,7 +107,8 @@ void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
         else
             setKind(form, change.second);
         press(Qt::Key_F8);
-        QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 已開立的電子發票不可變更發票號碼或類別..!")});
+        QCOMPARE(log.take(),
+                 QStringList{QStringLiteral("dialog: 已開立的電子發票不可變更發票號碼或類別..!")});
         QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
         press(Qt::Key_F9);
         press(Qt::Key_F7);
@@ -113,25 +119,43 @@ void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
 
 void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack_data()
 {
-    QTest::addColumn<QString>("start"); // "new" invoice, or the "stored" paper one turned electronic
+    QTest::addColumn<QString>(
+        "start"); // "new" invoice, or the "stored" paper one turned electronic
     QTest::addColumn<QString>("end");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("state"); // of the header afterwards
     QTest::addColumn<QString>("range");
     const QString paper = QStringLiteral("AB00000001|3,三聯式|N");
-    QTest::newRow("storedDeleted") << "stored" << "delete" << QStringList{QStringLiteral("skinned: 確定刪除該筆資料.  Exit now?")}
-                                   << "" << "browse" << "B|00001000";
-    QTest::newRow("newDeleted") << "new" << "delete" << QStringList() << paper << "browse" << "B|00001000";
+    QTest::newRow("storedDeleted")
+        << "stored"
+        << "delete" << QStringList{QStringLiteral("skinned: 確定刪除該筆資料.  Exit now?")} << ""
+        << "browse"
+        << "B|00001000";
+    QTest::newRow("newDeleted") << "new"
+                                << "delete" << QStringList() << paper << "browse"
+                                << "B|00001000";
     // Stored as a paper invoice under another number: the drawn number was not used.
-    QTest::newRow("savedAsPaperRenumbered") << "new" << "paper AB12345678" << QStringList()
-                                            << paper + ",AB12345678|3,三聯式|N" << "browse" << "B|00001000";
-    QTest::newRow("drawnNumberOnPaper") << "new" << "paper" << QStringList{QStringLiteral("dialog: G取得的電子發票號碼只能用於電子發票..!")}
-                                        << paper << "insert" << "E|00001000";
-    QTest::newRow("numberRetyped") << "new" << "retype AB00000500"
-                                   << QStringList{QStringLiteral("dialog: 電子發票號碼須按G取號(本次取得 AB00001000)..!")} << paper
-                                   << "insert" << "E|00001000";
-    QTest::newRow("saved") << "new" << "" << QStringList() << paper + ",AB00001000|6,電子式|N" << "browse" << "B|00001001";
+    QTest::newRow("savedAsPaperRenumbered")
+        << "new"
+        << "paper AB12345678" << QStringList() << paper + ",AB12345678|3,三聯式|N"
+        << "browse"
+        << "B|00001000";
+    QTest::newRow("drawnNumberOnPaper")
+        << "new"
+        << "paper" << QStringList{QStringLiteral("dialog: G取得的電子發票號碼只能用於電子發票..!")}
+        << paper << "insert"
+        << "E|00001000";
+    QTest::newRow("numberRetyped")
+        << "new"
+        << "retype AB00000500"
+        << QStringList{QStringLiteral("dialog: 電子發票號碼須按G取號(本次取得 AB00001000)..!")}
+        << paper << "insert"
+        << "E|00001000";
+    QTest::newRow("saved") << "new"
+                           << "" << QStringList() << paper + ",AB00001000|6,電子式|N"
+                           << "browse"
+                           << "B|00001001";
 }
 
 void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack()
@@ -184,9 +208,11 @@ void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack()
 void TestElectronicInvoices::rangeTakenIsTheRangeChecked()
 {
     HostFolderFixture host;
-    host.database().exec({range(QStringLiteral("00001000")),
-                          QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
-                                         "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
+    host.database().exec(
+        {range(QStringLiteral("00001000")),
+         QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, "
+                        "END_DATE) values "
+                        "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -195,15 +221,19 @@ void TestElectronicInvoices::rangeTakenIsTheRangeChecked()
     // Moved into May, whose range another workstation holds: March's number stays out of May.
     setDate(form, QStringLiteral("20240502"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{QStringLiteral(
-                             "dialog: 發票日期不在取號字軌的期間(2024/03/01~2024/04/30)內,請改回日期或再按G重新取號..!")});
+    QCOMPARE(
+        log.take(),
+        QStringList{QStringLiteral(
+            "dialog: "
+            "發票日期不在取號字軌的期間(2024/03/01~2024/04/30)內,請改回日期或再按G重新取號..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
 
     // Freed by the supervisor meanwhile: the clerk is told what happened and what to do.
     setDate(form, QStringLiteral("20240305"));
     host.database().exec(QStringLiteral("update EINVOICE_WORD set STATE = 'B' where EWORD = 'AB'"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!")});
+    QCOMPARE(log.take(), QStringList{QStringLiteral(
+                             "dialog: 字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
 
     // As told: G again, in the same edit.
@@ -211,14 +241,16 @@ void TestElectronicInvoices::rangeTakenIsTheRangeChecked()
     press(Qt::Key_F8);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(storedRows(host.database()), QStringLiteral("AB00001000|6,電子式|N"));
-    QCOMPARE(host.database().rows(QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
+    QCOMPARE(host.database().rows(
+                 QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|B|00001001"), QStringLiteral("CD|E|00000500")}));
 }
 
 void TestElectronicInvoices::newElectronicNumberComesFromG()
 {
     HostFolderFixture host;
-    host.database().exec({range(QStringLiteral("00001000")), header(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式")),
+    host.database().exec({range(QStringLiteral("00001000")),
+                          header(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式")),
                           line(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式"))});
     MessageLog log;
     InvoiceWindow form;
@@ -230,7 +262,9 @@ void TestElectronicInvoices::newElectronicNumberComesFromG()
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
     // The range's next number is stored already: G says so and holds nothing.
     clickG(form);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 字軌的下一個號碼 AB00001000 已登錄,無法取號,請主管調整字軌目前號碼..!")});
+    QCOMPARE(log.take(),
+             QStringList{QStringLiteral(
+                 "dialog: 字軌的下一個號碼 AB00001000 已登錄,無法取號,請主管調整字軌目前號碼..!")});
     QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
     QCOMPARE(storedRows(host.database()), QStringLiteral("AB00001000|2,二聯式|N"));
 }
@@ -286,8 +320,9 @@ void TestElectronicInvoices::lostServerLetsTheEditGo()
         QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
 
         press(Qt::Key_F9);
-        const QString held = QStringLiteral("dialog: 與帳冊（資料庫）的連線中斷了，本次取號的字軌 AB（2024/03/01 起）可能仍被鎖定。"
-                                            "連線恢復後請主管以「corvane-ranges free AB 2024/03/01」解除");
+        const QString held = QStringLiteral(
+            "dialog: 與帳冊（資料庫）的連線中斷了，本次取號的字軌 AB（2024/03/01 起）可能仍被鎖定。"
+            "連線恢復後請主管以「corvane-ranges free AB 2024/03/01」解除");
         QCOMPARE(log.take().value(0), held);
         QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
         QVERIFY(!ModuleState::shared().eNumberLock.holding());

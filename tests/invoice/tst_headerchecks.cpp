@@ -6,8 +6,8 @@
 #include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
-#include "widgets/DBGrid.h"
 #include "widgets/DBEdit.h"
+#include "widgets/DBGrid.h"
 
 #include <QDate>
 #include <QTest>
@@ -26,16 +26,29 @@ QString header(const QString &invoiceId, const QString &billFlag = ThreePart,
                const QString &date = QStringLiteral("2024/01/10"))
 {
     return TestBooks::header(invoiceId, billFlag,
-                             {{"INVOICE_DATE", date}, {"ACC_DATE", "2024/01/15"}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"},
-                              {"INVOICE_AMT", 0}, {"INVOICE_TAX", 0}, {"INVOICE_MONEY", 0}, {"CUST_ID", "OLD"},
-                              {"CUST_NAME", OldTitle}, {"BUSINESS_NUM", OldBusinessNum}, {"CHG_DATE", "2020/01/01"}});
+                             {{"INVOICE_DATE", date},
+                              {"ACC_DATE", "2024/01/15"},
+                              {"DEL_FLAG", "N"},
+                              {"TAX_KIND", "0"},
+                              {"INVOICE_AMT", 0},
+                              {"INVOICE_TAX", 0},
+                              {"INVOICE_MONEY", 0},
+                              {"CUST_ID", "OLD"},
+                              {"CUST_NAME", OldTitle},
+                              {"BUSINESS_NUM", OldBusinessNum},
+                              {"CHG_DATE", "2020/01/01"}});
 }
 
 // One taxed-exclusive line of 105: with the fixture's rate 0.05 the invoice comes to 110.
-QString line(const QString &invoiceId, const QString &billFlag = ThreePart, const QString &itemId = QStringLiteral("A1"))
+QString line(const QString &invoiceId, const QString &billFlag = ThreePart,
+             const QString &itemId = QStringLiteral("A1"))
 {
     return TestBooks::line(invoiceId, billFlag,
-                           {{"ITEM_ID", itemId}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 105}, {"ITEM_AMT", 105}, {"ITEM_TAX", 5},
+                           {{"ITEM_ID", itemId},
+                            {"ITEM_QTY", 1},
+                            {"ITEM_PRICE", 105},
+                            {"ITEM_AMT", 105},
+                            {"ITEM_TAX", 5},
                             {"ITEM_MONEY", 110}});
 }
 
@@ -45,12 +58,14 @@ QString storedChangeDate(const TestDatabase &db)
     return db.rows(QStringLiteral("select CHG_DATE from OUTVOICE_MASTER")).value(0);
 }
 
-QString customer(const QString &id, const QString &name, const QString &title, const QString &businessNum)
+QString customer(const QString &id, const QString &name, const QString &title,
+                 const QString &businessNum)
 {
     return TestBooks::customer(id, name, title, businessNum);
 }
 
-QString supplier(const QString &id, const QString &name, const QString &title, const QString &businessNum)
+QString supplier(const QString &id, const QString &name, const QString &title,
+                 const QString &businessNum)
 {
     return TestBooks::supplier(id, name, title, businessNum);
 }
@@ -103,13 +118,30 @@ void TestHeaderChecks::partyCode_data()
     QTest::addColumn<QStringList>("shown");
     const QString wrongCode = QStringLiteral("skinned: 客廠代號輸入錯誤..!");
     const QString wrongNumber = QStringLiteral("dialog: 統一編號錯誤.!");
-    QTest::newRow("customerBeforeSupplier") << "C1" << "C1" << "甲客抬頭" << "10000079" << QStringList();
-    QTest::newRow("supplierOnly") << "S1" << "S1" << "乙廠抬頭" << "10000078" << QStringList();
-    QTest::newRow("unnamedCustomerFallsToSupplier") << "S2" << "S2" << "丙廠抬頭" << "12345675" << QStringList();
-    QTest::newRow("partyWithoutNumber") << "C3" << "C3" << "丁客抬頭" << "" << QStringList();
-    QTest::newRow("unknownCodeKept") << "ZZ9" << "ZZ9" << OldTitle << OldBusinessNum << QStringList{wrongCode};
+    QTest::newRow("customerBeforeSupplier") << "C1"
+                                            << "C1"
+                                            << "甲客抬頭"
+                                            << "10000079" << QStringList();
+    QTest::newRow("supplierOnly") << "S1"
+                                  << "S1"
+                                  << "乙廠抬頭"
+                                  << "10000078" << QStringList();
+    QTest::newRow("unnamedCustomerFallsToSupplier") << "S2"
+                                                    << "S2"
+                                                    << "丙廠抬頭"
+                                                    << "12345675" << QStringList();
+    QTest::newRow("partyWithoutNumber") << "C3"
+                                        << "C3"
+                                        << "丁客抬頭"
+                                        << "" << QStringList();
+    QTest::newRow("unknownCodeKept")
+        << "ZZ9"
+        << "ZZ9" << OldTitle << OldBusinessNum << QStringList{wrongCode};
     // The title is copied before the party's number is refused, and stays.
-    QTest::newRow("partyWithBadNumberRefused") << "BAD" << "OLD" << "戊客抬頭" << OldBusinessNum << QStringList{wrongNumber};
+    QTest::newRow("partyWithBadNumberRefused")
+        << "BAD"
+        << "OLD"
+        << "戊客抬頭" << OldBusinessNum << QStringList{wrongNumber};
 }
 
 void TestHeaderChecks::partyCode()
@@ -120,15 +152,21 @@ void TestHeaderChecks::partyCode()
     QFETCH(QString, businessNum);
     QFETCH(QStringList, shown);
     HostFolderFixture host;
-    host.database().exec(
-        {header(QStringLiteral("AB00000001")),
-         customer(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
-         supplier(QStringLiteral("C1"), QStringLiteral("甲廠"), QStringLiteral("甲廠抬頭"), QStringLiteral("10000004")),
-         supplier(QStringLiteral("S1"), QStringLiteral("乙廠"), QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
-         customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"), QStringLiteral("10000015")),
-         supplier(QStringLiteral("S2"), QStringLiteral("丙廠"), QStringLiteral("丙廠抬頭"), QStringLiteral("12345675")),
-         customer(QStringLiteral("C3"), QStringLiteral("丁公司"), QStringLiteral("丁客抬頭"), QString()),
-         customer(QStringLiteral("BAD"), QStringLiteral("戊公司"), QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
+    host.database().exec({header(QStringLiteral("AB00000001")),
+                          customer(QStringLiteral("C1"), QStringLiteral("甲公司"),
+                                   QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
+                          supplier(QStringLiteral("C1"), QStringLiteral("甲廠"),
+                                   QStringLiteral("甲廠抬頭"), QStringLiteral("10000004")),
+                          supplier(QStringLiteral("S1"), QStringLiteral("乙廠"),
+                                   QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
+                          customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"),
+                                   QStringLiteral("10000015")),
+                          supplier(QStringLiteral("S2"), QStringLiteral("丙廠"),
+                                   QStringLiteral("丙廠抬頭"), QStringLiteral("12345675")),
+                          customer(QStringLiteral("C3"), QStringLiteral("丁公司"),
+                                   QStringLiteral("丁客抬頭"), QString()),
+                          customer(QStringLiteral("BAD"), QStringLiteral("戊公司"),
+                                   QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -153,11 +191,15 @@ void TestHeaderChecks::typedBusinessNum_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("failsCheckRefused") << "10000016" << OldBusinessNum << QStringList{QStringLiteral("dialog: 統一編號錯誤.!")};
-    QTest::newRow("emptyAccepted") << "" << "" << QStringList();
-    QTest::newRow("blanksAccepted") << "   " << "   " << QStringList();
+    QTest::newRow("failsCheckRefused")
+        << "10000016" << OldBusinessNum << QStringList{QStringLiteral("dialog: 統一編號錯誤.!")};
+    QTest::newRow("emptyAccepted") << ""
+                                   << "" << QStringList();
+    QTest::newRow("blanksAccepted") << "   "
+                                    << "   " << QStringList();
     // Z = 5: divisible by 5 only.
-    QTest::newRow("widenedRuleOnly") << "10000004" << "10000004" << QStringList();
+    QTest::newRow("widenedRuleOnly") << "10000004"
+                                     << "10000004" << QStringList();
 }
 
 void TestHeaderChecks::typedBusinessNum()
@@ -187,9 +229,13 @@ void TestHeaderChecks::registeredNumber_data()
     QTest::addColumn<QString>("kindKey");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("storedUnderSameKind") << "3" << "AB00000001" << QStringList{QStringLiteral("skinned: 發票已登錄..!")};
-    QTest::newRow("storedUnderOtherKind") << "2" << "AB00000001" << QStringList();
-    QTest::newRow("newNumber") << "3" << "AB00000002" << QStringList();
+    QTest::newRow("storedUnderSameKind")
+        << "3"
+        << "AB00000001" << QStringList{QStringLiteral("skinned: 發票已登錄..!")};
+    QTest::newRow("storedUnderOtherKind") << "2"
+                                          << "AB00000001" << QStringList();
+    QTest::newRow("newNumber") << "3"
+                               << "AB00000002" << QStringList();
 }
 
 void TestHeaderChecks::registeredNumber()
@@ -228,7 +274,8 @@ void TestHeaderChecks::numberBoxWantsVoucherKind_data()
     QTest::newRow("kindChosen") << int(Qt::Key_F7) << false << QStringLiteral("bsSkinDBEdit1");
     QTest::newRow("noKindBackToKind") << int(Qt::Key_F7) << true << QStringLiteral("DBComboBox1");
     // Sent back from an empty number box, the clerk is not asked for the number first.
-    QTest::newRow("newHeaderNoKindNoNumber") << int(Qt::Key_F5) << true << QStringLiteral("DBComboBox1");
+    QTest::newRow("newHeaderNoKindNoNumber")
+        << int(Qt::Key_F5) << true << QStringLiteral("DBComboBox1");
 }
 
 void TestHeaderChecks::numberBoxWantsVoucherKind()
@@ -263,17 +310,23 @@ void TestHeaderChecks::emptyNumberBox_data()
     QTest::addColumn<bool>("clear");   // the box emptied before leaving it
     QTest::addColumn<QString>("focus");
     QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<bool>("keyInBox"); // the start key pressed while in the box, which is then left to the window
+    QTest::addColumn<bool>(
+        "keyInBox"); // the start key pressed while in the box, which is then left to the window
     const QStringList blank{QStringLiteral("skinned: 發票號碼不可空白..!")};
     const int insert = Qt::Key_F5;
     const int edit = Qt::Key_F7;
-    QTest::newRow("newHeader") << insert << false << QStringLiteral("bsSkinDBEdit1") << blank << false;
-    QTest::newRow("editedAndEmptied") << edit << true << QStringLiteral("bsSkinDBEdit1") << blank << false;
-    QTest::newRow("editedWithNumber") << edit << false << QStringLiteral("bsSkinDBEdit3") << QStringList() << false;
+    QTest::newRow("newHeader") << insert << false << QStringLiteral("bsSkinDBEdit1") << blank
+                               << false;
+    QTest::newRow("editedAndEmptied")
+        << edit << true << QStringLiteral("bsSkinDBEdit1") << blank << false;
+    QTest::newRow("editedWithNumber")
+        << edit << false << QStringLiteral("bsSkinDBEdit3") << QStringList() << false;
     // A stored header without a number, only looked at.
-    QTest::newRow("browsing") << 0 << false << QStringLiteral("bsSkinDBEdit3") << QStringList() << false;
+    QTest::newRow("browsing") << 0 << false << QStringLiteral("bsSkinDBEdit3") << QStringList()
+                              << false;
     // F5 in the box of a stored number: the new header's date is next, unwarned.
-    QTest::newRow("newHeaderFromTheBox") << insert << false << QStringLiteral("MaskEdit1") << QStringList() << true;
+    QTest::newRow("newHeaderFromTheBox")
+        << insert << false << QStringLiteral("MaskEdit1") << QStringList() << true;
 }
 
 void TestHeaderChecks::emptyNumberBox()
@@ -322,11 +375,14 @@ void TestHeaderChecks::accountDateFollowsInvoiceDate_data()
     const QString mar5 = QStringLiteral("2024/03/05");
     QTest::newRow("edited") << edit << QStringLiteral("20240305") << mar5 << mar5 << QStringList();
     // The account date takes the stored (padded) form, not the keys.
-    QTest::newRow("oneDigitPlaces") << edit << QStringLiteral("2024/3/5") << mar5 << mar5 << QStringList();
-    QTest::newRow("newHeader") << insert << QStringLiteral("20240305") << mar5 << mar5 << QStringList();
-    QTest::newRow("noDateLeavesBoth") << edit << QStringLiteral("20241301") << QStringLiteral("2024/01/10")
-                                      << QStringLiteral("2024/01/15")
-                                      << QStringList{QStringLiteral("error: '2024/13/01' is not a valid date.")};
+    QTest::newRow("oneDigitPlaces")
+        << edit << QStringLiteral("2024/3/5") << mar5 << mar5 << QStringList();
+    QTest::newRow("newHeader") << insert << QStringLiteral("20240305") << mar5 << mar5
+                               << QStringList();
+    QTest::newRow("noDateLeavesBoth")
+        << edit << QStringLiteral("20241301") << QStringLiteral("2024/01/10")
+        << QStringLiteral("2024/01/15")
+        << QStringList{QStringLiteral("error: '2024/13/01' is not a valid date.")};
 }
 
 void TestHeaderChecks::accountDateFollowsInvoiceDate()
@@ -375,13 +431,23 @@ void TestHeaderChecks::beforePost_data()
     const QString money = QStringLiteral("壹佰壹拾");
     const QString jan10 = QStringLiteral("2024/01/10");
     const QString feb30 = QStringLiteral("2006/02/30");
-    QTest::newRow("newHeaderWithoutLines") << insert << ThreePart << jan10 << false << "" << noLines << "insert" << "";
-    QTest::newRow("noLinesBeforeDateTest") << edit << ThreePart << feb30 << false << "" << noLines << "edit" << "";
-    QTest::newRow("invoiceDateFeb30") << edit << ThreePart << feb30 << true << "" << badDate << "edit" << "";
+    QTest::newRow("newHeaderWithoutLines")
+        << insert << ThreePart << jan10 << false << "" << noLines << "insert"
+        << "";
+    QTest::newRow("noLinesBeforeDateTest")
+        << edit << ThreePart << feb30 << false << "" << noLines << "edit"
+        << "";
+    QTest::newRow("invoiceDateFeb30")
+        << edit << ThreePart << feb30 << true << "" << badDate << "edit"
+        << "";
     // A stored electronic invoice was issued long ago: it is posted unchanged with no range held.
-    QTest::newRow("electronicIssuedWithoutRange") << edit << Electronic << jan10 << true << "" << "" << "browse" << money;
-    QTest::newRow("electronicIssuedRangeFree") << edit << Electronic << jan10 << true << "ZZZZ B 2024/01/01 2024/01/31" << ""
-                                               << "browse" << money;
+    QTest::newRow("electronicIssuedWithoutRange") << edit << Electronic << jan10 << true << ""
+                                                  << ""
+                                                  << "browse" << money;
+    QTest::newRow("electronicIssuedRangeFree")
+        << edit << Electronic << jan10 << true << "ZZZZ B 2024/01/01 2024/01/31"
+        << ""
+        << "browse" << money;
 }
 
 void TestHeaderChecks::beforePost()
@@ -401,8 +467,12 @@ void TestHeaderChecks::beforePost()
         rows << line(number, billFlag);
     if (!range.isEmpty()) {
         const QStringList r = range.split(u' ');
-        rows << TestBooks::insert(QStringLiteral("EINVOICE_WORD"), {{"MCH_NO", r[0]}, {"EWORD", "AB"}, {"CURR_NUMER", "00000002"},
-                                                                   {"STATE", r[1]}, {"INI_DATE", r[2]}, {"END_DATE", r[3]}});
+        rows << TestBooks::insert(QStringLiteral("EINVOICE_WORD"), {{"MCH_NO", r[0]},
+                                                                    {"EWORD", "AB"},
+                                                                    {"CURR_NUMER", "00000002"},
+                                                                    {"STATE", r[1]},
+                                                                    {"INI_DATE", r[2]},
+                                                                    {"END_DATE", r[3]}});
     }
     host.database().exec(rows);
     MessageLog log;
@@ -421,7 +491,7 @@ void TestHeaderChecks::beforePost()
 
 void TestHeaderChecks::unpostableLine_data()
 {
-    QTest::addColumn<QString>("storedItem"); // ITEM_ID of the one stored line
+    QTest::addColumn<QString>("storedItem");  // ITEM_ID of the one stored line
     QTest::addColumn<QString>("newLineKeys"); // null: no new line; typed into its quantity
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("state");
@@ -429,10 +499,17 @@ void TestHeaderChecks::unpostableLine_data()
     QTest::addColumn<QString>("cmoney");
     const QStringList required{QStringLiteral("error: Field '項目代號' must have a value.")};
     const QString money = QStringLiteral("壹佰壹拾");
-    QTest::newRow("storedLineWithoutCode") << "" << QString() << required << "edit" << "edit" << "";
-    QTest::newRow("newLineWithoutCode") << "A1" << "2" << required << "edit" << "insert" << "";
+    QTest::newRow("storedLineWithoutCode") << "" << QString() << required << "edit"
+                                           << "edit"
+                                           << "";
+    QTest::newRow("newLineWithoutCode") << "A1"
+                                        << "2" << required << "edit"
+                                        << "insert"
+                                        << "";
     // A new line nobody filled in is dropped, not refused.
-    QTest::newRow("untouchedNewLineDropped") << "A1" << "" << QStringList() << "browse" << "browse" << money;
+    QTest::newRow("untouchedNewLineDropped") << "A1"
+                                             << "" << QStringList() << "browse"
+                                             << "browse" << money;
 }
 
 void TestHeaderChecks::unpostableLine()
@@ -483,8 +560,10 @@ void TestHeaderChecks::passingPost_data()
     QTest::addColumn<QString>("accKeys"); // null: the account box is not touched
     QTest::addColumn<QString>("accDate");
     QTest::newRow("storedAccountDateKept") << QString() << QStringLiteral("2024/01/15");
-    QTest::newRow("typedAccountDateKept") << QStringLiteral("20240120") << QStringLiteral("2024/01/20");
-    QTest::newRow("noDateTakesInvoiceDate") << QStringLiteral("20241345") << QStringLiteral("2024/01/10");
+    QTest::newRow("typedAccountDateKept")
+        << QStringLiteral("20240120") << QStringLiteral("2024/01/20");
+    QTest::newRow("noDateTakesInvoiceDate")
+        << QStringLiteral("20241345") << QStringLiteral("2024/01/10");
     QTest::newRow("emptiedTakesInvoiceDate") << QStringLiteral("") << QStringLiteral("2024/01/10");
 }
 
@@ -515,7 +594,8 @@ void TestHeaderChecks::passingPost()
     QCOMPARE(value(h, "INVOICE_DATE"), QStringLiteral("2024/01/10"));
     QCOMPARE(value(h, "CHG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     // The stored totals were stale: the post brought them up to the line's.
-    QCOMPARE(value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY"),
+    QCOMPARE(value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' +
+                 value(h, "INVOICE_MONEY"),
              QStringLiteral("105/5/110"));
     QCOMPARE(value(h, "CMONEY"), QStringLiteral("壹佰壹拾"));
 }

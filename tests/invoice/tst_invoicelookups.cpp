@@ -11,8 +11,8 @@
 
 #include <QClipboard>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -28,11 +28,21 @@ namespace {
 QStringList invoice(const QString &invoiceId, const QString &billFlag, const QString &date)
 {
     return {TestBooks::header(invoiceId, billFlag,
-                              {{"INVOICE_DATE", date}, {"ACC_DATE", date}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"},
-                               {"INVOICE_AMT", 100}, {"INVOICE_TAX", 5}, {"INVOICE_MONEY", 105}, {"CUST_ID", "C1"}}),
+                              {{"INVOICE_DATE", date},
+                               {"ACC_DATE", date},
+                               {"DEL_FLAG", "N"},
+                               {"TAX_KIND", "0"},
+                               {"INVOICE_AMT", 100},
+                               {"INVOICE_TAX", 5},
+                               {"INVOICE_MONEY", 105},
+                               {"CUST_ID", "C1"}}),
             TestBooks::line(invoiceId, billFlag,
-                            {{"ITEM_ID", QString(invoiceId.left(2) + billFlag.left(1))}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 100},
-                             {"ITEM_AMT", 100}, {"ITEM_TAX", 5}, {"ITEM_MONEY", 105}})};
+                            {{"ITEM_ID", QString(invoiceId.left(2) + billFlag.left(1))},
+                             {"ITEM_QTY", 1},
+                             {"ITEM_PRICE", 100},
+                             {"ITEM_AMT", 100},
+                             {"ITEM_TAX", 5},
+                             {"ITEM_MONEY", 105}})};
 }
 
 QString customer(const QString &id, const QString &title, const QString &businessNum)
@@ -92,13 +102,19 @@ void TestInvoiceLookups::search_data()
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QString>("shown"); // number, kind and line of the current invoice afterwards
 
-    // The header list: AB10000001 (3), AC20000001 (3), AB00000009 (3), AB00000009 (2), AB10000002 (3).
-    QTest::newRow("numberPrefix") << QStringLiteral("AB1") << 1 << true << QStringLiteral("AB10000002 3,三聯式 AB3");
-    QTest::newRow("sameNumberOtherKind") << QStringLiteral("AB0") << 1 << true << QStringLiteral("AB00000009 2,二聯式 AB2");
-    QTest::newRow("confirmWithoutSearch") << QString() << 1 << true << QStringLiteral("AB00000009 3,三聯式 AB3");
+    // The header list: AB10000001 (3), AC20000001 (3), AB00000009 (3), AB00000009 (2), AB10000002
+    // (3).
+    QTest::newRow("numberPrefix") << QStringLiteral("AB1") << 1 << true
+                                  << QStringLiteral("AB10000002 3,三聯式 AB3");
+    QTest::newRow("sameNumberOtherKind")
+        << QStringLiteral("AB0") << 1 << true << QStringLiteral("AB00000009 2,二聯式 AB2");
+    QTest::newRow("confirmWithoutSearch")
+        << QString() << 1 << true << QStringLiteral("AB00000009 3,三聯式 AB3");
     // Moves in the dialog move the window's list; cancelling goes back to where it was.
-    QTest::newRow("cancelGoesBack") << QString() << 3 << false << QStringLiteral("AC20000001 3,三聯式 AC3");
-    QTest::newRow("cancelAfterSearch") << QStringLiteral("AB1") << 1 << false << QStringLiteral("AC20000001 3,三聯式 AC3");
+    QTest::newRow("cancelGoesBack")
+        << QString() << 3 << false << QStringLiteral("AC20000001 3,三聯式 AC3");
+    QTest::newRow("cancelAfterSearch")
+        << QStringLiteral("AB1") << 1 << false << QStringLiteral("AC20000001 3,三聯式 AC3");
 }
 
 void TestInvoiceLookups::search()
@@ -108,14 +124,19 @@ void TestInvoiceLookups::search()
     QFETCH(bool, confirm);
     QFETCH(QString, shown);
     HostFolderFixture host;
-    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/01")) +
-                         invoice(QStringLiteral("AC20000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/02")) +
-                         invoice(QStringLiteral("AB00000009"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/03")) +
-                         invoice(QStringLiteral("AB00000009"), QStringLiteral("2,二聯式"), QStringLiteral("2024/01/04")) +
-                         invoice(QStringLiteral("AB10000002"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/05")));
+    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"),
+                                 QStringLiteral("2024/01/01")) +
+                         invoice(QStringLiteral("AC20000001"), QStringLiteral("3,三聯式"),
+                                 QStringLiteral("2024/01/02")) +
+                         invoice(QStringLiteral("AB00000009"), QStringLiteral("3,三聯式"),
+                                 QStringLiteral("2024/01/03")) +
+                         invoice(QStringLiteral("AB00000009"), QStringLiteral("2,二聯式"),
+                                 QStringLiteral("2024/01/04")) +
+                         invoice(QStringLiteral("AB10000002"), QStringLiteral("3,三聯式"),
+                                 QStringLiteral("2024/01/05")));
     // The number column, by prefix, as a previous search left it.
-    SearchSettings::write(host.filePath(QStringLiteral("Search.ini")), QStringLiteral("OUTVOICE_MASTER"),
-                          SearchChoices{2, 1, searchText});
+    SearchSettings::write(host.filePath(QStringLiteral("Search.ini")),
+                          QStringLiteral("OUTVOICE_MASTER"), SearchChoices{2, 1, searchText});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -144,11 +165,16 @@ void TestInvoiceLookups::searchTextLongerThanColumn_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    const QString tooLong = QStringLiteral("error: 查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢.");
+    const QString tooLong = QStringLiteral("error: 查詢文字太長：「%1」最多只能查 %2 "
+                                           "個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢.");
     const QString chinese = QStringLiteral("（一個中文字占 2 個位元組）");
-    QTest::newRow("nineThousandCharacters") << 2 << QString(9000, u'A') << tooLong.arg(QStringLiteral("發票號碼"), "10", chinese, "9000");
-    QTest::newRow("chineseTitle") << 7 << QString(26, u'客') << tooLong.arg(QStringLiteral("廠商名稱"), "50", chinese, "52");
-    QTest::newRow("amount") << 3 << QString(24, u'1') << tooLong.arg(QStringLiteral("發票金額"), "23", QString(), "24");
+    QTest::newRow("nineThousandCharacters")
+        << 2 << QString(9000, u'A')
+        << tooLong.arg(QStringLiteral("發票號碼"), "10", chinese, "9000");
+    QTest::newRow("chineseTitle") << 7 << QString(26, u'客')
+                                  << tooLong.arg(QStringLiteral("廠商名稱"), "50", chinese, "52");
+    QTest::newRow("amount") << 3 << QString(24, u'1')
+                            << tooLong.arg(QStringLiteral("發票金額"), "23", QString(), "24");
 }
 
 void TestInvoiceLookups::searchTextLongerThanColumn()
@@ -157,10 +183,12 @@ void TestInvoiceLookups::searchTextLongerThanColumn()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     HostFolderFixture host;
-    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/01")) +
-                         invoice(QStringLiteral("AC20000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/02")));
-    SearchSettings::write(host.filePath(QStringLiteral("Search.ini")), QStringLiteral("OUTVOICE_MASTER"),
-                          SearchChoices{column, 2, QString()});
+    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"),
+                                 QStringLiteral("2024/01/01")) +
+                         invoice(QStringLiteral("AC20000001"), QStringLiteral("3,三聯式"),
+                                 QStringLiteral("2024/01/02")));
+    SearchSettings::write(host.filePath(QStringLiteral("Search.ini")),
+                          QStringLiteral("OUTVOICE_MASTER"), SearchChoices{column, 2, QString()});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -189,14 +217,16 @@ void TestInvoiceLookups::searchTextLongerThanColumn()
 
 void TestInvoiceLookups::partyPick_data()
 {
-    QTest::addColumn<bool>("supplier"); // the menu's second item
-    QTest::addColumn<int>("downs");     // in the party list, ordered by code
+    QTest::addColumn<bool>("supplier");  // the menu's second item
+    QTest::addColumn<int>("downs");      // in the party list, ordered by code
     QTest::addColumn<QString>("header"); // CUST_ID|CUST_NAME|BUSINESS_NUM afterwards
 
     // Customers C1, P1; suppliers P1, S1: P1 is both.
     QTest::newRow("customer") << false << 0 << QStringLiteral("C1|甲客抬頭|10000079");
-    QTest::newRow("customerSharingSupplierCode") << false << 1 << QStringLiteral("P1|乙客抬頭|12345675");
-    QTest::newRow("supplierSharingCustomerCode") << true << 0 << QStringLiteral("P1|乙廠抬頭|10000078");
+    QTest::newRow("customerSharingSupplierCode")
+        << false << 1 << QStringLiteral("P1|乙客抬頭|12345675");
+    QTest::newRow("supplierSharingCustomerCode")
+        << true << 0 << QStringLiteral("P1|乙廠抬頭|10000078");
     QTest::newRow("supplierOnly") << true << 1 << QStringLiteral("S1|丙廠抬頭|");
 }
 
@@ -206,11 +236,15 @@ void TestInvoiceLookups::partyPick()
     QFETCH(int, downs);
     QFETCH(QString, header);
     HostFolderFixture host;
-    host.database().exec(invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"), QStringLiteral("2024/01/01")) +
-                         QStringList{customer(QStringLiteral("C1"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
-                                     customer(QStringLiteral("P1"), QStringLiteral("乙客抬頭"), QStringLiteral("12345675")),
-                                     ::supplier(QStringLiteral("P1"), QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
-                                     ::supplier(QStringLiteral("S1"), QStringLiteral("丙廠抬頭"), QString())});
+    host.database().exec(
+        invoice(QStringLiteral("AB10000001"), QStringLiteral("3,三聯式"),
+                QStringLiteral("2024/01/01")) +
+        QStringList{
+            customer(QStringLiteral("C1"), QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
+            customer(QStringLiteral("P1"), QStringLiteral("乙客抬頭"), QStringLiteral("12345675")),
+            ::supplier(QStringLiteral("P1"), QStringLiteral("乙廠抬頭"),
+                       QStringLiteral("10000078")),
+            ::supplier(QStringLiteral("S1"), QStringLiteral("丙廠抬頭"), QString())});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -238,7 +272,8 @@ void TestInvoiceLookups::partyPick()
 
     QCOMPARE(listed, QStringLiteral("2"));
     const RecordSet &h = form.headers();
-    QCOMPARE(value(h, "CUST_ID") + u'|' + value(h, "CUST_NAME") + u'|' + value(h, "BUSINESS_NUM"), header);
+    QCOMPARE(value(h, "CUST_ID") + u'|' + value(h, "CUST_NAME") + u'|' + value(h, "BUSINESS_NUM"),
+             header);
     // The browsed header was put into edit for the code.
     QCOMPARE(stateName(h), QStringLiteral("edit"));
     QCOMPARE(log.take(), QStringList());

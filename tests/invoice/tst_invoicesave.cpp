@@ -1,7 +1,7 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
-#include "invoice/window/InvoiceWindow.h"
 #include "invoice/store/ModuleState.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
 #include "support/RecordSetText.h"
@@ -67,8 +67,9 @@ void TestInvoiceSave::init()
 void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
 {
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
-                          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')")});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+         QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')")});
     MessageLog log;
     {
         InvoiceWindow form;
@@ -79,7 +80,8 @@ void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
         RecordSet &links = form.linkedDocuments();
         for (const QString &document : {QStringLiteral("S0001"), QString()}) {
             links.append();
-            links.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(QStringLiteral("AB00000002"));
+            links.fieldByName(QStringLiteral("INVOICE_ID"))
+                .setAsString(QStringLiteral("AB00000002"));
             links.fieldByName(QStringLiteral("MASTERBILLID")).setAsString(document);
             links.post();
         }
@@ -94,8 +96,10 @@ void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
         QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
         settle();
     }
-    const QStringList stored{QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "),
-                             QStringLiteral("AB00000002 3,三聯式 N: 100/5/105; A1|2|50|100|0; S0001|2024/03/05|") + today()};
+    const QStringList stored{
+        QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "),
+        QStringLiteral("AB00000002 3,三聯式 N: 100/5/105; A1|2|50|100|0; S0001|2024/03/05|") +
+            today()};
     QCOMPARE(books(host.database()), stored);
 
     // Reopened, edited and saved again: replaced, not doubled.
@@ -114,10 +118,12 @@ void TestInvoiceSave::failedSaveKeepsTheEditForAnotherF8()
 {
     HostFolderFixture host;
     // The books refuse lines of item A1 while the item master list holds "REFUSE".
-    host.database().exec({QStringLiteral("create exception REFUSED 'refused'"),
-                          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('REFUSE', '')"),
-                          QStringLiteral("create trigger REFUSE_LINES for OUTVOICE_ITEMSUB before insert as begin "
-                                         "if (exists (select 1 from INVOICE_ITEM where PROD_ID = 'REFUSE')) then exception REFUSED; end")});
+    host.database().exec(
+        {QStringLiteral("create exception REFUSED 'refused'"),
+         QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('REFUSE', '')"),
+         QStringLiteral("create trigger REFUSE_LINES for OUTVOICE_ITEMSUB before insert as begin "
+                        "if (exists (select 1 from INVOICE_ITEM where PROD_ID = 'REFUSE')) then "
+                        "exception REFUSED; end")});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -131,7 +137,8 @@ void TestInvoiceSave::failedSaveKeepsTheEditForAnotherF8()
     press(Qt::Key_F8);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00000009 3,三聯式 N: 100/5/105; A1|2|50|100|0; ")});
+    QCOMPARE(books(host.database()),
+             QStringList{QStringLiteral("AB00000009 3,三聯式 N: 100/5/105; A1|2|50|100|0; ")});
 }
 
 // A header box holding a character that Big5 lacks: F8 says so in one box that names the box's
@@ -144,9 +151,12 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce_data()
     QTest::addColumn<QString>("named");
 
     // The title box holds the party's invoice title, a customer's or a supplier's.
-    QTest::newRow("titleOfCustomerInvoice") << QStringLiteral("C1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("發票抬頭");
-    QTest::newRow("titleOfSupplierInvoice") << QStringLiteral("S1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("發票抬頭");
-    QTest::newRow("note") << QStringLiteral("C1") << QByteArray("DBEdit4") << QStringLiteral("備註");
+    QTest::newRow("titleOfCustomerInvoice")
+        << QStringLiteral("C1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("發票抬頭");
+    QTest::newRow("titleOfSupplierInvoice")
+        << QStringLiteral("S1") << QByteArray("bsSkinDBEdit3") << QStringLiteral("發票抬頭");
+    QTest::newRow("note") << QStringLiteral("C1") << QByteArray("DBEdit4")
+                          << QStringLiteral("備註");
 }
 
 void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
@@ -157,8 +167,10 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
     HostFolderFixture host;
     host.database().exec(
         {QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')"),
-         QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values ('C1', '甲', '甲客抬頭', '')"),
-         QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values ('S1', '丙', '丙廠抬頭', '')")});
+         QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values "
+                        "('C1', '甲', '甲客抬頭', '')"),
+         QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, "
+                        "BUSINESS_NUM) values ('S1', '丙', '丙廠抬頭', '')")});
     ShownBoxes boxes;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -173,8 +185,11 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
 
     press(Qt::Key_F8);
 
-    QCOMPARE(boxes.take(), QStringList{QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：们。帳冊只能存放 Big5 字元，"
-                                                      "請刪除或改用其他字元後再試.").arg(named)});
+    QCOMPARE(boxes.take(),
+             QStringList{
+                 QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：们。帳冊只能存放 Big5 字元，"
+                                "請刪除或改用其他字元後再試.")
+                     .arg(named)});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
     QCOMPARE(books(host.database()), QStringList());
     // The platform gives the keyboard back to the window as the box goes; the offscreen one
@@ -188,14 +203,16 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
     press(Qt::Key_F8);
     QCOMPARE(boxes.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(host.database().rows(QStringLiteral("select CUST_ID from OUTVOICE_MASTER")), QStringList{partyCode});
+    QCOMPARE(host.database().rows(QStringLiteral("select CUST_ID from OUTVOICE_MASTER")),
+             QStringList{partyCode});
 }
 
 void TestInvoiceSave::refreshShowsTheLinesOfTheHeaderItLandsOn()
 {
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("2024/03/01")),
-                          line(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("K"))});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("2024/03/01")),
+         line(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("K"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -217,11 +234,14 @@ void TestInvoiceSave::changedNumberMovesTheInvoice_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("after");
     const QString second = QStringLiteral("AB00000002 3,三聯式 N: 10/1/11; K|1|10|10|; ");
-    QTest::newRow("toFreeNumber") << "AB00000009" << QStringList()
-                                  << QStringList{second, QStringLiteral("AB00000009 3,三聯式 N: 10/1/11; A1|1|10|10|0; ")};
-    QTest::newRow("ontoStoredNumber") << "AB00000002"
-                                      << QStringList{QStringLiteral("skinned: 發票已登錄..!"), QStringLiteral("error: 發票已登錄..!")}
-                                      << QStringList{QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "), second};
+    QTest::newRow("toFreeNumber")
+        << "AB00000009" << QStringList()
+        << QStringList{second, QStringLiteral("AB00000009 3,三聯式 N: 10/1/11; A1|1|10|10|0; ")};
+    QTest::newRow("ontoStoredNumber")
+        << "AB00000002"
+        << QStringList{QStringLiteral("skinned: 發票已登錄..!"),
+                       QStringLiteral("error: 發票已登錄..!")}
+        << QStringList{QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "), second};
 }
 
 void TestInvoiceSave::changedNumberMovesTheInvoice()
@@ -230,9 +250,10 @@ void TestInvoiceSave::changedNumberMovesTheInvoice()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, after);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
-                          header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
-                          line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("K"))});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+         header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
+         line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("K"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -252,7 +273,8 @@ void TestInvoiceSave::storedPairIsNotOverwritten_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<int>("invoices");
     const QString registered = QStringLiteral("skinned: 發票已登錄..!");
-    QTest::newRow("sameNumberSameKind") << "3" << QStringList{registered, QStringLiteral("error: 發票已登錄..!")} << "insert" << 1;
+    QTest::newRow("sameNumberSameKind")
+        << "3" << QStringList{registered, QStringLiteral("error: 發票已登錄..!")} << "insert" << 1;
     QTest::newRow("sameNumberOtherKind") << "2" << QStringList() << "browse" << 2;
 }
 
@@ -263,7 +285,8 @@ void TestInvoiceSave::storedPairIsNotOverwritten()
     QFETCH(QString, state);
     QFETCH(int, invoices);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -281,10 +304,13 @@ void TestInvoiceSave::deleteAsks_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QString>("current");
-    QTest::newRow("no") << int(MessageBoxes::Answer::No) << QStringList{"AB00000001|2,二聯式", "AB00000001|3,三聯式", "AB00000002|3,三聯式"}
+    QTest::newRow("no") << int(MessageBoxes::Answer::No)
+                        << QStringList{"AB00000001|2,二聯式", "AB00000001|3,三聯式",
+                                       "AB00000002|3,三聯式"}
                         << "AB00000001 3,三聯式";
     // The other kind's invoice of the same number stays; the neighbour becomes current.
-    QTest::newRow("yes") << int(MessageBoxes::Answer::Yes) << QStringList{"AB00000001|2,二聯式", "AB00000002|3,三聯式"}
+    QTest::newRow("yes") << int(MessageBoxes::Answer::Yes)
+                         << QStringList{"AB00000001|2,二聯式", "AB00000002|3,三聯式"}
                          << "AB00000002 3,三聯式";
 }
 
@@ -294,11 +320,14 @@ void TestInvoiceSave::deleteAsks()
     QFETCH(QStringList, left);
     QFETCH(QString, current);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"), QStringLiteral("2024/03/01")),
-                          header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
-                          line(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"), QStringLiteral("K")),
-                          header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
-                          line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("N")), range(QStringLiteral("00000007"))});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"),
+                QStringLiteral("2024/03/01")),
+         header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+         line(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"), QStringLiteral("K")),
+         header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
+         line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("N")),
+         range(QStringLiteral("00000007"))});
     QStringList asked;
     MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
         asked << request.text;
@@ -310,23 +339,34 @@ void TestInvoiceSave::deleteAsks()
     form.headers().next(); // AB00000001 of the three-part kind
     press(Qt::Key_F6);
     QCOMPARE(asked, QStringList{QStringLiteral("確定刪除該筆資料.  Exit now?")});
-    QCOMPARE(host.database().rows(QStringLiteral("select INVOICE_ID, BILL_FLAG from OUTVOICE_MASTER order by 1, 2")), left);
-    QCOMPARE(value(form.headers(), "INVOICE_ID") + u' ' + value(form.headers(), "BILL_FLAG"), current);
-    QCOMPARE(value(form.itemLines(), "ITEM_ID"), current.startsWith(QLatin1String("AB00000002")) ? "N" : "A1");
+    QCOMPARE(host.database().rows(
+                 QStringLiteral("select INVOICE_ID, BILL_FLAG from OUTVOICE_MASTER order by 1, 2")),
+             left);
+    QCOMPARE(value(form.headers(), "INVOICE_ID") + u' ' + value(form.headers(), "BILL_FLAG"),
+             current);
+    QCOMPARE(value(form.itemLines(), "ITEM_ID"),
+             current.startsWith(QLatin1String("AB00000002")) ? "N" : "A1");
     QCOMPARE(form.headers().changeCount(), 0);
     const int lines = answer == int(MessageBoxes::Answer::Yes) ? 2 : 3;
-    QCOMPARE(host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")), QStringList{QString::number(lines)});
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00000007")); // a deletion gives no number back
+    QCOMPARE(host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")),
+             QStringList{QString::number(lines)});
+    QCOMPARE(rangeRow(host.database()),
+             QStringLiteral("B|00000007")); // a deletion gives no number back
 }
 
 void TestInvoiceSave::voidAndRestore()
 {
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
+    host.database().exec(
+        {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
-    auto storedFlags = [&] { return host.database().rows(QStringLiteral("select DEL_FLAG, DEL_DATE from OUTVOICE_MASTER")).join(u','); };
+    auto storedFlags = [&] {
+        return host.database()
+            .rows(QStringLiteral("select DEL_FLAG, DEL_DATE from OUTVOICE_MASTER"))
+            .join(u',');
+    };
 
     QTest::mouseClick(child<QLabel>(form, "Label4"), Qt::LeftButton);
     QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
@@ -352,11 +392,14 @@ void TestInvoiceSave::gButtonOfTheMonth_data()
 {
     QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("afterGreatestOfAnyKind") << QStringList{header(QStringLiteral("AB12345678"), QStringLiteral("2,二聯式")),
-                                                           header(QStringLiteral("AB00000005"))}
-                                            << QStringLiteral("AB12345679");
-    QTest::newRow("monthWithoutInvoices") << QStringList{header(QStringLiteral("AB00000005"), ThreePart, QStringLiteral("2024/02/29"))}
-                                          << QStringLiteral("00000001");
+    QTest::newRow("afterGreatestOfAnyKind")
+        << QStringList{header(QStringLiteral("AB12345678"), QStringLiteral("2,二聯式")),
+                       header(QStringLiteral("AB00000005"))}
+        << QStringLiteral("AB12345679");
+    QTest::newRow("monthWithoutInvoices")
+        << QStringList{header(QStringLiteral("AB00000005"), ThreePart,
+                              QStringLiteral("2024/02/29"))}
+        << QStringLiteral("00000001");
 }
 
 void TestInvoiceSave::gButtonOfTheMonth()
@@ -390,7 +433,8 @@ void TestInvoiceSave::electronicNumberDrawnAndSaved()
     press(Qt::Key_F8);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001001"));
-    QCOMPARE(books(host.database()), QStringList{QStringLiteral("AB00001000 6,電子式 N: 100/5/105; A1|2|50|100|0; ")});
+    QCOMPARE(books(host.database()),
+             QStringList{QStringLiteral("AB00001000 6,電子式 N: 100/5/105; A1|2|50|100|0; ")});
     QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
 }
 
@@ -435,7 +479,9 @@ void TestInvoiceSave::electronicNumberGivenBack()
 void TestInvoiceSave::electronicDateCheck()
 {
     HostFolderFixture host;
-    host.database().exec({range(QStringLiteral("00001000")), header(QStringLiteral("AB00000999"), Electronic, QStringLiteral("2024/03/06"))});
+    host.database().exec(
+        {range(QStringLiteral("00001000")),
+         header(QStringLiteral("AB00000999"), Electronic, QStringLiteral("2024/03/06"))});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));

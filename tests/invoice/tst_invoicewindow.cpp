@@ -1,7 +1,7 @@
 #include "data/RecordSet.h"
 #include "frame/Rights.h"
-#include "invoice/window/InvoiceWindow.h"
 #include "invoice/store/ModuleState.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
@@ -36,18 +36,26 @@ const QString Refused = QStringLiteral("plain: 權限不足...!");
 QString header(int day, const QString &taxKind, double amount = 0, double tax = 0, double money = 0,
                const QString &billFlag = QStringLiteral("3,三聯式"))
 {
-    return TestBooks::header(QStringLiteral("AB0000000%1").arg(day), billFlag,
-                             {{"INVOICE_DATE", QStringLiteral("2024/01/%1").arg(day, 2, 10, QLatin1Char('0'))},
-                              {"DEL_FLAG", "N"}, {"TAX_KIND", taxKind}, {"INVOICE_AMT", amount}, {"INVOICE_TAX", tax},
-                              {"INVOICE_MONEY", money}});
+    return TestBooks::header(
+        QStringLiteral("AB0000000%1").arg(day), billFlag,
+        {{"INVOICE_DATE", QStringLiteral("2024/01/%1").arg(day, 2, 10, QLatin1Char('0'))},
+         {"DEL_FLAG", "N"},
+         {"TAX_KIND", taxKind},
+         {"INVOICE_AMT", amount},
+         {"INVOICE_TAX", tax},
+         {"INVOICE_MONEY", money}});
 }
 
 // An item line of the invoice of header(day, ...).
 QString line(int day, const QString &itemId, double qty, double price, double amount, double tax)
 {
     return TestBooks::line(QStringLiteral("AB0000000%1").arg(day), QStringLiteral("3,三聯式"),
-                           {{"ITEM_ID", itemId}, {"ITEM_QTY", qty}, {"ITEM_PRICE", price}, {"ITEM_AMT", amount},
-                            {"ITEM_TAX", tax}, {"ITEM_MONEY", amount + tax}});
+                           {{"ITEM_ID", itemId},
+                            {"ITEM_QTY", qty},
+                            {"ITEM_PRICE", price},
+                            {"ITEM_AMT", amount},
+                            {"ITEM_TAX", tax},
+                            {"ITEM_MONEY", amount + tax}});
 }
 
 // The name a control goes by in the tab order; a choice of the tax kind counts as the group.
@@ -88,10 +96,12 @@ void tabToColumn(DBGrid *grid, int column)
 }
 
 const QStringList TabOrder = {
-    QStringLiteral("MaskEdit1"),     QStringLiteral("DBComboBox1"),   QStringLiteral("bsSkinDBEdit1"),
-    QStringLiteral("bsSkinDBEdit3"), QStringLiteral("DBGrid2"),       QStringLiteral("bsSkinButton1"),
-    QStringLiteral("DBEdit5"),       QStringLiteral("DBEdit6"),       QStringLiteral("bsSkinDBEdit8"),
-    QStringLiteral("bsSkinDBRadioGroup1"), QStringLiteral("DBGrid1"), QStringLiteral("DBEdit4"),
+    QStringLiteral("MaskEdit1"),     QStringLiteral("DBComboBox1"),
+    QStringLiteral("bsSkinDBEdit1"), QStringLiteral("bsSkinDBEdit3"),
+    QStringLiteral("DBGrid2"),       QStringLiteral("bsSkinButton1"),
+    QStringLiteral("DBEdit5"),       QStringLiteral("DBEdit6"),
+    QStringLiteral("bsSkinDBEdit8"), QStringLiteral("bsSkinDBRadioGroup1"),
+    QStringLiteral("DBGrid1"),       QStringLiteral("DBEdit4"),
 };
 
 } // namespace
@@ -166,7 +176,8 @@ void TestInvoiceWindow::controlGeometry_data()
         {"DBEdit4", "NotePanel", {37, 6, 716, 21}},
     };
     for (const auto &row : rows)
-        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromLatin1(row.parent) << row.geometry;
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << QString::fromLatin1(row.parent)
+                                << row.geometry;
 }
 
 void TestInvoiceWindow::controlGeometry()
@@ -197,15 +208,16 @@ void TestInvoiceWindow::labels_data()
         const char *parent;
         QPoint position;
     } rows[] = {
-        {"作廢", "ToolbarBand", {666, 8}},  {"發票日期", "HeaderPanel", {16, 8}},
-        {"發票類別", "HeaderPanel", {194, 8}}, {"發票號碼", "HeaderPanel", {400, 8}},
-        {"帳款日期", "HeaderPanel", {616, 7}}, {"客戶代號", "HeaderPanel", {16, 32}},
-        {"統一編號", "HeaderPanel", {504, 30}}, {"發票金額", "HeaderPanel", {611, 127}},
+        {"作廢", "ToolbarBand", {666, 8}},       {"發票日期", "HeaderPanel", {16, 8}},
+        {"發票類別", "HeaderPanel", {194, 8}},   {"發票號碼", "HeaderPanel", {400, 8}},
+        {"帳款日期", "HeaderPanel", {616, 7}},   {"客戶代號", "HeaderPanel", {16, 32}},
+        {"統一編號", "HeaderPanel", {504, 30}},  {"發票金額", "HeaderPanel", {611, 127}},
         {"發票稅額", "HeaderPanel", {611, 151}}, {"發票摠額", "HeaderPanel", {611, 175}},
         {"備註", "NotePanel", {8, 8}},
     };
     for (const auto &row : rows)
-        QTest::newRow(row.caption) << QString::fromUtf8(row.caption) << QString::fromLatin1(row.parent) << row.position;
+        QTest::newRow(row.caption)
+            << QString::fromUtf8(row.caption) << QString::fromLatin1(row.parent) << row.position;
 }
 
 void TestInvoiceWindow::labels()
@@ -244,15 +256,17 @@ void TestInvoiceWindow::listsAndSettings()
     QStringList kinds;
     for (int i = 0; i < kindBox->count(); ++i)
         kinds << kindBox->itemText(i);
-    QCOMPARE(kinds, (QStringList{QStringLiteral("1,電子折讓"), QStringLiteral("2,二聯式"), QStringLiteral("3,三聯式"),
-                                 QStringLiteral("4,二聯折讓"), QStringLiteral("5,三聯折讓"), QStringLiteral("6,電子式"),
+    QCOMPARE(kinds, (QStringList{QStringLiteral("1,電子折讓"), QStringLiteral("2,二聯式"),
+                                 QStringLiteral("3,三聯式"), QStringLiteral("4,二聯折讓"),
+                                 QStringLiteral("5,三聯折讓"), QStringLiteral("6,電子式"),
                                  QStringLiteral("7,簡二聯"), QStringLiteral("8,電子三聯")}));
     QVERIFY(kindBox->isEditable());
     QCOMPARE(taxKinds->title(), QStringLiteral("稅別"));
     QStringList captions;
     for (int i = 0; i < taxKinds->count(); ++i)
         captions << taxKinds->button(i)->text();
-    QCOMPARE(captions, (QStringList{QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")}));
+    QCOMPARE(captions,
+             (QStringList{QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅")}));
     QCOMPARE(child<QToolButton>(form, "SpeedButton4")->text(), QStringLiteral("G"));
     QCOMPARE(child<QPushButton>(form, "bsSkinButton1")->text(), QStringLiteral("交易單據查詢"));
     QCOMPARE(child<QLineEdit>(form, "MaskEdit1")->maxLength(), 10);
@@ -262,7 +276,10 @@ void TestInvoiceWindow::listsAndSettings()
     {
         QLineEdit *edit;
         bool readOnly;
-    } boxes[] = {{amountEdit, true}, {taxEdit, false}, {totalEdit, true}, {child<DBEdit>(form, "DBEdit7"), true}};
+    } boxes[] = {{amountEdit, true},
+                 {taxEdit, false},
+                 {totalEdit, true},
+                 {child<DBEdit>(form, "DBEdit7"), true}};
     for (const auto &box : boxes) {
         QCOMPARE(box.edit->isReadOnly(), box.readOnly);
         QVERIFY2(!(box.edit->focusPolicy() & Qt::TabFocus), qPrintable(box.edit->objectName()));
@@ -301,16 +318,18 @@ void TestInvoiceWindow::gridColumns()
         return shown;
     };
     QCOMPARE(titlesAndWidths(itemGrid),
-             (QStringList{QStringLiteral("項目代號 74"), QStringLiteral("項目名稱 203"), QStringLiteral("數量 59"),
-                          QStringLiteral("單價 70"), QStringLiteral("金額 90"), QStringLiteral("稅額 53")}));
+             (QStringList{QStringLiteral("項目代號 74"), QStringLiteral("項目名稱 203"),
+                          QStringLiteral("數量 59"), QStringLiteral("單價 70"),
+                          QStringLiteral("金額 90"), QStringLiteral("稅額 53")}));
     // The linked documents' widths but the first follow the fields' display widths.
     const QStringList linked = titlesAndWidths(linkedGrid);
     QCOMPARE(linked.first(), QStringLiteral("序 26"));
     QStringList titles;
     for (const QString &column : linked)
         titles << column.section(u' ', 0, 0);
-    QCOMPARE(titles, (QStringList{QStringLiteral("序"), QStringLiteral("單別"), QStringLiteral("交易日期"),
-                                  QStringLiteral("單據編號"), QStringLiteral("交易金額"), QStringLiteral("備忘錄")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("序"), QStringLiteral("單別"),
+                                  QStringLiteral("交易日期"), QStringLiteral("單據編號"),
+                                  QStringLiteral("交易金額"), QStringLiteral("備忘錄")}));
     QCOMPARE(linkedGrid->font().family(), QStringLiteral("細明體"));
     QCOMPARE(linkedGrid->font().pixelSize(), 13);
     QCOMPARE(linkedGrid->horizontalHeader()->font().pixelSize(), 13);
@@ -360,22 +379,33 @@ void TestInvoiceWindow::enterAndEscape_data()
     QTest::addColumn<QString>("to"); // "": anywhere else
     const int enter = Qt::Key_Return;
     const int escape = Qt::Key_Escape;
-    QTest::newRow("dateEnter") << QStringLiteral("MaskEdit1") << enter << QStringLiteral("DBComboBox1");
-    QTest::newRow("kindEnter") << QStringLiteral("DBComboBox1") << enter << QStringLiteral("bsSkinDBEdit1");
-    QTest::newRow("numberEnter") << QStringLiteral("bsSkinDBEdit1") << enter << QStringLiteral("bsSkinDBEdit3");
-    QTest::newRow("nameEnterToGrid") << QStringLiteral("bsSkinDBEdit3") << enter << QStringLiteral("DBGrid2");
-    QTest::newRow("keypadEnter") << QStringLiteral("MaskEdit1") << int(Qt::Key_Enter) << QStringLiteral("DBComboBox1");
-    QTest::newRow("dateEscapeToNote") << QStringLiteral("MaskEdit1") << escape << QStringLiteral("DBEdit4");
-    QTest::newRow("kindEscape") << QStringLiteral("DBComboBox1") << escape << QStringLiteral("MaskEdit1");
-    QTest::newRow("numberEscape") << QStringLiteral("bsSkinDBEdit1") << escape << QStringLiteral("DBComboBox1");
-    QTest::newRow("nameEscape") << QStringLiteral("bsSkinDBEdit3") << escape << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("dateEnter") << QStringLiteral("MaskEdit1") << enter
+                               << QStringLiteral("DBComboBox1");
+    QTest::newRow("kindEnter") << QStringLiteral("DBComboBox1") << enter
+                               << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("numberEnter") << QStringLiteral("bsSkinDBEdit1") << enter
+                                 << QStringLiteral("bsSkinDBEdit3");
+    QTest::newRow("nameEnterToGrid")
+        << QStringLiteral("bsSkinDBEdit3") << enter << QStringLiteral("DBGrid2");
+    QTest::newRow("keypadEnter") << QStringLiteral("MaskEdit1") << int(Qt::Key_Enter)
+                                 << QStringLiteral("DBComboBox1");
+    QTest::newRow("dateEscapeToNote")
+        << QStringLiteral("MaskEdit1") << escape << QStringLiteral("DBEdit4");
+    QTest::newRow("kindEscape") << QStringLiteral("DBComboBox1") << escape
+                                << QStringLiteral("MaskEdit1");
+    QTest::newRow("numberEscape") << QStringLiteral("bsSkinDBEdit1") << escape
+                                  << QStringLiteral("DBComboBox1");
+    QTest::newRow("nameEscape") << QStringLiteral("bsSkinDBEdit3") << escape
+                                << QStringLiteral("bsSkinDBEdit1");
     // The other edits keep Enter to themselves.
     // The amount boxes are reached by a click only, and left with either key.
     QTest::newRow("taxEnterLeaves") << QStringLiteral("DBEdit2") << enter << QString();
     QTest::newRow("amountEscapeLeaves") << QStringLiteral("DBEdit1") << escape << QString();
     QTest::newRow("totalEnterLeaves") << QStringLiteral("DBEdit3") << enter << QString();
-    QTest::newRow("noteEnterStays") << QStringLiteral("DBEdit4") << enter << QStringLiteral("DBEdit4");
-    QTest::newRow("businessNumberEscapeStays") << QStringLiteral("DBEdit5") << escape << QStringLiteral("DBEdit5");
+    QTest::newRow("noteEnterStays")
+        << QStringLiteral("DBEdit4") << enter << QStringLiteral("DBEdit4");
+    QTest::newRow("businessNumberEscapeStays")
+        << QStringLiteral("DBEdit5") << escape << QStringLiteral("DBEdit5");
 }
 
 void TestInvoiceWindow::enterAndEscape()
@@ -410,34 +440,39 @@ void TestInvoiceWindow::enterAndEscape()
 void TestInvoiceWindow::typedDate_data()
 {
     QTest::addColumn<int>("startKey"); // 0: the header is only browsed
-    QTest::addColumn<QString>("keys");  // "" with clear: the entry emptied
+    QTest::addColumn<QString>("keys"); // "" with clear: the entry emptied
     QTest::addColumn<bool>("clear");
     QTest::addColumn<QString>("stored"); // "": refused, INVOICE_DATE as it was
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("shown");
     const int edit = Qt::Key_F7;
     const int insert = Qt::Key_F5;
-    QTest::newRow("full") << edit << QStringLiteral("20240315") << true << QStringLiteral("2024/03/15") << "edit" << QString();
-    QTest::newRow("oneDigitMonth") << edit << QStringLiteral("2024/3/15") << true << QStringLiteral("2024/03/15") << "edit"
-                                   << QString();
-    QTest::newRow("oneDigitMonthAndDay") << edit << QStringLiteral("2024/3/5") << true << QStringLiteral("2024/03/05")
-                                         << "edit" << QString();
-    QTest::newRow("newHeader") << insert << QStringLiteral("2024/3/5") << true << QStringLiteral("2024/03/05") << "insert"
-                               << QString();
+    QTest::newRow("full") << edit << QStringLiteral("20240315") << true
+                          << QStringLiteral("2024/03/15") << "edit" << QString();
+    QTest::newRow("oneDigitMonth") << edit << QStringLiteral("2024/3/15") << true
+                                   << QStringLiteral("2024/03/15") << "edit" << QString();
+    QTest::newRow("oneDigitMonthAndDay") << edit << QStringLiteral("2024/3/5") << true
+                                         << QStringLiteral("2024/03/05") << "edit" << QString();
+    QTest::newRow("newHeader") << insert << QStringLiteral("2024/3/5") << true
+                               << QStringLiteral("2024/03/05") << "insert" << QString();
     QTest::newRow("month13") << edit << QStringLiteral("20241301") << true << QString() << "edit"
                              << QStringLiteral("error: '2024/13/01' is not a valid date.");
-    QTest::newRow("dayOutOfMonth") << edit << QStringLiteral("20240230") << true << QString() << "edit"
-                                   << QStringLiteral("error: '2024/02/30' is not a valid date.");
-    QTest::newRow("monthWithoutDay") << edit << QStringLiteral("20243") << true << QString() << "edit"
-                                     << QStringLiteral("error: '2024/3 /  ' is not a valid date.");
+    QTest::newRow("dayOutOfMonth")
+        << edit << QStringLiteral("20240230") << true << QString() << "edit"
+        << QStringLiteral("error: '2024/02/30' is not a valid date.");
+    QTest::newRow("monthWithoutDay")
+        << edit << QStringLiteral("20243") << true << QString() << "edit"
+        << QStringLiteral("error: '2024/3 /  ' is not a valid date.");
     QTest::newRow("empty") << edit << QString() << true << QString() << "edit"
                            << QStringLiteral("error: '    /  /  ' is not a valid date.");
-    QTest::newRow("emptyWhileBrowsing") << 0 << QString() << true << QString() << "browse"
-                                        << QStringLiteral("error: '    /  /  ' is not a valid date.");
+    QTest::newRow("emptyWhileBrowsing")
+        << 0 << QString() << true << QString() << "browse"
+        << QStringLiteral("error: '    /  /  ' is not a valid date.");
     // Looking at a header opens nothing; a changed date is the edit command.
-    QTest::newRow("unchangedWhileBrowsing") << 0 << QString() << false << QStringLiteral("2024/01/02") << "browse" << QString();
-    QTest::newRow("changedWhileBrowsing") << 0 << QStringLiteral("2024/3/5") << true << QStringLiteral("2024/03/05") << "edit"
-                                          << QString();
+    QTest::newRow("unchangedWhileBrowsing")
+        << 0 << QString() << false << QStringLiteral("2024/01/02") << "browse" << QString();
+    QTest::newRow("changedWhileBrowsing") << 0 << QStringLiteral("2024/3/5") << true
+                                          << QStringLiteral("2024/03/05") << "edit" << QString();
 }
 
 void TestInvoiceWindow::typedDate()
@@ -547,7 +582,8 @@ void TestInvoiceWindow::pickedDate()
     if (startKey)
         press(Qt::Key(startKey));
 
-    child<QDateTimeEdit>(form, "DateTimePicker1")->setDate(QDate(2024, 5, 6)); // a day picked in its calendar
+    child<QDateTimeEdit>(form, "DateTimePicker1")
+        ->setDate(QDate(2024, 5, 6)); // a day picked in its calendar
     settle();
 
     QCOMPARE(value(h, "INVOICE_DATE"), QStringLiteral("2024/05/06"));
@@ -562,7 +598,8 @@ void TestInvoiceWindow::typedVoucherKind_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("stored");
     // The box completes a typed code to its item; any other text is kept as typed.
-    QTest::newRow("codeCompletes") << int(Qt::Key_F7) << QStringLiteral("2") << QStringLiteral("2,二聯式");
+    QTest::newRow("codeCompletes")
+        << int(Qt::Key_F7) << QStringLiteral("2") << QStringLiteral("2,二聯式");
     QTest::newRow("otherText") << int(Qt::Key_F7) << QStringLiteral("9x") << QStringLiteral("9x");
     QTest::newRow("typingStartsEdit") << 0 << QStringLiteral("5") << QStringLiteral("5,三聯折讓");
 }
@@ -600,7 +637,8 @@ void TestInvoiceWindow::unknownCodesShownAsStored_data()
     QTest::addColumn<int>("kindIndex");
     QTest::addColumn<int>("taxIndex");
     QTest::newRow("known") << QStringLiteral("2,二聯式") << QStringLiteral("1") << 1 << 1;
-    QTest::newRow("unknownVoucherKind") << QStringLiteral("9,其他") << QStringLiteral("2") << -1 << 2;
+    QTest::newRow("unknownVoucherKind")
+        << QStringLiteral("9,其他") << QStringLiteral("2") << -1 << 2;
     QTest::newRow("emptyTaxKind") << QStringLiteral("6,電子式") << QString() << 5 << -1;
     QTest::newRow("otherTaxKind") << QStringLiteral("3") << QStringLiteral("7") << -1 << -1;
 }
@@ -656,24 +694,31 @@ void TestInvoiceWindow::itemGridKeys_data()
     const QString deleteRecord = QStringLiteral("Delete record?");
     const QString refused = QStringLiteral("權限不足...!");
     // The invoice has two lines, amounts 10 and 20, the second current.
-    QTest::newRow("downAppends") << edit << 1 << QStringLiteral("down") << true << 3 << QStringLiteral("insert edit")
-                                 << QStringLiteral("30/2/32") << QStringList();
-    QTest::newRow("wheelTowardsUserAppends") << edit << 1 << QStringLiteral("wheel") << true << 3
-                                             << QStringLiteral("insert edit") << QStringLiteral("30/2/32") << QStringList();
-    QTest::newRow("ctrlDeleteOk") << edit << 1 << QStringLiteral("delete") << true << 1 << QStringLiteral("browse edit")
-                                  << QStringLiteral("10/1/11") << QStringList{deleteRecord};
-    QTest::newRow("ctrlDeleteCancel") << edit << 1 << QStringLiteral("delete") << false << 2
-                                      << QStringLiteral("browse edit") << QStringLiteral("30/2/32") << QStringList{deleteRecord};
+    QTest::newRow("downAppends") << edit << 1 << QStringLiteral("down") << true << 3
+                                 << QStringLiteral("insert edit") << QStringLiteral("30/2/32")
+                                 << QStringList();
+    QTest::newRow("wheelTowardsUserAppends")
+        << edit << 1 << QStringLiteral("wheel") << true << 3 << QStringLiteral("insert edit")
+        << QStringLiteral("30/2/32") << QStringList();
+    QTest::newRow("ctrlDeleteOk") << edit << 1 << QStringLiteral("delete") << true << 1
+                                  << QStringLiteral("browse edit") << QStringLiteral("10/1/11")
+                                  << QStringList{deleteRecord};
+    QTest::newRow("ctrlDeleteCancel")
+        << edit << 1 << QStringLiteral("delete") << false << 2 << QStringLiteral("browse edit")
+        << QStringLiteral("30/2/32") << QStringList{deleteRecord};
     // While the header is only browsed, a new or deleted line is the header's edit command.
-    QTest::newRow("downWhileBrowsing") << 0 << 1 << QStringLiteral("down") << true << 3 << QStringLiteral("insert edit")
-                                       << QStringLiteral("30/2/32") << QStringList();
-    QTest::newRow("downRefused") << 0 << 0 << QStringLiteral("down") << true << 2 << QStringLiteral("browse browse")
-                                 << QStringLiteral("30/2/32") << QStringList{refused};
-    QTest::newRow("ctrlDeleteWhileBrowsing") << 0 << 1 << QStringLiteral("delete") << true << 1
-                                             << QStringLiteral("browse edit") << QStringLiteral("10/1/11")
-                                             << QStringList{deleteRecord};
-    QTest::newRow("ctrlDeleteRefused") << 0 << 0 << QStringLiteral("delete") << true << 2 << QStringLiteral("browse browse")
-                                       << QStringLiteral("30/2/32") << QStringList{deleteRecord, refused};
+    QTest::newRow("downWhileBrowsing")
+        << 0 << 1 << QStringLiteral("down") << true << 3 << QStringLiteral("insert edit")
+        << QStringLiteral("30/2/32") << QStringList();
+    QTest::newRow("downRefused") << 0 << 0 << QStringLiteral("down") << true << 2
+                                 << QStringLiteral("browse browse") << QStringLiteral("30/2/32")
+                                 << QStringList{refused};
+    QTest::newRow("ctrlDeleteWhileBrowsing")
+        << 0 << 1 << QStringLiteral("delete") << true << 1 << QStringLiteral("browse edit")
+        << QStringLiteral("10/1/11") << QStringList{deleteRecord};
+    QTest::newRow("ctrlDeleteRefused")
+        << 0 << 0 << QStringLiteral("delete") << true << 2 << QStringLiteral("browse browse")
+        << QStringLiteral("30/2/32") << QStringList{deleteRecord, refused};
 }
 
 void TestInvoiceWindow::itemGridKeys()
@@ -688,8 +733,9 @@ void TestInvoiceWindow::itemGridKeys()
     QFETCH(QStringList, asked);
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    host.database().exec({header(1, QStringLiteral("0"), 30, 2, 32), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
-                              line(1, QStringLiteral("A2"), 1, 20, 20, 1)});
+    host.database().exec({header(1, QStringLiteral("0"), 30, 2, 32),
+                          line(1, QStringLiteral("A1"), 1, 10, 10, 1),
+                          line(1, QStringLiteral("A2"), 1, 20, 20, 1)});
     QStringList shown;
     MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
         shown << request.text;
@@ -710,8 +756,8 @@ void TestInvoiceWindow::itemGridKeys()
     } else if (action == QLatin1String("wheel")) {
         QWidget *viewport = itemGrid->viewport();
         const QPointF at(5, 5);
-        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
         settle();
     } else {
@@ -729,9 +775,10 @@ void TestInvoiceWindow::itemGridKeys()
 void TestInvoiceWindow::enterInGridMovesToNextCell()
 {
     HostFolderFixture host;
-    host.database().exec(
-        {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
-         QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
+    host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11),
+                          line(1, QStringLiteral("A1"), 1, 10, 10, 1),
+                          QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, "
+                                         "MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
     MessageLog log;
     InvoiceWindow form;
     auto *linkedGrid = child<DBGrid>(form, "DBGrid1");
@@ -764,7 +811,8 @@ void TestInvoiceWindow::enterInGridMovesToNextCell()
 void TestInvoiceWindow::typedLineAndTaxKind()
 {
     HostFolderFixture host;
-    host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
+    host.database().exec(
+        {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
@@ -819,10 +867,10 @@ void TestInvoiceWindow::taxKindClickWhileBrowsing_data()
     QTest::addColumn<QString>("lineAfter");
     QTest::addColumn<QString>("totals");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("startsHeaderEdit") << 1 << 1 << QStringLiteral("1/100/95/5/100") << QStringLiteral("95/0/95")
-                                      << QStringList();
-    QTest::newRow("refusedChangesNothing") << 0 << 0 << QStringLiteral("1/100/100/5/105") << QStringLiteral("100/5/105")
-                                           << QStringList{Refused};
+    QTest::newRow("startsHeaderEdit")
+        << 1 << 1 << QStringLiteral("1/100/95/5/100") << QStringLiteral("95/0/95") << QStringList();
+    QTest::newRow("refusedChangesNothing") << 0 << 0 << QStringLiteral("1/100/100/5/105")
+                                           << QStringLiteral("100/5/105") << QStringList{Refused};
 }
 
 void TestInvoiceWindow::taxKindClickWhileBrowsing()
@@ -834,7 +882,8 @@ void TestInvoiceWindow::taxKindClickWhileBrowsing()
     QFETCH(QStringList, shown);
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    host.database().exec({header(1, QStringLiteral("0"), 100, 5, 105), line(1, QStringLiteral("A1"), 1, 100, 100, 5)});
+    host.database().exec({header(1, QStringLiteral("0"), 100, 5, 105),
+                          line(1, QStringLiteral("A1"), 1, 100, 100, 5)});
     MessageLog log;
     InvoiceWindow form;
     auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
@@ -846,7 +895,8 @@ void TestInvoiceWindow::taxKindClickWhileBrowsing()
     QCOMPARE(log.take(), shown);
     QCOMPARE(taxKinds->selectedIndex(), selected);
     QCOMPARE(value(form.headers(), "TAX_KIND"), taxKinds->valueAt(selected));
-    QCOMPARE(stateName(form.headers()), selected ? QStringLiteral("edit") : QStringLiteral("browse"));
+    QCOMPARE(stateName(form.headers()),
+             selected ? QStringLiteral("edit") : QStringLiteral("browse"));
     QCOMPARE(lineFigures(form), lineAfter);
     QCOMPARE(gridAmounts(form, 0), lineAfter.section(u'/', 2, 3));
     QCOMPARE(amountBoxes(form), totals);
@@ -858,14 +908,15 @@ void TestInvoiceWindow::typedHeaderTax_data()
     QTest::addColumn<QString>("taxKind");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
-    QTest::newRow("exclusive") << int(Qt::Key_F7) << QStringLiteral("0") << QStringLiteral("100/5/105")
-                               << QStringLiteral("100/9/109");
-    QTest::newRow("exclusiveWhileBrowsing") << 0 << QStringLiteral("0") << QStringLiteral("100/5/105")
-                                            << QStringLiteral("100/9/109");
-    QTest::newRow("inclusiveDropsTax") << int(Qt::Key_F7) << QStringLiteral("1") << QStringLiteral("100/0/100")
-                                       << QStringLiteral("100/0/100");
-    QTest::newRow("exemptKeepsTax") << int(Qt::Key_F7) << QStringLiteral("2") << QStringLiteral("100/0/100")
-                                    << QStringLiteral("100/9/100");
+    QTest::newRow("exclusive") << int(Qt::Key_F7) << QStringLiteral("0")
+                               << QStringLiteral("100/5/105") << QStringLiteral("100/9/109");
+    QTest::newRow("exclusiveWhileBrowsing")
+        << 0 << QStringLiteral("0") << QStringLiteral("100/5/105") << QStringLiteral("100/9/109");
+    QTest::newRow("inclusiveDropsTax")
+        << int(Qt::Key_F7) << QStringLiteral("1") << QStringLiteral("100/0/100")
+        << QStringLiteral("100/0/100");
+    QTest::newRow("exemptKeepsTax") << int(Qt::Key_F7) << QStringLiteral("2")
+                                    << QStringLiteral("100/0/100") << QStringLiteral("100/9/100");
 }
 
 void TestInvoiceWindow::typedHeaderTax()
@@ -876,8 +927,9 @@ void TestInvoiceWindow::typedHeaderTax()
     QFETCH(QString, after);
     HostFolderFixture host;
     const QStringList figures = before.split(u'/');
-    host.database().exec({header(1, taxKind, figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()),
-                              line(1, QStringLiteral("A1"), 1, 100, 100, 0)});
+    host.database().exec(
+        {header(1, taxKind, figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()),
+         line(1, QStringLiteral("A1"), 1, 100, 100, 0)});
     MessageLog log;
     InvoiceWindow form;
     auto *taxEdit = child<DBEdit>(form, "DBEdit2");
@@ -906,10 +958,12 @@ void TestInvoiceWindow::lineChangeWhileBrowsing_data()
     QTest::addColumn<QString>("lineAfter");
     QTest::addColumn<QString>("totals");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("startsHeaderEdit") << 1 << QStringLiteral("edit") << QStringLiteral("3/35/105/5/110")
-                                      << QStringLiteral("105/5/110") << false;
-    QTest::newRow("refusedWithoutEditRight") << 0 << QStringLiteral("browse") << QStringLiteral("1/10/10/1/11")
-                                             << QStringLiteral("10/1/11") << true;
+    QTest::newRow("startsHeaderEdit")
+        << 1 << QStringLiteral("edit") << QStringLiteral("3/35/105/5/110")
+        << QStringLiteral("105/5/110") << false;
+    QTest::newRow("refusedWithoutEditRight")
+        << 0 << QStringLiteral("browse") << QStringLiteral("1/10/10/1/11")
+        << QStringLiteral("10/1/11") << true;
 }
 
 void TestInvoiceWindow::lineChangeWhileBrowsing()
@@ -921,7 +975,8 @@ void TestInvoiceWindow::lineChangeWhileBrowsing()
     QFETCH(bool, refused);
     HostFolderFixture host;
     host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
+    host.database().exec(
+        {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");

@@ -14,11 +14,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QScopeGuard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,23 +29,35 @@
 namespace {
 
 // An invoice of the given kind and totals, numbered AB00000001, with the given document number.
-QString header(const QString &taxKind, double amount, double tax, const QString &billId = QStringLiteral("B77"))
+QString header(const QString &taxKind, double amount, double tax,
+               const QString &billId = QStringLiteral("B77"))
 {
     return TestBooks::header(QStringLiteral("AB00000001"), QStringLiteral("3,三聯式"),
-                             {{"INVOICE_DATE", "2024/01/01"}, {"DEL_FLAG", "N"}, {"TAX_KIND", taxKind}, {"INVOICE_AMT", amount},
-                              {"INVOICE_TAX", tax}, {"INVOICE_MONEY", amount + tax}, {"BILLID", billId}});
+                             {{"INVOICE_DATE", "2024/01/01"},
+                              {"DEL_FLAG", "N"},
+                              {"TAX_KIND", taxKind},
+                              {"INVOICE_AMT", amount},
+                              {"INVOICE_TAX", tax},
+                              {"INVOICE_MONEY", amount + tax},
+                              {"BILLID", billId}});
 }
 
 QString line(const QString &itemId, const QString &itemName, double amount, double tax)
 {
     return TestBooks::line(QStringLiteral("AB00000001"), QStringLiteral("3,三聯式"),
-                           {{"ITEM_ID", itemId}, {"ITEM_NAME", itemName}, {"ITEM_QTY", 1}, {"ITEM_PRICE", amount},
-                            {"ITEM_AMT", amount}, {"ITEM_TAX", tax}, {"ITEM_MONEY", amount + tax}});
+                           {{"ITEM_ID", itemId},
+                            {"ITEM_NAME", itemName},
+                            {"ITEM_QTY", 1},
+                            {"ITEM_PRICE", amount},
+                            {"ITEM_AMT", amount},
+                            {"ITEM_TAX", tax},
+                            {"ITEM_MONEY", amount + tax}});
 }
 
 void trigger(InvoiceWindow &form, const char *action)
 {
-    auto *entry = child<QMenu>(form, "PopupMenu1")->findChild<QAction *>(QString::fromLatin1(action));
+    auto *entry =
+        child<QMenu>(form, "PopupMenu1")->findChild<QAction *>(QString::fromLatin1(action));
     QVERIFY(entry);
     entry->trigger();
     settle();
@@ -53,12 +65,14 @@ void trigger(InvoiceWindow &form, const char *action)
 
 QString item(const QString &id, const QString &name)
 {
-    return QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('%1', '%2')").arg(id, name);
+    return QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('%1', '%2')")
+        .arg(id, name);
 }
 
 QString taxItem(const QString &number, const QString &name)
 {
-    return QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO, TAX_ITEM_NAME) values ('%1', '%2')").arg(number, name);
+    return QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO, TAX_ITEM_NAME) values ('%1', '%2')")
+        .arg(number, name);
 }
 
 // "id|name" of every row of the table, in code order.
@@ -81,8 +95,10 @@ void clickEllipsis(const InvoiceWindow &form)
 // The figures of every header and line in the books, to tell whether anything reached them.
 QStringList storedFigures(const TestDatabase &db)
 {
-    return db.rows(QStringLiteral("select INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CMONEY from OUTVOICE_MASTER")) +
-           db.rows(QStringLiteral("select ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY from OUTVOICE_ITEMSUB"));
+    return db.rows(QStringLiteral(
+               "select INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CMONEY from OUTVOICE_MASTER")) +
+           db.rows(QStringLiteral("select ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, "
+                                  "ITEM_MONEY from OUTVOICE_ITEMSUB"));
 }
 
 // Moves the item grid's current cell to `column` of its row with Tab, as the clerk would.
@@ -131,10 +147,12 @@ void TestItemLines::lineNeedsInvoiceNumber_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("lineState");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("downWithoutNumber") << QString() << QStringLiteral("down") << 0 << QStringLiteral("browse")
-                                       << QStringLiteral("bsSkinDBEdit1");
-    QTest::newRow("typingWithoutNumber") << QString() << QStringLiteral("typing") << 0 << QStringLiteral("browse")
-                                         << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("downWithoutNumber")
+        << QString() << QStringLiteral("down") << 0 << QStringLiteral("browse")
+        << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("typingWithoutNumber")
+        << QString() << QStringLiteral("typing") << 0 << QStringLiteral("browse")
+        << QStringLiteral("bsSkinDBEdit1");
     QTest::newRow("downWithNumber") << QStringLiteral("AB12345678") << QStringLiteral("down") << 1
                                     << QStringLiteral("insert") << QStringLiteral("DBGrid2");
 }
@@ -167,7 +185,9 @@ void TestItemLines::lineNeedsInvoiceNumber()
     QCOMPARE(stateName(form.itemLines()), lineState);
     QCOMPARE(form.headers().state(), DataSetState::Insert);
     QVERIFY(focused());
-    QCOMPARE(itemGrid->isAncestorOf(focused()) ? QStringLiteral("DBGrid2") : focused()->objectName(), focus);
+    QCOMPARE(itemGrid->isAncestorOf(focused()) ? QStringLiteral("DBGrid2")
+                                               : focused()->objectName(),
+             focus);
     QCOMPARE(log.take(), QStringList());
 }
 
@@ -210,7 +230,8 @@ void TestItemLines::newLineDefaults()
     QFETCH(QString, taxKind);
     QFETCH(QString, figures);
     HostFolderFixture host;
-    host.database().exec({header(taxKind, 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1)});
+    host.database().exec(
+        {header(taxKind, 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1)});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
@@ -246,9 +267,11 @@ void TestItemLines::typedItemCode()
     QFETCH(QString, code);
     QFETCH(QString, name);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
-                              QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('101', '筆')"),
-                              QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('202', '橡皮擦')")});
+    host.database().exec(
+        {header(QStringLiteral("0"), 10, 1),
+         line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
+         QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('101', '筆')"),
+         QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('202', '橡皮擦')")});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
@@ -264,12 +287,14 @@ void TestItemLines::typedItemCode()
     QCOMPARE(value(l, "ITEM_ID"), code);
     QCOMPARE(value(l, "ITEM_NAME"), name);
     QCOMPARE(itemGrid->model()->index(0, 1).data().toString(), name);
-    QCOMPARE(lineFigures(form), QStringLiteral("1/10/10/1/11")); // the amounts are not the look-up's
+    QCOMPARE(lineFigures(form),
+             QStringLiteral("1/10/10/1/11")); // the amounts are not the look-up's
     form.itemLines().post();
     QCOMPARE(form.itemLines().state(), DataSetState::Browse);
     QCOMPARE(value(l, "ITEM_NAME"), name);
     QCOMPARE(log.take(), QStringList());
-    QCOMPARE(itemTable(host.database()), QStringList({QStringLiteral("101|筆"), QStringLiteral("202|橡皮擦")}));
+    QCOMPARE(itemTable(host.database()),
+             QStringList({QStringLiteral("101|筆"), QStringLiteral("202|橡皮擦")}));
 }
 
 void TestItemLines::deleteLine_data()
@@ -288,8 +313,9 @@ void TestItemLines::deleteLine()
     QFETCH(int, rows);
     QFETCH(QString, totals);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 30, 2), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1),
-                              line(QStringLiteral("A2"), QStringLiteral("乙"), 20, 1)});
+    host.database().exec({header(QStringLiteral("0"), 30, 2),
+                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1),
+                          line(QStringLiteral("A2"), QStringLiteral("乙"), 20, 1)});
     QList<MessageBoxes::Request> asked;
     MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
         asked << request;
@@ -325,7 +351,8 @@ void TestItemLines::cancelLine()
 {
     QFETCH(bool, newLine);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    host.database().exec({header(QStringLiteral("0"), 10, 1),
+                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -354,12 +381,14 @@ void TestItemLines::pickItem_data()
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("pickStartsFirstLine") << QStringLiteral("AB12345678") << QString() << true << 1 << QStringLiteral("DBGrid2");
-    QTest::newRow("pickReplacesTypedCode") << QStringLiteral("AB12345678") << QStringLiteral("2") << true << 1
-                                           << QStringLiteral("DBGrid2");
-    QTest::newRow("cancelledPickAddsNothing") << QStringLiteral("AB12345678") << QString() << false << 0
-                                              << QStringLiteral("DBGrid2");
-    QTest::newRow("noNumberNoLine") << QString() << QString() << true << 0 << QStringLiteral("bsSkinDBEdit1");
+    QTest::newRow("pickStartsFirstLine")
+        << QStringLiteral("AB12345678") << QString() << true << 1 << QStringLiteral("DBGrid2");
+    QTest::newRow("pickReplacesTypedCode") << QStringLiteral("AB12345678") << QStringLiteral("2")
+                                           << true << 1 << QStringLiteral("DBGrid2");
+    QTest::newRow("cancelledPickAddsNothing")
+        << QStringLiteral("AB12345678") << QString() << false << 0 << QStringLiteral("DBGrid2");
+    QTest::newRow("noNumberNoLine")
+        << QString() << QString() << true << 0 << QStringLiteral("bsSkinDBEdit1");
 }
 
 void TestItemLines::pickItem()
@@ -370,7 +399,8 @@ void TestItemLines::pickItem()
     QFETCH(int, rows);
     QFETCH(QString, focus);
     HostFolderFixture host;
-    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
+    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")),
+                          item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
@@ -404,9 +434,10 @@ void TestItemLines::pickItem()
     QCOMPARE(shownTitle, QStringLiteral("資料查詢擷取"));
     QCOMPARE(itemGrid->model()->rowCount(), rows);
     QCOMPARE(form.itemMaster().recNo(), 2); // the pick moved the list itself
-    QWidget *focus_ = form.focusWidget(); // the window's own, whether or not it is active again
+    QWidget *focus_ = form.focusWidget();   // the window's own, whether or not it is active again
     QVERIFY(focus_);
-    QCOMPARE(itemGrid->isAncestorOf(focus_) ? QStringLiteral("DBGrid2") : focus_->objectName(), focus);
+    QCOMPARE(itemGrid->isAncestorOf(focus_) ? QStringLiteral("DBGrid2") : focus_->objectName(),
+             focus);
     QCOMPARE(log.take(), QStringList());
     if (rows == 0) {
         QCOMPARE(form.itemLines().state(), DataSetState::Browse);
@@ -415,7 +446,8 @@ void TestItemLines::pickItem()
     const RecordSet &l = form.itemLines();
     QCOMPARE(l.state(), DataSetState::Insert);
     QCOMPARE(value(l, "ITEM_ID") + u'=' + value(l, "ITEM_NAME"), QStringLiteral("202=橡皮擦"));
-    QCOMPARE(value(l, "INVOICE_ID") + u' ' + value(l, "BILL_FLAG"), QStringLiteral("AB12345678 3,三聯式"));
+    QCOMPARE(value(l, "INVOICE_ID") + u' ' + value(l, "BILL_FLAG"),
+             QStringLiteral("AB12345678 3,三聯式"));
     QCOMPARE(lineFigures(form), QStringLiteral("1/0/0/0/0"));
 }
 
@@ -425,8 +457,10 @@ void TestItemLines::pickWithoutEditRightChangesNothing()
 {
     HostFolderFixture host;
     host.writeRights({{QStringLiteral("S_EDIT"), 0}});
-    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
-                          item(QStringLiteral("101"), QStringLiteral("筆")), item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
+    host.database().exec({header(QStringLiteral("0"), 10, 1),
+                          line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
+                          item(QStringLiteral("101"), QStringLiteral("筆")),
+                          item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
@@ -444,16 +478,20 @@ void TestItemLines::pickWithoutEditRightChangesNothing()
     QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
     QCOMPARE(form.headers().state(), DataSetState::Browse);
     QCOMPARE(stateName(form.itemLines()), QStringLiteral("browse"));
-    QCOMPARE(value(form.itemLines(), "ITEM_ID") + u'=' + value(form.itemLines(), "ITEM_NAME"), QStringLiteral("101=筆"));
+    QCOMPARE(value(form.itemLines(), "ITEM_ID") + u'=' + value(form.itemLines(), "ITEM_NAME"),
+             QStringLiteral("101=筆"));
 }
 
 void TestItemLines::copyTaxItems()
 {
     HostFolderFixture host;
     // "101" is already an item under another name; "T9" and "T10" are new.
-    host.database().exec({item(QStringLiteral("101"), QStringLiteral("鉛筆")), taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
-                              taxItem(QStringLiteral("T9"), QStringLiteral("運費")), taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
-    const QStringList copied{QStringLiteral("101|鉛筆"), QStringLiteral("T10|代收款"), QStringLiteral("T9|運費")};
+    host.database().exec({item(QStringLiteral("101"), QStringLiteral("鉛筆")),
+                          taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
+                          taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
+                          taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
+    const QStringList copied{QStringLiteral("101|鉛筆"), QStringLiteral("T10|代收款"),
+                             QStringLiteral("T9|運費")};
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -469,7 +507,8 @@ void TestItemLines::copyTaxItems()
         });
         child<QToolButton>(form, "SpeedButton3")->click();
         settle();
-        QVERIFY2(!form.findChild<QDialog *>(QStringLiteral("FormITEM")), "the window goes when it closes");
+        QVERIFY2(!form.findChild<QDialog *>(QStringLiteral("FormITEM")),
+                 "the window goes when it closes");
         QCOMPARE(itemTable(host.database()), copied);
         // The list as loaded until the navigator's refresh reads the copied rows.
         QCOMPARE(rowsShown, (time == 1 ? QList<int>{1, 3} : QList<int>{3, 3}));
@@ -489,7 +528,8 @@ void TestItemLines::itemMasterChanges()
     whenShown("FormITEM", [&](QDialog &window) {
         DBNavigator &nav = *child<DBNavigator>(window, "DBNavigator1");
         auto record = [&](const QString &step) {
-            steps << step + u' ' + itemTable(host.database()).join(u',') + u' ' + log.take().join(u'|');
+            steps << step + u' ' + itemTable(host.database()).join(u',') + u' ' +
+                         log.take().join(u'|');
         };
         child<DBGrid>(window, "DBGrid1")->setFocus();
         // A row without a code is refused before anything reaches the database.
@@ -529,7 +569,8 @@ void TestItemLines::itemMasterChanges()
     settle();
 
     QCOMPARE(steps.size(), 5);
-    QCOMPARE(steps.at(0), QStringLiteral("noCode 101|筆 error: Field '項目代號' must have a value."));
+    QCOMPARE(steps.at(0),
+             QStringLiteral("noCode 101|筆 error: Field '項目代號' must have a value."));
     QCOMPARE(steps.at(1), QStringLiteral("added 101|筆,x';drop--|引號 "));
     QVERIFY2(steps.at(2).startsWith(QStringLiteral("duplicate 101|筆,x';drop--|引號 error: ")) &&
                  steps.at(2).contains(QLatin1String("PK_INVOICE_ITEM")),
@@ -541,10 +582,12 @@ void TestItemLines::itemMasterChanges()
 void TestItemLines::failedCopyOpensNothing()
 {
     HostFolderFixture host;
-    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")), taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
-                              QStringLiteral("create exception NO_NEW_ITEMS 'no new items'"),
-                              QStringLiteral("create trigger REFUSE_ITEMS for INVOICE_ITEM before insert as begin "
-                                             "exception NO_NEW_ITEMS; end")});
+    host.database().exec(
+        {item(QStringLiteral("101"), QStringLiteral("筆")),
+         taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
+         QStringLiteral("create exception NO_NEW_ITEMS 'no new items'"),
+         QStringLiteral("create trigger REFUSE_ITEMS for INVOICE_ITEM before insert as begin "
+                        "exception NO_NEW_ITEMS; end")});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -558,7 +601,8 @@ void TestItemLines::failedCopyOpensNothing()
     QVERIFY(!opened);
     const QStringList shown = log.take();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) && shown.first().contains(QLatin1String("no new items")),
+    QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) &&
+                 shown.first().contains(QLatin1String("no new items")),
              qPrintable(shown.first()));
     QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101|筆")});
     QCOMPARE(form.itemMaster().recordCount(), 1);
@@ -569,8 +613,10 @@ void TestItemLines::numbersTheBooksCannotKeepRefused_data()
     QTest::addColumn<int>("column"); // 2 quantity, 3 price
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    const QString notFinite = QStringLiteral("error: 「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字.");
-    const QString beyond = QStringLiteral("error: %1超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。請改用較小的數量或單價.");
+    const QString notFinite =
+        QStringLiteral("error: 「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字.");
+    const QString beyond = QStringLiteral("error: %1超出帳冊能記載的範圍：金額最多只能有 16 "
+                                          "位整數（國字大寫寫到仟兆）。請改用較小的數量或單價.");
     QTest::newRow("quantityNaN") << 2 << "NaN" << notFinite.arg("數量", "NaN");
     QTest::newRow("priceInfinity") << 3 << "inf" << notFinite.arg("單價", "inf");
     QTest::newRow("quantityNegativeInfinity") << 2 << "-inf" << notFinite.arg("數量", "-inf");
@@ -589,7 +635,8 @@ void TestItemLines::numbersTheBooksCannotKeepRefused()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    host.database().exec({header(QStringLiteral("0"), 10, 1),
+                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
     const QStringList books = storedFigures(host.database());
     MessageLog log;
     InvoiceWindow form;
@@ -619,22 +666,26 @@ void TestItemLines::numbersTheBooksCannotKeepRefused()
     press(Qt::Key_F8);
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(storedFigures(host.database()), QStringList({QStringLiteral("10|1|11|壹拾壹"), QStringLiteral("甲|1|10|10|1|11")}));
+    QCOMPARE(storedFigures(host.database()),
+             QStringList({QStringLiteral("10|1|11|壹拾壹"), QStringLiteral("甲|1|10|10|1|11")}));
 }
 
 void TestItemLines::itemNameKeptToItsWidth_data()
 {
     QTest::addColumn<bool>("paste"); // with Ctrl+V over a name begun, or typed key by key
     QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("shown"); // ITEM_NAME takes 50 Big5 bytes, two for a Chinese character
+    QTest::addColumn<QString>(
+        "shown"); // ITEM_NAME takes 50 Big5 bytes, two for a Chinese character
     const QString ascii80 = QStringLiteral("0123456789").repeated(8);
     const QString chinese30 = QStringLiteral("甲乙丙丁戊己庚辛壬癸").repeated(3);
     QTest::newRow("typedStopsAtFifty") << false << ascii80 << ascii80.left(50);
     QTest::newRow("typedChineseStopsAtTwentyFive") << false << chinese30 << chinese30.left(25);
-    QTest::newRow("typedMixedNeverHalfACharacter") << false << u'A' + chinese30 << u'A' + chinese30.left(24);
+    QTest::newRow("typedMixedNeverHalfACharacter")
+        << false << u'A' + chinese30 << u'A' + chinese30.left(24);
     // A paste that would not fit is refused whole, not cut.
     QTest::newRow("pastedTooLongRefused") << true << ascii80 << QStringLiteral("x");
-    QTest::newRow("pastedChineseTooLongRefused") << true << chinese30.left(26) << QStringLiteral("x");
+    QTest::newRow("pastedChineseTooLongRefused")
+        << true << chinese30.left(26) << QStringLiteral("x");
     QTest::newRow("pastedFits") << true << chinese30.left(25) << chinese30.left(25);
 }
 
@@ -646,7 +697,8 @@ void TestItemLines::itemNameKeptToItsWidth()
     QFETCH(QString, input);
     QFETCH(QString, shown);
     HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1), line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    host.database().exec({header(QStringLiteral("0"), 10, 1),
+                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
     MessageLog log;
     InvoiceWindow form;
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
@@ -671,7 +723,8 @@ void TestItemLines::itemNameKeptToItsWidth()
     QCOMPARE(log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
     QCOMPARE(value(form.itemLines(), "ITEM_NAME"), shown);
-    QCOMPARE(host.database().rows(QStringLiteral("select ITEM_NAME from OUTVOICE_ITEMSUB")), QStringList{shown});
+    QCOMPARE(host.database().rows(QStringLiteral("select ITEM_NAME from OUTVOICE_ITEMSUB")),
+             QStringList{shown});
 }
 
 QTEST_MAIN(TestItemLines)

@@ -1,5 +1,5 @@
-#include "invoice/window/InvoiceWindow.h"
 #include "invoice/commands/ReportHandOff.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/TestBooks.h"
 #include "support/WindowTesting.h"
@@ -72,12 +72,14 @@ const QByteArray ArgumentRecorder = "#!/bin/sh\n"
                                     "printf '%s\\n' \"$@\" > \"$here/arguments.part\"\n"
                                     "mv \"$here/arguments.part\" \"$here/arguments.txt\"\n";
 
-const QString Busy = QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作（例如關閉列印對話框），再按一次列印F2");
+const QString Busy = QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作（"
+                                    "例如關閉列印對話框），再按一次列印F2");
 
 QString header(const QString &invoiceId)
 {
-    return TestBooks::header(invoiceId, QStringLiteral("3,三聯式"),
-                             {{"INVOICE_DATE", "2024/03/05"}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"}});
+    return TestBooks::header(
+        invoiceId, QStringLiteral("3,三聯式"),
+        {{"INVOICE_DATE", "2024/03/05"}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"}});
 }
 
 } // namespace
@@ -103,8 +105,8 @@ void TestPrintHandOff::initTestCase()
 
 void TestPrintHandOff::print_data()
 {
-    QTest::addColumn<QString>("invoiceId");    // the one stored header; empty: none
-    QTest::addColumn<QString>("program");      // recorder, missing, notExecutable
+    QTest::addColumn<QString>("invoiceId"); // the one stored header; empty: none
+    QTest::addColumn<QString>("program");   // recorder, missing, notExecutable
     // Open beforehand: none; shows, busy (it answers so), silent (it never answers); otherSession
     QTest::addColumn<QString>("reportWindow");
     QTest::addColumn<int>("printRight");
@@ -112,27 +114,58 @@ void TestPrintHandOff::print_data()
     QTest::addColumn<QString>("shown");     // %1: the program's path
     QTest::addColumn<QStringList>("asked"); // of the open report window
 
-    QTest::newRow("started") << "AB12345678" << "recorder" << "none" << 1 << "FormCorvane\n--\nAB12345678\n" << "" << QStringList();
+    QTest::newRow("started") << "AB12345678"
+                             << "recorder"
+                             << "none" << 1 << "FormCorvane\n--\nAB12345678\n"
+                             << "" << QStringList();
     // The number is one argument whatever it holds: no shell ever reads it, and after "--" no
     // option parser takes it for an option.
-    QTest::newRow("numberWithShellCharacters") << "A'B;$(X) *" << "recorder" << "none" << 1
-                                               << "FormCorvane\n--\nA'B;$(X) *\n" << "" << QStringList();
-    QTest::newRow("numberBeginningWithDash") << "-X1" << "recorder" << "none" << 1 << "FormCorvane\n--\n-X1\n" << "" << QStringList();
-    QTest::newRow("noInvoice") << "" << "recorder" << "none" << 1 << "FormCorvane\n--\n\n" << "" << QStringList();
-    QTest::newRow("reportWindowShows") << "AB12345678" << "recorder" << "shows" << 1 << QString() << ""
-                                       << QStringList{"AB12345678"};
-    QTest::newRow("reportWindowShowsNoInvoice") << "" << "recorder" << "shows" << 1 << QString() << "" << QStringList{""};
-    QTest::newRow("reportWindowBusy") << "AB12345678" << "recorder" << "busy" << 1 << QString() << "skinned: " + Busy
-                                      << QStringList{"AB12345678"};
-    QTest::newRow("reportWindowSilent") << "AB12345678" << "recorder" << "silent" << 1 << QString() << "skinned: " + Busy
-                                        << QStringList();
+    QTest::newRow("numberWithShellCharacters") << "A'B;$(X) *"
+                                               << "recorder"
+                                               << "none" << 1 << "FormCorvane\n--\nA'B;$(X) *\n"
+                                               << "" << QStringList();
+    QTest::newRow("numberBeginningWithDash") << "-X1"
+                                             << "recorder"
+                                             << "none" << 1 << "FormCorvane\n--\n-X1\n"
+                                             << "" << QStringList();
+    QTest::newRow("noInvoice") << ""
+                               << "recorder"
+                               << "none" << 1 << "FormCorvane\n--\n\n"
+                               << "" << QStringList();
+    QTest::newRow("reportWindowShows")
+        << "AB12345678"
+        << "recorder"
+        << "shows" << 1 << QString() << "" << QStringList{"AB12345678"};
+    QTest::newRow("reportWindowShowsNoInvoice")
+        << ""
+        << "recorder"
+        << "shows" << 1 << QString() << "" << QStringList{""};
+    QTest::newRow("reportWindowBusy")
+        << "AB12345678"
+        << "recorder"
+        << "busy" << 1 << QString() << "skinned: " + Busy << QStringList{"AB12345678"};
+    QTest::newRow("reportWindowSilent")
+        << "AB12345678"
+        << "recorder"
+        << "silent" << 1 << QString() << "skinned: " + Busy << QStringList();
     // The same user's preview on another desktop does not stop F2 here.
-    QTest::newRow("otherSessionsWindowOpen") << "AB12345678" << "recorder" << "otherSession" << 1
-                                             << "FormCorvane\n--\nAB12345678\n" << "" << QStringList();
-    QTest::newRow("noPrintRight") << "AB12345678" << "recorder" << "none" << 0 << QString() << "plain: 權限不足...!" << QStringList();
-    QTest::newRow("missing") << "AB12345678" << "missing" << "none" << 1 << QString() << "skinned: 找不到報表程式 %1..!" << QStringList();
-    QTest::newRow("notExecutable") << "AB12345678" << "notExecutable" << "none" << 1 << QString()
-                                   << "skinned: 報表程式無法啟動 %1..!" << QStringList();
+    QTest::newRow("otherSessionsWindowOpen")
+        << "AB12345678"
+        << "recorder"
+        << "otherSession" << 1 << "FormCorvane\n--\nAB12345678\n"
+        << "" << QStringList();
+    QTest::newRow("noPrintRight") << "AB12345678"
+                                  << "recorder"
+                                  << "none" << 0 << QString() << "plain: 權限不足...!"
+                                  << QStringList();
+    QTest::newRow("missing") << "AB12345678"
+                             << "missing"
+                             << "none" << 1 << QString() << "skinned: 找不到報表程式 %1..!"
+                             << QStringList();
+    QTest::newRow("notExecutable")
+        << "AB12345678"
+        << "notExecutable"
+        << "none" << 1 << QString() << "skinned: 報表程式無法啟動 %1..!" << QStringList();
 }
 
 void TestPrintHandOff::print()
@@ -152,7 +185,8 @@ void TestPrintHandOff::print()
     if (program != QLatin1String("missing")) {
         host.writeFile(ReportHandOff::ProgramName, ArgumentRecorder);
         if (program == QLatin1String("recorder"))
-            QFile::setPermissions(programPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(programPath,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ReportHandOff::Session session = ReportHandOff::Session::current();
     if (reportWindow == QLatin1String("otherSession"))
@@ -162,7 +196,8 @@ void TestPrintHandOff::print()
     if (reportWindow == QLatin1String("silent")) {
         QVERIFY(silentWindow.listen(ReportHandOff::socketName(session)));
     } else if (reportWindow != QLatin1String("none")) {
-        openWindow = std::make_unique<ReportWindowStandIn>(ReportHandOff::socketName(session), reportWindow != QLatin1String("busy"));
+        openWindow = std::make_unique<ReportWindowStandIn>(ReportHandOff::socketName(session),
+                                                           reportWindow != QLatin1String("busy"));
         QVERIFY(openWindow->listening());
     }
     MessageLog log;

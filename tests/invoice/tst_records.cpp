@@ -38,10 +38,18 @@ static QStringList describe(const FieldDefs &fields)
         if (f.kind != FieldKind::Data)
             continue; // calculated and aggregate fields are no columns
         switch (f.type) {
-        case FieldType::Text: out << describe(f.name, QStringLiteral("text"), f.size); break;
-        case FieldType::Double: out << describe(f.name, QStringLiteral("double")); break;
-        case FieldType::Integer: out << describe(f.name, QStringLiteral("integer")); break;
-        case FieldType::Memo: out << describe(f.name, QStringLiteral("memo")); break;
+        case FieldType::Text:
+            out << describe(f.name, QStringLiteral("text"), f.size);
+            break;
+        case FieldType::Double:
+            out << describe(f.name, QStringLiteral("double"));
+            break;
+        case FieldType::Integer:
+            out << describe(f.name, QStringLiteral("integer"));
+            break;
+        case FieldType::Memo:
+            out << describe(f.name, QStringLiteral("memo"));
+            break;
         }
     }
     return out;
@@ -56,9 +64,9 @@ void tst_Records::initTestCase()
     QString ddl = QString::fromUtf8(file.readAll());
     ddl.remove(QRegularExpression(QStringLiteral("--[^\n]*")));
 
-    static const QRegularExpression table(QStringLiteral(R"(CREATE\s+TABLE\s+(\w+)\s*\((.*)\)\s*$)"),
-                                          QRegularExpression::DotMatchesEverythingOption
-                                              | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression table(
+        QStringLiteral(R"(CREATE\s+TABLE\s+(\w+)\s*\((.*)\)\s*$)"),
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression column(
         QStringLiteral(R"(^(\w+)\s+(VARCHAR\s*\((\d+)\)|DOUBLE\s+PRECISION|INTEGER|BLOB))"),
         QRegularExpression::CaseInsensitiveOption);
@@ -72,15 +80,18 @@ void tst_Records::initTestCase()
         int depth = 0;
         const QString body = t.captured(2) + QLatin1Char(',');
         for (QChar c : body) {
-            if (c == QLatin1Char('(')) ++depth;
-            if (c == QLatin1Char(')')) --depth;
+            if (c == QLatin1Char('('))
+                ++depth;
+            if (c == QLatin1Char(')'))
+                --depth;
             if (c != QLatin1Char(',') || depth > 0) {
                 item += c;
                 continue;
             }
             const auto m = column.match(item.trimmed());
             item.clear();
-            if (!m.hasMatch() || m.captured(1).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) == 0)
+            if (!m.hasMatch() ||
+                m.captured(1).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) == 0)
                 continue;
             const QString name = m.captured(1).toUpper(); // unquoted identifiers
             const QString type = m.captured(2).toUpper();
@@ -135,21 +146,31 @@ void tst_Records::codeValuesFitTheirColumns_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QStringList>("values");
     const QStringList kinds = Records::voucherKinds();
-    QTest::newRow("masterVoucherKind") << "OUTVOICE_MASTER" << "BILL_FLAG" << kinds;
-    QTest::newRow("subVoucherKind") << "OUTVOICE_SUB" << "BILL_FLAG" << kinds;
-    QTest::newRow("itemVoucherKind") << "OUTVOICE_ITEMSUB" << "BILL_FLAG" << kinds;
-    QTest::newRow("saleInvoiceClass") << "SAL_MASTER" << "INVOICE_CLASS" << kinds;
-    QTest::newRow("masterTaxKind") << "OUTVOICE_MASTER" << "TAX_KIND" << Records::taxKindValues();
-    QTest::newRow("itemTaxKind") << "OUTVOICE_ITEMSUB" << "TAX_KIND" << Records::taxKindValues();
-    QTest::newRow("delFlag") << "OUTVOICE_MASTER" << "DEL_FLAG"
-                             << QStringList{Records::inForce, Records::voided};
-    QTest::newRow("flagMark") << "OUTVOICE_SUB" << "FLAG_MARK"
+    QTest::newRow("masterVoucherKind") << "OUTVOICE_MASTER"
+                                       << "BILL_FLAG" << kinds;
+    QTest::newRow("subVoucherKind") << "OUTVOICE_SUB"
+                                    << "BILL_FLAG" << kinds;
+    QTest::newRow("itemVoucherKind") << "OUTVOICE_ITEMSUB"
+                                     << "BILL_FLAG" << kinds;
+    QTest::newRow("saleInvoiceClass") << "SAL_MASTER"
+                                      << "INVOICE_CLASS" << kinds;
+    QTest::newRow("masterTaxKind") << "OUTVOICE_MASTER"
+                                   << "TAX_KIND" << Records::taxKindValues();
+    QTest::newRow("itemTaxKind") << "OUTVOICE_ITEMSUB"
+                                 << "TAX_KIND" << Records::taxKindValues();
+    QTest::newRow("delFlag") << "OUTVOICE_MASTER"
+                             << "DEL_FLAG" << QStringList{Records::inForce, Records::voided};
+    QTest::newRow("flagMark") << "OUTVOICE_SUB"
+                              << "FLAG_MARK"
                               << QStringList{Records::flagMarkOut, Records::flagMarkIn};
-    QTest::newRow("saleFlag") << "SAL_MASTER" << "FLAG" << QStringList{Records::saleFlag};
-    QTest::newRow("rangeState") << "EINVOICE_WORD" << "STATE"
-                                << QStringList{Records::rangeHeld, Records::rangeFree};
-    QTest::newRow("rangeMachine") << "EINVOICE_WORD" << "MCH_NO" << QStringList{Records::rangeMachine};
-    QTest::newRow("checked") << "" << "CHECKED" << QStringList{Records::picked, Records::notPicked};
+    QTest::newRow("saleFlag") << "SAL_MASTER"
+                              << "FLAG" << QStringList{Records::saleFlag};
+    QTest::newRow("rangeState") << "EINVOICE_WORD"
+                                << "STATE" << QStringList{Records::rangeHeld, Records::rangeFree};
+    QTest::newRow("rangeMachine") << "EINVOICE_WORD"
+                                  << "MCH_NO" << QStringList{Records::rangeMachine};
+    QTest::newRow("checked") << ""
+                             << "CHECKED" << QStringList{Records::picked, Records::notPicked};
 }
 
 void tst_Records::codeValuesFitTheirColumns()

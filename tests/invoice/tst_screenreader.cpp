@@ -1,6 +1,6 @@
 #include "data/RecordSet.h"
-#include "invoice/window/InvoiceWindow.h"
 #include "invoice/store/ModuleState.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
 #include "support/RecordSetText.h"
@@ -8,8 +8,8 @@
 #include "widgets/DBGrid.h"
 #include "widgets/DBRadioGroup.h"
 
-#include <QRadioButton>
 #include <QItemSelectionModel>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,7 +33,8 @@ QStringList longInvoice(int lines)
     for (int i = 0; i < lines; ++i)
         rows << line(Long, ThreePart, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')));
     for (int i = 0; i < lines / 10; ++i)
-        rows << QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values ('%1', '%2', "
+        rows << QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, "
+                               "FLAG) values ('%1', '%2', "
                                "'S%3', '銷貨')")
                     .arg(Long, ThreePart)
                     .arg(i, 6, 10, QLatin1Char('0'));
@@ -55,7 +56,8 @@ public:
         QObject::connect(model, &QAbstractItemModel::modelReset, &m_context, count);
         QObject::connect(model, &QAbstractItemModel::rowsInserted, &m_context, count);
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, &m_context, count);
-        QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentChanged, &m_context, count);
+        QObject::connect(grid.selectionModel(), &QItemSelectionModel::currentChanged, &m_context,
+                         count);
     }
     int count() const { return m_count; }
     void clear() { m_count = 0; }
@@ -118,9 +120,11 @@ void TestScreenReader::longInvoiceIsAnnouncedAsAWhole()
     if (action == QLatin1String("save")) {
         press(Qt::Key_F8);
         QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-        QCOMPARE(host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")), QStringList{QString::number(lines)});
+        QCOMPARE(host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")),
+                 QStringList{QString::number(lines)});
     } else if (action == QLatin1String("taxKind")) {
-        QTest::mouseClick(child<DBRadioGroup>(form, "bsSkinDBRadioGroup1")->button(1), Qt::LeftButton);
+        QTest::mouseClick(child<DBRadioGroup>(form, "bsSkinDBRadioGroup1")->button(1),
+                          Qt::LeftButton);
         settle();
         QCOMPARE(value(form.headers(), "TAX_KIND"), QStringLiteral("1"));
     } else {

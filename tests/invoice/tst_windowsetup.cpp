@@ -4,11 +4,11 @@
 #include "data/RecordSet.h"
 #include "entry/RunShowForm.h"
 #include "frame/Rights.h"
-#include "invoice/window/InvoiceWindow.h"
-#include "invoice/store/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
+#include "invoice/store/ModuleState.h"
+#include "invoice/window/InvoiceWindow.h"
 #include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
 #include "support/WindowTesting.h"
@@ -47,7 +47,8 @@ bool startWith(const QStringList &shown, const QStringList &beginnings)
 
 QStringList registrations(const TestDatabase &db)
 {
-    QStringList rows = db.rows(QStringLiteral("select Form_name, Form_caption, master_table from SYS_FORMDATA"));
+    QStringList rows =
+        db.rows(QStringLiteral("select Form_name, Form_caption, master_table from SYS_FORMDATA"));
     rows.sort();
     return rows;
 }
@@ -61,7 +62,8 @@ QStringList column(RecordSet &set, const QString &name)
     return values;
 }
 
-const QByteArray PacketHead = R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)";
+const QByteArray PacketHead =
+    R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)";
 
 } // namespace
 
@@ -95,41 +97,58 @@ void TestWindowSetup::readTaxRate_data()
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("error");
     const auto settings = [](const QByteArray &field, const QByteArray &row) -> QByteArray {
-        return PacketHead + field + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + row + "</ROWDATA></DATAPACKET>";
+        return PacketHead + field + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + row +
+               "</ROWDATA></DATAPACKET>";
     };
-    QTest::newRow("real") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="0.05"/>)") << 0.05
-                          << QString();
-    QTest::newRow("text") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)", R"(<ROW tax_in=" 0.05"/>)")
+    QTest::newRow("real") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
+                                      R"(<ROW tax_in="0.05"/>)")
+                          << 0.05 << QString();
+    QTest::newRow("text") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                                      R"(<ROW tax_in=" 0.05"/>)")
                           << 0.05 << QString();
     QTest::newRow("firstRowCounts") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
                                                 R"(<ROW tax_in="0.1"/><ROW tax_in="0.05"/>)")
                                     << 0.1 << QString();
-    QTest::newRow("textNotANumber") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
-                                                R"(<ROW tax_in="五趴"/>)")
-                                    << 0.0 << QStringLiteral("'五趴' is not a valid floating point value");
-    QTest::newRow("noColumn") << settings(R"(<FIELD attrname="tax_out" fieldtype="r8"/>)", R"(<ROW tax_out="0.05"/>)") << 0.0
-                              << QStringLiteral("Field 'tax_in' not found");
-    QTest::newRow("zero") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="0"/>)") << 0.0
-                          << QString();
-    QTest::newRow("justBelowOne") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="0.99"/>)")
+    QTest::newRow("textNotANumber")
+        << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                    R"(<ROW tax_in="五趴"/>)")
+        << 0.0 << QStringLiteral("'五趴' is not a valid floating point value");
+    QTest::newRow("noColumn") << settings(R"(<FIELD attrname="tax_out" fieldtype="r8"/>)",
+                                          R"(<ROW tax_out="0.05"/>)")
+                              << 0.0 << QStringLiteral("Field 'tax_in' not found");
+    QTest::newRow("zero") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
+                                      R"(<ROW tax_in="0"/>)")
+                          << 0.0 << QString();
+    QTest::newRow("justBelowOne") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
+                                              R"(<ROW tax_in="0.99"/>)")
                                   << 0.99 << QString();
     // One plus the rate divides every tax-included amount: -1 would give INF and NaN.
-    const QString outOfRange = QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 1");
-    QTest::newRow("minusOne") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="-1"/>)") << 0.0
-                              << outOfRange.arg("%1", "-1");
-    QTest::newRow("slightlyNegative") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="-0.01"/>)")
-                                      << 0.0 << outOfRange.arg("%1", "-0.01");
-    QTest::newRow("one") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="1"/>)") << 0.0
-                         << outOfRange.arg("%1", "1");
-    QTest::newRow("fiveAsPercent") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
-                                               R"(<ROW tax_in="5"/>)")
-                                   << 0.0 << outOfRange.arg("%1", "5");
-    QTest::newRow("infText") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)", R"(<ROW tax_in="inf"/>)")
+    const QString outOfRange =
+        QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 1");
+    QTest::newRow("minusOne") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
+                                          R"(<ROW tax_in="-1"/>)")
+                              << 0.0 << outOfRange.arg("%1", "-1");
+    QTest::newRow("slightlyNegative")
+        << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)", R"(<ROW tax_in="-0.01"/>)")
+        << 0.0 << outOfRange.arg("%1", "-0.01");
+    QTest::newRow("one") << settings(R"(<FIELD attrname="tax_in" fieldtype="r8"/>)",
+                                     R"(<ROW tax_in="1"/>)")
+                         << 0.0 << outOfRange.arg("%1", "1");
+    QTest::newRow("fiveAsPercent")
+        << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                    R"(<ROW tax_in="5"/>)")
+        << 0.0 << outOfRange.arg("%1", "5");
+    QTest::newRow("infText") << settings(
+                                    R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                                    R"(<ROW tax_in="inf"/>)")
                              << 0.0 << outOfRange.arg("%1", "inf");
-    QTest::newRow("nanText") << settings(R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)", R"(<ROW tax_in="nan"/>)")
+    QTest::newRow("nanText") << settings(
+                                    R"(<FIELD attrname="tax_in" fieldtype="string" WIDTH="20"/>)",
+                                    R"(<ROW tax_in="nan"/>)")
                              << 0.0 << outOfRange.arg("%1", "nan");
     QTest::newRow("missing") << QByteArray() << 0.0 << QStringLiteral("Cannot open file");
-    QTest::newRow("truncated") << PacketHead.left(60) << 0.0 << QStringLiteral("Error in data packet");
+    QTest::newRow("truncated") << PacketHead.left(60) << 0.0
+                               << QStringLiteral("Error in data packet");
 }
 
 void TestWindowSetup::readTaxRate()
@@ -150,7 +169,8 @@ void TestWindowSetup::readTaxRate()
     } catch (const DataError &e) {
         caught = e.text();
     }
-    error.replace(QStringLiteral("%1"), QDir::toNativeSeparators(host.filePath(QStringLiteral("Pelmont.Dat"))));
+    error.replace(QStringLiteral("%1"),
+                  QDir::toNativeSeparators(host.filePath(QStringLiteral("Pelmont.Dat"))));
     QVERIFY2(error.isEmpty() ? caught.isEmpty() : caught.startsWith(error), qPrintable(caught));
     QCOMPARE(read, rate);
 }
@@ -161,10 +181,13 @@ void TestWindowSetup::setUpKeepsTaxRateOnBadSettings_data()
     QTest::addColumn<QString>("fieldType");
     QTest::addColumn<QString>("error");
     QTest::newRow("readsRate") << QStringLiteral("0.05") << QStringLiteral("r8") << QString();
-    QTest::newRow("missingFile") << QString() << QString() << QStringLiteral("error: Cannot open file");
+    QTest::newRow("missingFile") << QString() << QString()
+                                 << QStringLiteral("error: Cannot open file");
     QTest::newRow("notANumber") << QStringLiteral("abc") << QStringLiteral("string")
-                                << QStringLiteral("error: 'abc' is not a valid floating point value.");
-    QTest::newRow("negativeRate") << QStringLiteral("-1") << QStringLiteral("r8") << QStringLiteral("error: 設定檔 ");
+                                << QStringLiteral(
+                                       "error: 'abc' is not a valid floating point value.");
+    QTest::newRow("negativeRate") << QStringLiteral("-1") << QStringLiteral("r8")
+                                  << QStringLiteral("error: 設定檔 ");
 }
 
 void TestWindowSetup::setUpKeepsTaxRateOnBadSettings()
@@ -203,7 +226,8 @@ void TestWindowSetup::registerFormMatchesExactName_data()
     QTest::newRow("exactName") << QStringLiteral("FormCorvane|舊標題|OUTVOICE_MASTER") << false
                                << QStringList{QStringLiteral("FormCorvane|舊標題|OUTVOICE_MASTER")};
     QTest::newRow("otherCase") << QStringLiteral("formcorvane|舊標題|OUTVOICE_MASTER") << true
-                               << QStringList{ours, QStringLiteral("formcorvane|舊標題|OUTVOICE_MASTER")};
+                               << QStringList{ours,
+                                              QStringLiteral("formcorvane|舊標題|OUTVOICE_MASTER")};
 }
 
 void TestWindowSetup::registerFormMatchesExactName()
@@ -214,12 +238,15 @@ void TestWindowSetup::registerFormMatchesExactName()
     TestDatabase db;
     if (!existing.isEmpty()) {
         const QStringList v = existing.split(u'|');
-        db.exec(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) values ('%1', '%2', '%3')")
+        db.exec(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) "
+                               "values ('%1', '%2', '%3')")
                     .arg(v.at(0), v.at(1), v.at(2)));
     }
     auto connection = db.connect();
-    QCOMPARE(WindowSetup::registerForm(*connection, WindowSetup::FormName, WindowSetup::Caption), inserts);
-    QCOMPARE(WindowSetup::registerForm(*connection, WindowSetup::FormName, WindowSetup::Caption), false);
+    QCOMPARE(WindowSetup::registerForm(*connection, WindowSetup::FormName, WindowSetup::Caption),
+             inserts);
+    QCOMPARE(WindowSetup::registerForm(*connection, WindowSetup::FormName, WindowSetup::Caption),
+             false);
     QCOMPARE(registrations(db), rows);
 }
 
@@ -232,7 +259,8 @@ void TestWindowSetup::windowRegistersOnce()
         form.create();
     }
     QCOMPARE(log.take(), QStringList());
-    QCOMPARE(registrations(host.database()), QStringList{QStringLiteral("FormCorvane|銷項發票登錄維護|INSTORAGE_MASTER")});
+    QCOMPARE(registrations(host.database()),
+             QStringList{QStringLiteral("FormCorvane|銷項發票登錄維護|INSTORAGE_MASTER")});
 }
 
 void TestWindowSetup::emptyHeaderList()
@@ -250,8 +278,8 @@ void TestWindowSetup::emptyHeaderList()
     // Only a new header can be started.
     for (const char *button : {"dbSBtnNew1", "dbSBtnRefresh"})
         QVERIFY2(child<QToolButton>(form, button)->isEnabled(), button);
-    for (const char *button : {"dbSBtnDelete1", "dbSBtnEdit", "dbSBtnSave", "dbSBtnCancel", "dbSBtnFirst", "dbSBtnPrior",
-                               "dbSBtnNext", "dbSBtnLast"})
+    for (const char *button : {"dbSBtnDelete1", "dbSBtnEdit", "dbSBtnSave", "dbSBtnCancel",
+                               "dbSBtnFirst", "dbSBtnPrior", "dbSBtnNext", "dbSBtnLast"})
         QVERIFY2(!child<QToolButton>(form, button)->isEnabled(), button);
     QCOMPARE(log.take(), QStringList());
 }
@@ -262,16 +290,26 @@ void TestWindowSetup::detailsFollowHeadersBillFlag()
     const TestDatabase &db = host.database();
     // One invoice number under two voucher kinds, and a later invoice with a document only.
     db.exec({
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '3,三聯式', 'AB12345678')"),
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/02', '3,三聯式', 'AB12345679')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-1')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-2')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S2-1')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345679', '3,三聯式', 'SX-1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '3,三聯式', 'I3-1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-2')"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
+                       "('2024/03/01', '3,三聯式', 'AB12345678')"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
+                       "('2024/03/01', '2,二聯式', 'AB12345678')"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
+                       "('2024/03/02', '3,三聯式', 'AB12345679')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
+                       "('AB12345678', '3,三聯式', 'S3-1')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
+                       "('AB12345678', '3,三聯式', 'S3-2')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
+                       "('AB12345678', '2,二聯式', 'S2-1')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
+                       "('AB12345679', '3,三聯式', 'SX-1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
+                       "('AB12345678', '3,三聯式', 'I3-1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
+                       "('AB12345678', '2,二聯式', 'I2-1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
+                       "('AB12345678', '2,二聯式', 'I2-2')"),
     });
     // Both headers of the first invoice share date and number, so their order is the database's.
     const QMap<QString, QString> expected = {
@@ -285,14 +323,16 @@ void TestWindowSetup::detailsFollowHeadersBillFlag()
     RecordSet &header = form.headers();
 
     QSet<QString> seen;
-    for (const char *name : {"dbSBtnFirst", "dbSBtnNext", "dbSBtnNext", "dbSBtnPrior", "dbSBtnLast"}) {
+    for (const char *name :
+         {"dbSBtnFirst", "dbSBtnNext", "dbSBtnNext", "dbSBtnPrior", "dbSBtnLast"}) {
         auto *move = child<QToolButton>(form, name);
         if (move->isEnabled()) // "首筆" is disabled right after opening
             QTest::mouseClick(move, Qt::LeftButton);
         const QString key = header.fieldByName(QStringLiteral("INVOICE_ID")).asString() + u' ' +
                             header.fieldByName(QStringLiteral("BILL_FLAG")).asString();
-        const QString shown = column(form.linkedDocuments(), QStringLiteral("MASTERBILLID")).join(u',') + QStringLiteral(" / ") +
-                              column(form.itemLines(), QStringLiteral("ITEM_ID")).join(u',');
+        const QString shown =
+            column(form.linkedDocuments(), QStringLiteral("MASTERBILLID")).join(u',') +
+            QStringLiteral(" / ") + column(form.itemLines(), QStringLiteral("ITEM_ID")).join(u',');
         QCOMPARE(shown, expected.value(key));
         seen << key;
     }
@@ -306,8 +346,10 @@ void TestWindowSetup::unreadDetailsAreEmptyUntilReadAgain()
 {
     TestDatabase db;
     db.exec({
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000002', '3,三聯式', 'S2')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB00000002', '3,三聯式', 'I2')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
+                       "('AB00000002', '3,三聯式', 'S2')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
+                       "('AB00000002', '3,三聯式', 'I2')"),
     });
     Connection connection;
     ConnectionSettings gone = db.settings();
@@ -331,7 +373,8 @@ void TestWindowSetup::unreadDetailsAreEmptyUntilReadAgain()
         set->createDataSet();
         set->append();
         for (int i = 0; i < set->fieldCount(); ++i)
-            if (set->field(i).kind() == FieldKind::Data && set->field(i).dataType() == FieldType::Text)
+            if (set->field(i).kind() == FieldKind::Data &&
+                set->field(i).dataType() == FieldType::Text)
                 set->field(i).setAsString(QStringLiteral("X1"));
         set->post();
     }
@@ -365,13 +408,17 @@ void TestWindowSetup::headerWithUnreadDetailsIsNotEdited()
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     HostFolderFixture host;
     host.database().exec({
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, "
+                       "TAX_KIND, INVOICE_AMT) "
                        "values ('2024/03/01', '3,三聯式', 'AB00000001', '0', 700)"),
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, "
+                       "TAX_KIND, INVOICE_AMT) "
                        "values ('2024/03/02', '3,三聯式', 'AB00000002', '0', 30)"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, "
+                       "ITEM_PRICE, ITEM_AMT) "
                        "values ('AB00000001', '3,三聯式', 'I1', 1, 700, 700)"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, "
+                       "ITEM_PRICE, ITEM_AMT) "
                        "values ('AB00000002', '3,三聯式', 'I2', 1, 30, 30)"),
     });
     host.database().reachThrough(server);
@@ -382,19 +429,24 @@ void TestWindowSetup::headerWithUnreadDetailsIsNotEdited()
     {
         InvoiceWindow form;
         QVERIFY(showActive(form));
-        QCOMPARE(column(form.itemLines(), QStringLiteral("ITEM_ID")), QStringList{QStringLiteral("I1")});
+        QCOMPARE(column(form.itemLines(), QStringLiteral("ITEM_ID")),
+                 QStringList{QStringLiteral("I1")});
 
         server.stop();
         QTest::mouseClick(child<QToolButton>(form, "dbSBtnNext"), Qt::LeftButton);
         const QStringList shown = log.take();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(QStringLiteral("error: ") + WindowSetup::DetailsUnreadText), qPrintable(shown.first()));
-        QCOMPARE(form.headers().fieldByName(QStringLiteral("INVOICE_ID")).asString(), QStringLiteral("AB00000002"));
+        QVERIFY2(
+            shown.first().startsWith(QStringLiteral("error: ") + WindowSetup::DetailsUnreadText),
+            qPrintable(shown.first()));
+        QCOMPARE(form.headers().fieldByName(QStringLiteral("INVOICE_ID")).asString(),
+                 QStringLiteral("AB00000002"));
         QCOMPARE(form.itemLines().recordCount(), 0);
         QCOMPARE(form.linkedDocuments().recordCount(), 0);
 
         press(Qt::Key_F7);
-        QCOMPARE(log.take(), QStringList{QStringLiteral("error: ") + WindowSetup::DetailsUnreadText + u'.'});
+        QCOMPARE(log.take(),
+                 QStringList{QStringLiteral("error: ") + WindowSetup::DetailsUnreadText + u'.'});
         QCOMPARE(form.headers().state(), DataSetState::Browse);
         QCOMPARE(form.headers().fieldByName(QStringLiteral("INVOICE_AMT")).asFloat(), 30.0);
     }
@@ -409,9 +461,12 @@ void TestWindowSetup::newHeaderDefaults()
 {
     HostFolderFixture host;
     host.database().exec({
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I1')"),
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
+                       "('2024/03/01', '2,二聯式', 'AB12345678')"),
+        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
+                       "('AB12345678', '2,二聯式', 'S1')"),
+        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
+                       "('AB12345678', '2,二聯式', 'I1')"),
     });
     MessageLog log;
     InvoiceWindow form;
@@ -423,9 +478,12 @@ void TestWindowSetup::newHeaderDefaults()
     press(Qt::Key_F5);
 
     const QDateTime after = QDateTime::currentDateTime();
-    const QStringList today = {DateEntry::formatDate(before.date()), DateEntry::formatDate(after.date())};
+    const QStringList today = {DateEntry::formatDate(before.date()),
+                               DateEntry::formatDate(after.date())};
     RecordSet &header = form.headers();
-    auto value = [&](const char *name) { return header.fieldByName(QString::fromLatin1(name)).asString(); };
+    auto value = [&](const char *name) {
+        return header.fieldByName(QString::fromLatin1(name)).asString();
+    };
     QCOMPARE(header.state(), DataSetState::Insert);
     QCOMPARE(value("BILL_FLAG"), QStringLiteral("3,三聯式"));
     QVERIFY2(today.contains(value("INVOICE_DATE")), qPrintable(value("INVOICE_DATE")));
@@ -436,7 +494,8 @@ void TestWindowSetup::newHeaderDefaults()
     QCOMPARE(value("TAX_KIND"), QStringLiteral("0"));
     QVERIFY(header.fieldByName(QStringLiteral("INVOICE_ID")).isNull());
     const QString stamp = value("BILLID");
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{17}$")).match(stamp).hasMatch(), qPrintable(stamp));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{17}$")).match(stamp).hasMatch(),
+             qPrintable(stamp));
     const QDateTime stamped = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmsszzz"));
     QVERIFY2(stamped >= before.addMSecs(-1) && stamped <= after, qPrintable(stamp));
     QCOMPARE(QApplication::focusWidget(), dateEdit);
@@ -467,10 +526,12 @@ void TestWindowSetup::typedInvoiceNumberIsPosted()
     QFETCH(QTestEventList, typing);
     QFETCH(QString, posted);
     HostFolderFixture host;
-    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID) "
-                                        "values ('2024/03/01', '2024/03/01', '3,三聯式', 'AB12345678')"));
-    host.database().exec(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
-                                        "values ('AB12345678', '3,三聯式', 'A1', 1, 5)"));
+    host.database().exec(QStringLiteral(
+        "insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID) "
+        "values ('2024/03/01', '2024/03/01', '3,三聯式', 'AB12345678')"));
+    host.database().exec(QStringLiteral(
+        "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
+        "values ('AB12345678', '3,三聯式', 'A1', 1, 5)"));
     MessageLog log;
     InvoiceWindow form;
     auto *numberEdit = child<DBEdit>(form, "bsSkinDBEdit1");
@@ -500,8 +561,9 @@ void TestWindowSetup::pendingHeaderCancelledOnClose()
     QFETCH(int, startKey);
     QFETCH(bool, closeBox);
     HostFolderFixture host;
-    host.database().exec(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
-                                        "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
+    host.database().exec(
+        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
+                       "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -528,15 +590,17 @@ void TestWindowSetup::pendingHeaderCancelledOnClose()
 void TestWindowSetup::showFormReturnsZero_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("closeBy"); // "button", "closeBox", or nobody
+    QTest::addColumn<QString>("closeBy");   // "button", "closeBox", or nobody
     QTest::addColumn<QStringList>("shown"); // beginnings
     QTest::newRow("closeButton") << QString() << QStringLiteral("button") << QStringList();
     QTest::newRow("closeBox") << QString() << QStringLiteral("closeBox") << QStringList();
-    QTest::newRow("rightsTimer") << QStringLiteral("noBrowse") << QString() << QStringList{QStringLiteral("plain: 權限不足")};
-    QTest::newRow("rightsFileMissing") << QStringLiteral("noRightsFile") << QString()
-                                       << QStringList{QStringLiteral("error: Cannot open file"),
-                                                      QStringLiteral("error: Cannot perform this operation on a closed dataset."),
-                                                      QStringLiteral("plain: 權限不足")};
+    QTest::newRow("rightsTimer") << QStringLiteral("noBrowse") << QString()
+                                 << QStringList{QStringLiteral("plain: 權限不足")};
+    QTest::newRow("rightsFileMissing")
+        << QStringLiteral("noRightsFile") << QString()
+        << QStringList{QStringLiteral("error: Cannot open file"),
+                       QStringLiteral("error: Cannot perform this operation on a closed dataset."),
+                       QStringLiteral("plain: 權限不足")};
     QTest::newRow("databaseUnreachable") << QStringLiteral("noDatabase") << QString()
                                          << QStringList{QStringLiteral("error: I/O error")};
 }

@@ -48,7 +48,8 @@ int drawAndSave(int rounds)
         for (int attempt = 0;; ++attempt) {
             if (attempt > 20000)
                 return 3;
-            const ENumberLock::Draw draw = ModuleState::shared().eNumberLock.draw(*main, QStringLiteral("2024/03/05"));
+            const ENumberLock::Draw draw =
+                ModuleState::shared().eNumberLock.draw(*main, QStringLiteral("2024/03/05"));
             const auto *proposal = std::get_if<ENumberLock::Proposal>(&draw);
             if (!proposal) {
                 QThread::usleep(QRandomGenerator::global()->bounded(200, 2000));
@@ -56,8 +57,10 @@ int drawAndSave(int rounds)
             }
             InvoiceSets invoice(proposal->invoiceId, Electronic);
             invoice.addLine(QStringLiteral("A1"), 10);
-            if (const InvoiceSave::Outcome outcome = invoice.save(*save); outcome != InvoiceSave::Outcome::Saved) {
-                QTextStream(stderr) << "save of " << proposal->invoiceId << " refused: " << int(outcome) << '\n';
+            if (const InvoiceSave::Outcome outcome = invoice.save(*save);
+                outcome != InvoiceSave::Outcome::Saved) {
+                QTextStream(stderr)
+                    << "save of " << proposal->invoiceId << " refused: " << int(outcome) << '\n';
                 ModuleState::shared().eNumberLock.giveBack(*main);
                 return 4;
             }
@@ -91,7 +94,8 @@ int saveLinking(const QString &invoiceId, const QString &document)
     invoice.addLink(document);
     invoice.addLine(QStringLiteral("A1"), 10);
     InvoiceSave::InvoicedDocument invoiced;
-    const InvoiceSave::Outcome outcome = invoice.save(*save, std::nullopt, QStringLiteral("2024/3/5"), &invoiced);
+    const InvoiceSave::Outcome outcome =
+        invoice.save(*save, std::nullopt, QStringLiteral("2024/3/5"), &invoiced);
     QTextStream out(stdout);
     if (outcome == InvoiceSave::Outcome::Saved)
         out << "saved";
@@ -143,8 +147,9 @@ void TestWorkstations::initTestCase()
     if (!FirebirdServer::available())
         QSKIP("the Firebird server is not installed");
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-    m_db.exec(QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
-                             "('ZZZZ', 'AB', '00000100', 'B', '2024/03/01', '2024/04/30')"));
+    m_db.exec(QStringLiteral(
+        "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
+        "('ZZZZ', 'AB', '00000100', 'B', '2024/03/01', '2024/04/30')"));
     m_db.reachThrough(m_server);
     const ConnectionSettings remote = m_db.settings();
     qputenv(DatabaseVariable, remote.database.toUtf8());
@@ -182,17 +187,20 @@ void TestWorkstations::everyNumberIsHandedOutOnce()
     for (QProcess *worker : workers) {
         QVERIFY(worker->waitForFinished(120000));
         QCOMPARE(worker->exitCode(), 0);
-        handedOut += QString::fromUtf8(worker->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        handedOut +=
+            QString::fromUtf8(worker->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
     handedOut.sort();
     QStringList expected;
     for (int n = 100; n < 100 + workstations * rounds; ++n)
         expected << QStringLiteral("AB%1").arg(n, 8, 10, QLatin1Char('0'));
     QCOMPARE(handedOut, expected);
-    QCOMPARE(m_db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_MASTER where INVOICE_ID starting with 'AB' order by 1")),
+    QCOMPARE(m_db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_MASTER where INVOICE_ID "
+                                      "starting with 'AB' order by 1")),
              expected);
     QCOMPARE(m_db.rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD")),
-             QStringList{QStringLiteral("B|%1").arg(100 + workstations * rounds, 8, 10, QLatin1Char('0'))});
+             QStringList{
+                 QStringLiteral("B|%1").arg(100 + workstations * rounds, 8, 10, QLatin1Char('0'))});
 }
 
 void TestWorkstations::killedSaveLeavesNoHalfInvoice()
@@ -205,7 +213,10 @@ void TestWorkstations::killedSaveLeavesNoHalfInvoice()
         const QString ofThisRound = QStringLiteral(" INVOICE_ID starting with '%1'").arg(prefix);
         QTRY_VERIFY_WITH_TIMEOUT(
             worker->state() == QProcess::NotRunning ||
-                m_db.rows(QStringLiteral("select count(*) from OUTVOICE_MASTER where") + ofThisRound).value(0).toInt() >= 2,
+                m_db.rows(QStringLiteral("select count(*) from OUTVOICE_MASTER where") +
+                          ofThisRound)
+                        .value(0)
+                        .toInt() >= 2,
             60000);
         QCOMPARE(worker->state(), QProcess::Running);
         QThread::msleep(QRandomGenerator::global()->bounded(1, 30));
@@ -213,13 +224,20 @@ void TestWorkstations::killedSaveLeavesNoHalfInvoice()
         QVERIFY(worker->waitForFinished());
         // Every stored invoice has all its lines, and no line lacks its invoice.
         const QStringList partial = m_db.rows(
-            QStringLiteral("select m.INVOICE_ID, (select count(*) from OUTVOICE_ITEMSUB l where l.INVOICE_ID = m.INVOICE_ID) "
-                           "from OUTVOICE_MASTER m where (select count(*) from OUTVOICE_ITEMSUB l where "
-                           "l.INVOICE_ID = m.INVOICE_ID) <> 50 and m.") + ofThisRound);
+            QStringLiteral(
+                "select m.INVOICE_ID, (select count(*) from OUTVOICE_ITEMSUB l where l.INVOICE_ID "
+                "= m.INVOICE_ID) "
+                "from OUTVOICE_MASTER m where (select count(*) from OUTVOICE_ITEMSUB l where "
+                "l.INVOICE_ID = m.INVOICE_ID) <> 50 and m.") +
+            ofThisRound);
         QCOMPARE(partial, QStringList());
-        QCOMPARE(m_db.rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB l where not exists "
-                                          "(select 1 from OUTVOICE_MASTER m where m.INVOICE_ID = l.INVOICE_ID) and l.") + ofThisRound),
-                 QStringList{QStringLiteral("0")});
+        QCOMPARE(
+            m_db.rows(
+                QStringLiteral(
+                    "select count(*) from OUTVOICE_ITEMSUB l where not exists "
+                    "(select 1 from OUTVOICE_MASTER m where m.INVOICE_ID = l.INVOICE_ID) and l.") +
+                ofThisRound),
+            QStringList{QStringLiteral("0")});
     }
 }
 
@@ -228,25 +246,32 @@ void TestWorkstations::documentIsInvoicedOnce()
     // The first workstation's save stops after it has written its links and lines, before it
     // commits, for as long as `pause` holds the row that its lines' trigger updates. The
     // second workstation saves an invoice linking the same document meanwhile.
-    m_db.exec({QStringLiteral("insert into SAL_MASTER (FLAG, BILL_DATE, MASTERBILLID, TOTAL_MONEY, CUST_ID) "
-                              "values ('銷貨', '2024/03/01', 'S0001', 10, 'C1')"),
-               QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO) values ('PAUSE')"),
-               QStringLiteral("create trigger PAUSE_FIRST_SAVE for OUTVOICE_ITEMSUB after insert as begin "
-                              "if (new.INVOICE_ID = 'LK00000001') then "
-                              "update NTAX_ITEM set TAX_ITEM_NAME = 'passed' where TAX_ITEM_NO = 'PAUSE'; end")});
+    m_db.exec(
+        {QStringLiteral(
+             "insert into SAL_MASTER (FLAG, BILL_DATE, MASTERBILLID, TOTAL_MONEY, CUST_ID) "
+             "values ('銷貨', '2024/03/01', 'S0001', 10, 'C1')"),
+         QStringLiteral("insert into NTAX_ITEM (TAX_ITEM_NO) values ('PAUSE')"),
+         QStringLiteral(
+             "create trigger PAUSE_FIRST_SAVE for OUTVOICE_ITEMSUB after insert as begin "
+             "if (new.INVOICE_ID = 'LK00000001') then "
+             "update NTAX_ITEM set TAX_ITEM_NAME = 'passed' where TAX_ITEM_NO = 'PAUSE'; end")});
     auto pause = m_db.connect();
     pause->startTransaction();
     Statement hold(*pause);
-    hold.setSql(QStringLiteral("update NTAX_ITEM set TAX_ITEM_NAME = 'held' where TAX_ITEM_NO = 'PAUSE'"));
+    hold.setSql(
+        QStringLiteral("update NTAX_ITEM set TAX_ITEM_NAME = 'held' where TAX_ITEM_NO = 'PAUSE'"));
     hold.execute();
 
-    QProcess *first = startWorker({QStringLiteral("--link"), QStringLiteral("LK00000001"), QStringLiteral("S0001")});
+    QProcess *first = startWorker(
+        {QStringLiteral("--link"), QStringLiteral("LK00000001"), QStringLiteral("S0001")});
     // Until its lines' insert is under way, waiting on the held row.
-    QTRY_COMPARE_WITH_TIMEOUT(m_db.rows(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
-                                                       "MON$ATTACHMENT_ID <> current_connection and "
-                                                       "MON$SQL_TEXT containing 'insert into OUTVOICE_ITEMSUB'")),
-                              QStringList{QStringLiteral("1")}, 60000);
-    QProcess *second = startWorker({QStringLiteral("--link"), QStringLiteral("LK00000002"), QStringLiteral("S0001")});
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_db.rows(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                                 "MON$ATTACHMENT_ID <> current_connection and "
+                                 "MON$SQL_TEXT containing 'insert into OUTVOICE_ITEMSUB'")),
+        QStringList{QStringLiteral("1")}, 60000);
+    QProcess *second = startWorker(
+        {QStringLiteral("--link"), QStringLiteral("LK00000002"), QStringLiteral("S0001")});
     // Had it nothing to wait for, the second save would be done well within this.
     second->waitForFinished(3000);
     pause->rollback();
@@ -254,10 +279,13 @@ void TestWorkstations::documentIsInvoicedOnce()
     for (QProcess *worker : {first, second})
         QVERIFY(worker->state() == QProcess::NotRunning || worker->waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(first->readAllStandardOutput()), QStringLiteral("saved"));
-    QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()), QStringLiteral("invoiced S0001 LK00000001"));
-    QCOMPARE(m_db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S0001'")),
+    QCOMPARE(QString::fromUtf8(second->readAllStandardOutput()),
+             QStringLiteral("invoiced S0001 LK00000001"));
+    QCOMPARE(m_db.rows(QStringLiteral(
+                 "select INVOICE_ID from OUTVOICE_SUB where MASTERBILLID = 'S0001'")),
              QStringList{QStringLiteral("LK00000001")});
-    QCOMPARE(m_db.rows(QStringLiteral("select count(*) from OUTVOICE_MASTER where INVOICE_ID = 'LK00000002'")),
+    QCOMPARE(m_db.rows(QStringLiteral(
+                 "select count(*) from OUTVOICE_MASTER where INVOICE_ID = 'LK00000002'")),
              QStringList{QStringLiteral("0")});
 }
 

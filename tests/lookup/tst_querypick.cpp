@@ -15,13 +15,13 @@
 #include "widgets/FocusKeys.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -70,20 +70,23 @@ struct Caller
     {
         qputenv("CORVANE_HOME", home.path().toUtf8());
         const char *rows[][3] = {
-            {"C001", "台北商行", "北商"},
-            {"C002", "台北電子", ""},
-            {"C003", "高雄商行", nullptr},
-            {"C004", "百分之100%純", "純"},
+            {"C001", "台北商行", "北商"},  {"C002", "台北電子", ""},
+            {"C003", "高雄商行", nullptr}, {"C004", "百分之100%純", "純"},
             {"C005", "O'Brien;--", "歐"},
         };
         for (const auto &r : rows)
-            db.exec(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, CUST_SNAME) values ('%1', '%2', %3)")
-                        .arg(QString::fromUtf8(r[0]), QString::fromUtf8(r[1]).replace(QLatin1Char('\''), QStringLiteral("''")),
-                             r[2] ? QStringLiteral("'%1'").arg(QString::fromUtf8(r[2])) : QStringLiteral("null")));
+            db.exec(
+                QStringLiteral(
+                    "insert into CUSTOMER (CUST_ID, CUST_NAME, CUST_SNAME) values ('%1', '%2', %3)")
+                    .arg(QString::fromUtf8(r[0]),
+                         QString::fromUtf8(r[1]).replace(QLatin1Char('\''), QStringLiteral("''")),
+                         r[2] ? QStringLiteral("'%1'").arg(QString::fromUtf8(r[2]))
+                              : QStringLiteral("null")));
         connection->open();
-        base.setFieldDefs({FieldDef::text(QStringLiteral("CUST_ID"), 10, QStringLiteral("客戶編號")),
-                           FieldDef::text(QStringLiteral("CUST_NAME"), 50, QStringLiteral("客戶名稱")),
-                           FieldDef::text(QStringLiteral("CUST_SNAME"), 20)});
+        base.setFieldDefs(
+            {FieldDef::text(QStringLiteral("CUST_ID"), 10, QStringLiteral("客戶編號")),
+             FieldDef::text(QStringLiteral("CUST_NAME"), 50, QStringLiteral("客戶名稱")),
+             FieldDef::text(QStringLiteral("CUST_SNAME"), 20)});
         base.setProvider(&provider);
         base.open();
     }
@@ -117,7 +120,10 @@ struct Caller
     QTemporaryDir home;
     TestDatabase db;
     std::unique_ptr<Connection> connection = db.connect();
-    Provider provider{*connection, QStringLiteral("select CUST_ID, CUST_NAME, CUST_SNAME from CUSTOMER order by CUST_ID"), false};
+    Provider provider{
+        *connection,
+        QStringLiteral("select CUST_ID, CUST_NAME, CUST_SNAME from CUSTOMER order by CUST_ID"),
+        false};
     RecordSet base{QStringLiteral("CDS_SearchCust")};
     DataSource source;
 };
@@ -137,8 +143,7 @@ QStringList shownIds(DataSource &source)
 }
 
 // The window's controls as a user finds them: by name, the match modes by their text.
-template<typename T>
-T *named(const QWidget &window, const char *name)
+template <typename T> T *named(const QWidget &window, const char *name)
 {
     T *control = window.findChild<T *>(QLatin1String(name));
     if (!control)
@@ -148,7 +153,8 @@ T *named(const QWidget &window, const char *name)
 
 QRadioButton *modeButton(const QWidget &window, const QString &text)
 {
-    for (QRadioButton *button : named<QGroupBox>(window, "RadioGroup1")->findChildren<QRadioButton *>())
+    for (QRadioButton *button :
+         named<QGroupBox>(window, "RadioGroup1")->findChildren<QRadioButton *>())
         if (button->text() == text)
             return button;
     qFatal("no match mode %s", qPrintable(text));
@@ -201,7 +207,8 @@ void searchFor(QueryPickDialog &dialog, int column, MatchMode mode, const QStrin
 
 QList<bool> navigationEnabled(const Controls &c)
 {
-    return {c.firstButton->isEnabled(), c.priorButton->isEnabled(), c.nextButton->isEnabled(), c.lastButton->isEnabled()};
+    return {c.firstButton->isEnabled(), c.priorButton->isEnabled(), c.nextButton->isEnabled(),
+            c.lastButton->isEnabled()};
 }
 
 } // namespace
@@ -211,11 +218,14 @@ void TestQueryPick::patterns_data()
     QTest::addColumn<MatchMode>("mode");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
-    QTest::newRow("exactAsTyped") << MatchMode::Exact << QStringLiteral(" 台北 ") << QStringLiteral(" 台北 ");
+    QTest::newRow("exactAsTyped") << MatchMode::Exact << QStringLiteral(" 台北 ")
+                                  << QStringLiteral(" 台北 ");
     QTest::newRow("prefix") << MatchMode::Prefix << QStringLiteral("Ab") << QStringLiteral("Ab%");
-    QTest::newRow("contains") << MatchMode::Contains << QStringLiteral("商") << QStringLiteral("%商%");
+    QTest::newRow("contains") << MatchMode::Contains << QStringLiteral("商")
+                              << QStringLiteral("%商%");
     QTest::newRow("containsEmpty") << MatchMode::Contains << QString() << QStringLiteral("%%");
-    QTest::newRow("wildcardsKept") << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%%");
+    QTest::newRow("wildcardsKept")
+        << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%%");
 }
 
 void TestQueryPick::patterns()
@@ -233,26 +243,42 @@ void TestQueryPick::search_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("found"); // empty: no hit
 
-    const auto ids = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts); };
-    QTest::newRow("exactChinese") << 1 << MatchMode::Exact << QStringLiteral("台北商行") << ids("C001");
+    const auto ids = [](const char *list) {
+        return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    };
+    QTest::newRow("exactChinese") << 1 << MatchMode::Exact << QStringLiteral("台北商行")
+                                  << ids("C001");
     QTest::newRow("exactIsWhole") << 1 << MatchMode::Exact << QStringLiteral("台北") << ids("");
-    QTest::newRow("prefixChinese") << 1 << MatchMode::Prefix << QStringLiteral("台北") << ids("C001,C002");
-    QTest::newRow("containsChinese") << 1 << MatchMode::Contains << QStringLiteral("商行") << ids("C001,C003");
+    QTest::newRow("prefixChinese")
+        << 1 << MatchMode::Prefix << QStringLiteral("台北") << ids("C001,C002");
+    QTest::newRow("containsChinese")
+        << 1 << MatchMode::Contains << QStringLiteral("商行") << ids("C001,C003");
     QTest::newRow("exactNotTrimmed") << 0 << MatchMode::Exact << QStringLiteral("C001 ") << ids("");
     QTest::newRow("exactEmptyFindsEmptyText") << 2 << MatchMode::Exact << QString() << ids("C002");
-    QTest::newRow("prefixEmptyFindsNotNull") << 2 << MatchMode::Prefix << QString() << ids("C001,C002,C004,C005");
-    QTest::newRow("containsEmptyFindsNotNull") << 2 << MatchMode::Contains << QString() << ids("C001,C002,C004,C005");
+    QTest::newRow("prefixEmptyFindsNotNull")
+        << 2 << MatchMode::Prefix << QString() << ids("C001,C002,C004,C005");
+    QTest::newRow("containsEmptyFindsNotNull")
+        << 2 << MatchMode::Contains << QString() << ids("C001,C002,C004,C005");
     // LIKE in every mode: the wildcards typed stay wildcards.
-    QTest::newRow("percentExactIsWildcard") << 2 << MatchMode::Exact << QStringLiteral("%") << ids("C001,C002,C004,C005");
-    QTest::newRow("underscoreExactIsWildcard") << 1 << MatchMode::Exact << QStringLiteral("台_商行") << ids("C001");
-    QTest::newRow("percentInText") << 1 << MatchMode::Contains << QStringLiteral("100%純") << ids("C004");
-    QTest::newRow("patternLongerThanColumn") << 0 << MatchMode::Contains << QStringLiteral("C001C001C0") << ids("");
+    QTest::newRow("percentExactIsWildcard")
+        << 2 << MatchMode::Exact << QStringLiteral("%") << ids("C001,C002,C004,C005");
+    QTest::newRow("underscoreExactIsWildcard")
+        << 1 << MatchMode::Exact << QStringLiteral("台_商行") << ids("C001");
+    QTest::newRow("percentInText")
+        << 1 << MatchMode::Contains << QStringLiteral("100%純") << ids("C004");
+    QTest::newRow("patternLongerThanColumn")
+        << 0 << MatchMode::Contains << QStringLiteral("C001C001C0") << ids("");
     // Typed SQL is only text to match.
-    QTest::newRow("quoteOrTrue") << 1 << MatchMode::Exact << QStringLiteral("x' or '1'='1") << ids("");
-    QTest::newRow("statementAfterQuote") << 1 << MatchMode::Contains << QStringLiteral("'; delete from CUSTOMER; --") << ids("");
-    QTest::newRow("dropAfterQuote") << 1 << MatchMode::Prefix << QStringLiteral("x'); drop table CUSTOMER; --") << ids("");
-    QTest::newRow("commentMarkers") << 1 << MatchMode::Contains << QStringLiteral("/* */") << ids("");
-    QTest::newRow("quoteFoundLiterally") << 1 << MatchMode::Contains << QStringLiteral("'Brien;--") << ids("C005");
+    QTest::newRow("quoteOrTrue") << 1 << MatchMode::Exact << QStringLiteral("x' or '1'='1")
+                                 << ids("");
+    QTest::newRow("statementAfterQuote")
+        << 1 << MatchMode::Contains << QStringLiteral("'; delete from CUSTOMER; --") << ids("");
+    QTest::newRow("dropAfterQuote")
+        << 1 << MatchMode::Prefix << QStringLiteral("x'); drop table CUSTOMER; --") << ids("");
+    QTest::newRow("commentMarkers")
+        << 1 << MatchMode::Contains << QStringLiteral("/* */") << ids("");
+    QTest::newRow("quoteFoundLiterally")
+        << 1 << MatchMode::Contains << QStringLiteral("'Brien;--") << ids("C005");
 }
 
 void TestQueryPick::search()
@@ -302,9 +328,11 @@ void TestQueryPick::navigationAndReset()
     QCOMPARE(c.columnChooser->count(), 3);
     QCOMPARE(c.columnChooser->itemText(2), QStringLiteral("CUST_SNAME")); // no label: the name
     QCOMPARE(dialog.focusWidget(), static_cast<QWidget *>(c.columnChooser));
-    QCOMPARE(FocusKeys::neighbourInTabOrder(c.columnChooser, true), static_cast<QWidget *>(c.searchEdit));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(c.columnChooser, true),
+             static_cast<QWidget *>(c.searchEdit));
     QCOMPARE(FocusKeys::neighbourInTabOrder(c.searchEdit, true), static_cast<QWidget *>(c.exact));
-    QCOMPARE(FocusKeys::neighbourInTabOrder(c.contains, true), static_cast<QWidget *>(c.resultGrid));
+    QCOMPARE(FocusKeys::neighbourInTabOrder(c.contains, true),
+             static_cast<QWidget *>(c.resultGrid));
 
     // The navigation buttons move the caller's own set while no search replaced it.
     c.lastButton->click();
@@ -320,7 +348,8 @@ void TestQueryPick::navigationAndReset()
     QCOMPARE(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("客戶編號"));
     QCOMPARE(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("客戶名稱"));
     c.nextButton->click();
-    QCOMPARE(dialog.resultSet()->fieldByName(QStringLiteral("CUST_ID")).asString(), QStringLiteral("C002"));
+    QCOMPARE(dialog.resultSet()->fieldByName(QStringLiteral("CUST_ID")).asString(),
+             QStringLiteral("C002"));
 
     // An empty result after a shown one: the grid shows the empty set, nothing to move.
     searchFor(dialog, 0, MatchMode::Exact, QStringLiteral("none"));
@@ -356,16 +385,21 @@ void TestQueryPick::focusKeys_data()
     const QString grid = QStringLiteral("DBGrid1");
     const QString taipei = QStringLiteral("台北");
     const QStringList both{QStringLiteral("C001"), QStringLiteral("C002")};
-    QTest::newRow("chooserEnterToGridOnly") << "ComboBox1" << int(Qt::Key_Return) << none << 1 << taipei << grid << QStringList();
-    QTest::newRow("modeTabIntoGridSearches") << "RadioContains" << tab << none << 1 << taipei << grid << both;
-    QTest::newRow("modeBacktabSearches") << "RadioExact" << tab << int(Qt::ShiftModifier) << 1 << QStringLiteral("台北商行")
-                                         << "Edit1" << QStringList{QStringLiteral("C001")};
+    QTest::newRow("chooserEnterToGridOnly")
+        << "ComboBox1" << int(Qt::Key_Return) << none << 1 << taipei << grid << QStringList();
+    QTest::newRow("modeTabIntoGridSearches")
+        << "RadioContains" << tab << none << 1 << taipei << grid << both;
+    QTest::newRow("modeBacktabSearches")
+        << "RadioExact" << tab << int(Qt::ShiftModifier) << 1 << QStringLiteral("台北商行")
+        << "Edit1" << QStringList{QStringLiteral("C001")};
     // Moving between the choices is no leaving of the group.
-    QTest::newRow("modeArrowStaysInGroup") << "RadioExact" << int(Qt::Key_Right) << none << 1 << taipei << "RadioPrefix"
-                                           << QStringList();
-    QTest::newRow("modeTabEmptyText") << "RadioContains" << tab << none << 1 << QString() << grid << QStringList();
+    QTest::newRow("modeArrowStaysInGroup") << "RadioExact" << int(Qt::Key_Right) << none << 1
+                                           << taipei << "RadioPrefix" << QStringList();
+    QTest::newRow("modeTabEmptyText")
+        << "RadioContains" << tab << none << 1 << QString() << grid << QStringList();
     // No column chosen: no search, and no complaint either.
-    QTest::newRow("modeTabNoColumn") << "RadioContains" << tab << none << -1 << taipei << grid << QStringList();
+    QTest::newRow("modeTabNoColumn")
+        << "RadioContains" << tab << none << -1 << taipei << grid << QStringList();
 }
 
 void TestQueryPick::focusKeys()
@@ -390,7 +424,7 @@ void TestQueryPick::focusKeys()
     // The match modes carry no names of their own: the table calls them by these.
     const QList<std::pair<QString, QWidget *>> controls{
         {QStringLiteral("ComboBox1"), c.columnChooser}, {QStringLiteral("Edit1"), c.searchEdit},
-        {QStringLiteral("RadioExact"), c.exact},         {QStringLiteral("RadioPrefix"), c.prefix},
+        {QStringLiteral("RadioExact"), c.exact},        {QStringLiteral("RadioPrefix"), c.prefix},
         {QStringLiteral("RadioContains"), c.contains},  {QStringLiteral("DBGrid1"), c.resultGrid}};
     const auto nameOf = [&](const QWidget *w) {
         for (const auto &[name, control] : controls)
@@ -428,11 +462,15 @@ void TestQueryPick::sqlTail_data()
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QStringList>("found"); // contains "商" in CUST_NAME; empty: no hit
 
-    const auto ids = [](const char *list) { return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts); };
+    const auto ids = [](const char *list) {
+        return QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    };
     QTest::newRow("none") << QString() << ids("C001,C003");
-    QTest::newRow("orderByNoLeadingBlank") << QStringLiteral("order by CUST_ID desc") << ids("C003,C001");
+    QTest::newRow("orderByNoLeadingBlank")
+        << QStringLiteral("order by CUST_ID desc") << ids("C003,C001");
     // As the invoice search passes it: blanks around.
-    QTest::newRow("blanksAround") << QStringLiteral("  order by CUST_NAME desc ") << ids("C003,C001");
+    QTest::newRow("blanksAround") << QStringLiteral("  order by CUST_NAME desc ")
+                                  << ids("C003,C001");
     QTest::newRow("restricts") << QStringLiteral("and CUST_SNAME is null") << ids("C003");
     QTest::newRow("restrictsAll") << QStringLiteral("and CUST_ID = 'C005'") << ids("");
 }
@@ -443,8 +481,9 @@ void TestQueryPick::sqlTail()
     QFETCH(QStringList, found);
 
     // The tail stands on a line of its own after the condition.
-    const QStringList lines = SearchQuery::statement(QStringLiteral("CUSTOMER"), QStringLiteral("CUST_NAME"), tail)
-                                  .split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QStringList lines =
+        SearchQuery::statement(QStringLiteral("CUSTOMER"), QStringLiteral("CUST_NAME"), tail)
+            .split(QRegularExpression(QStringLiteral("\r?\n")));
     QCOMPARE(lines.size(), tail.isEmpty() ? 1 : 2);
     QCOMPARE(lines.last() == tail, !tail.isEmpty());
 
@@ -468,10 +507,13 @@ void TestQueryPick::databaseError_data()
     QTest::addColumn<bool>("afterResult"); // an earlier search's result is shown
     QTest::addColumn<QString>("mentions"); // in the error shown
 
-    QTest::newRow("unknownTable") << QStringLiteral("NO_SUCH_TABLE") << QString() << false << QStringLiteral("NO_SUCH_TABLE");
-    QTest::newRow("badTail") << QStringLiteral("CUSTOMER") << QStringLiteral("order by by") << false << QString();
-    QTest::newRow("unknownColumnAfterResult") << QStringLiteral("CUSTOMER") << QStringLiteral("order by NO_SUCH_COLUMN") << true
-                                              << QStringLiteral("NO_SUCH_COLUMN");
+    QTest::newRow("unknownTable") << QStringLiteral("NO_SUCH_TABLE") << QString() << false
+                                  << QStringLiteral("NO_SUCH_TABLE");
+    QTest::newRow("badTail") << QStringLiteral("CUSTOMER") << QStringLiteral("order by by") << false
+                             << QString();
+    QTest::newRow("unknownColumnAfterResult")
+        << QStringLiteral("CUSTOMER") << QStringLiteral("order by NO_SUCH_COLUMN") << true
+        << QStringLiteral("NO_SUCH_COLUMN");
 }
 
 void TestQueryPick::databaseError()
@@ -497,7 +539,9 @@ void TestQueryPick::databaseError()
 
     const QStringList errors = messages.take();
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().startsWith(QLatin1String("error: ")) && errors.first().contains(mentions), qPrintable(errors.first()));
+    QVERIFY2(errors.first().startsWith(QLatin1String("error: ")) &&
+                 errors.first().contains(mentions),
+             qPrintable(errors.first()));
     QVERIFY(dialog.isVisible());
     QCOMPARE(caller.source.dataSet(), shown);
     QCOMPARE(c.columnChooser->currentIndex(), 1);
@@ -532,7 +576,11 @@ void TestQueryPick::textTheBooksCannotHold()
     auto pick = caller.open();
     QueryPickDialog &dialog = pick->dialog();
     searchFor(dialog, 1, MatchMode::Contains, text);
-    QCOMPARE(messages.take(), QStringList{QStringLiteral("error: 查詢文字中有帳冊無法儲存的字元：%1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢.").arg(named)});
+    QCOMPARE(messages.take(),
+             QStringList{QStringLiteral("error: "
+                                        "查詢文字中有帳冊無法儲存的字元：%"
+                                        "1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢.")
+                             .arg(named)});
     QVERIFY(dialog.isVisible());
     QCOMPARE(caller.source.dataSet(), &caller.base);
 }
@@ -549,19 +597,22 @@ void TestQueryPick::textLongerThanColumn_data()
     QTest::addColumn<QStringList>("found");
 
     const QString tenChinese = QStringLiteral("台北商行台北商行台北");
-    QTest::newRow("asWideAsColumn") << 0 << MatchMode::Exact << QStringLiteral("C001C001C0") << QString() << QStringList();
-    QTest::newRow("oneByteOver") << 0 << MatchMode::Exact << QStringLiteral("C001C001C01") << QStringLiteral("客戶編號|10|11")
-                                 << QStringList();
-    QTest::newRow("chineseAsWideAsColumn") << 2 << MatchMode::Contains << tenChinese << QString() << QStringList();
-    QTest::newRow("chineseOver") << 2 << MatchMode::Contains << tenChinese + u'行' << QStringLiteral("CUST_SNAME|20|22")
-                                 << QStringList();
-    QTest::newRow("percentCountsNothing") << 0 << MatchMode::Exact << QStringLiteral("%C001%%%%%%%") << QString()
-                                          << QStringList{QStringLiteral("C001")};
+    QTest::newRow("asWideAsColumn")
+        << 0 << MatchMode::Exact << QStringLiteral("C001C001C0") << QString() << QStringList();
+    QTest::newRow("oneByteOver") << 0 << MatchMode::Exact << QStringLiteral("C001C001C01")
+                                 << QStringLiteral("客戶編號|10|11") << QStringList();
+    QTest::newRow("chineseAsWideAsColumn")
+        << 2 << MatchMode::Contains << tenChinese << QString() << QStringList();
+    QTest::newRow("chineseOver") << 2 << MatchMode::Contains << tenChinese + u'行'
+                                 << QStringLiteral("CUST_SNAME|20|22") << QStringList();
+    QTest::newRow("percentCountsNothing") << 0 << MatchMode::Exact << QStringLiteral("%C001%%%%%%%")
+                                          << QString() << QStringList{QStringLiteral("C001")};
     QTest::newRow("nineThousandCharacters") << 1 << MatchMode::Contains << QString(9000, u'台')
                                             << QStringLiteral("客戶名稱|50|18000") << QStringList();
     // Beyond what the statement's parameter holds, however little it matches.
-    QTest::newRow("nineThousandPercents") << 1 << MatchMode::Contains << QString(9000, u'%') + QStringLiteral("台北")
-                                          << QStringLiteral("客戶名稱|50|9004") << QStringList();
+    QTest::newRow("nineThousandPercents")
+        << 1 << MatchMode::Contains << QString(9000, u'%') + QStringLiteral("台北")
+        << QStringLiteral("客戶名稱|50|9004") << QStringList();
 }
 
 void TestQueryPick::textLongerThanColumn()
@@ -582,11 +633,16 @@ void TestQueryPick::textLongerThanColumn()
         QCOMPARE(messages.take(), found.isEmpty() ? QStringList{NoHit} : QStringList{});
     } else {
         const QStringList parts = refused.split(u'|');
-        QCOMPARE(messages.take(), QStringList{QStringLiteral("error: 查詢文字太長：「%1」最多只能查 %2 個位元組（一個中文字占 2 個位元組），"
-                                                             "查詢文字卻有 %3 個位元組。請縮短後再查詢.")
-                                                  .arg(parts[0], parts[1], parts[2])});
+        QCOMPARE(
+            messages.take(),
+            QStringList{
+                QStringLiteral(
+                    "error: 查詢文字太長：「%1」最多只能查 %2 個位元組（一個中文字占 2 個位元組），"
+                    "查詢文字卻有 %3 個位元組。請縮短後再查詢.")
+                    .arg(parts[0], parts[1], parts[2])});
     }
-    QCOMPARE(shownIds(caller.source), found.isEmpty() ? QStringList({"C001", "C002", "C003", "C004", "C005"}) : found);
+    QCOMPARE(shownIds(caller.source),
+             found.isEmpty() ? QStringList({"C001", "C002", "C003", "C004", "C005"}) : found);
     QVERIFY(dialog.isVisible());
     QCOMPARE(c.searchEdit->text(), text);
 }
@@ -724,19 +780,23 @@ void TestQueryPick::searchIniReading_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("messages"); // on pressing search
 
-    QTest::newRow("allKeys") << "[CUSTOMER]\r\nCombo=1\r\nRadio=1\r\nEdit=" + Big5::encode(QStringLiteral("台北")) + "\r\n"
+    QTest::newRow("allKeys") << "[CUSTOMER]\r\nCombo=1\r\nRadio=1\r\nEdit=" +
+                                    Big5::encode(QStringLiteral("台北")) + "\r\n"
                              << 1 << MatchMode::Prefix << QStringLiteral("台北") << QStringList();
-    QTest::newRow("lowerCaseKeys") << "[customer]\ncombo=1\nradio=2\nedit=" + Big5::encode(QStringLiteral("商")) + "\n"
-                                   << 1 << MatchMode::Contains << QStringLiteral("商") << QStringList();
-    QTest::newRow("notNumbers") << QByteArray("[CUSTOMER]\nCombo=x\nRadio=\nEdit=C001\n") << 0 << MatchMode::Exact
-                                << QStringLiteral("C001") << QStringList();
+    QTest::newRow("lowerCaseKeys")
+        << "[customer]\ncombo=1\nradio=2\nedit=" + Big5::encode(QStringLiteral("商")) + "\n"
+        << 1 << MatchMode::Contains << QStringLiteral("商") << QStringList();
+    QTest::newRow("notNumbers") << QByteArray("[CUSTOMER]\nCombo=x\nRadio=\nEdit=C001\n") << 0
+                                << MatchMode::Exact << QStringLiteral("C001") << QStringList();
     QTest::newRow("otherSectionOnly") << "; the suite's\n[PROVIDER]\nCombo=2\nRadio=2\nEdit=" +
                                              Big5::encode(QStringLiteral("台北商行")) + "\n"
                                       << 0 << MatchMode::Exact << QString() << QStringList{NoHit};
-    QTest::newRow("comboOutsideList") << QByteArray("[CUSTOMER]\nCombo=7\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
-                                      << QStringLiteral("C") << QStringList{NoColumn};
-    QTest::newRow("comboNone") << QByteArray("[CUSTOMER]\nCombo=-1\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
-                               << QStringLiteral("C") << QStringList{NoColumn};
+    QTest::newRow("comboOutsideList")
+        << QByteArray("[CUSTOMER]\nCombo=7\nRadio=2\nEdit=C\n") << -1 << MatchMode::Contains
+        << QStringLiteral("C") << QStringList{NoColumn};
+    QTest::newRow("comboNone") << QByteArray("[CUSTOMER]\nCombo=-1\nRadio=2\nEdit=C\n") << -1
+                               << MatchMode::Contains << QStringLiteral("C")
+                               << QStringList{NoColumn};
 }
 
 void TestQueryPick::searchIniReading()

@@ -39,17 +39,36 @@ constexpr uid_t OtherUser = 65534;
 QStringList invoiceRows(const QString &invoiceId, const QString &billFlag, const QString &delFlag)
 {
     return {TestBooks::header(invoiceId, billFlag,
-                              {{"INVOICE_DATE", "2024/03/05"}, {"DEL_FLAG", delFlag}, {"TAX_KIND", "0"},
-                               {"INVOICE_AMT", 1000}, {"INVOICE_TAX", 50}, {"INVOICE_MONEY", 1050}, {"CUST_ID", "C1"},
-                               {"CUST_NAME", "甲客抬頭"}, {"BUSINESS_NUM", "10000079"}, {"NOTE", "月結"}}),
+                              {{"INVOICE_DATE", "2024/03/05"},
+                               {"DEL_FLAG", delFlag},
+                               {"TAX_KIND", "0"},
+                               {"INVOICE_AMT", 1000},
+                               {"INVOICE_TAX", 50},
+                               {"INVOICE_MONEY", 1050},
+                               {"CUST_ID", "C1"},
+                               {"CUST_NAME", "甲客抬頭"},
+                               {"BUSINESS_NUM", "10000079"},
+                               {"NOTE", "月結"}}),
             TestBooks::line(invoiceId, billFlag,
-                            {{"ITEM_ID", "P01"}, {"ITEM_NAME", "鉛筆"}, {"ITEM_QTY", 10}, {"ITEM_PRICE", 40},
-                             {"ITEM_AMT", 400}, {"ITEM_TAX", 20}, {"ITEM_MONEY", 420}}),
+                            {{"ITEM_ID", "P01"},
+                             {"ITEM_NAME", "鉛筆"},
+                             {"ITEM_QTY", 10},
+                             {"ITEM_PRICE", 40},
+                             {"ITEM_AMT", 400},
+                             {"ITEM_TAX", 20},
+                             {"ITEM_MONEY", 420}}),
             TestBooks::line(invoiceId, billFlag,
-                            {{"ITEM_ID", "P02"}, {"ITEM_NAME", "橡皮擦"}, {"ITEM_QTY", 3}, {"ITEM_PRICE", 200},
-                             {"ITEM_AMT", 600}, {"ITEM_TAX", 30}, {"ITEM_MONEY", 630}}),
+                            {{"ITEM_ID", "P02"},
+                             {"ITEM_NAME", "橡皮擦"},
+                             {"ITEM_QTY", 3},
+                             {"ITEM_PRICE", 200},
+                             {"ITEM_AMT", 600},
+                             {"ITEM_TAX", 30},
+                             {"ITEM_MONEY", 630}}),
             TestBooks::link(invoiceId, billFlag,
-                            {{"FLAG", "銷貨"}, {"BILL_DATE", "2024/03/01"}, {"MASTERBILLID", "S0001"},
+                            {{"FLAG", "銷貨"},
+                             {"BILL_DATE", "2024/03/01"},
+                             {"MASTERBILLID", "S0001"},
                              {"TOTAL_MONEY", 1050}})};
 }
 
@@ -67,12 +86,14 @@ int runReport(const QStringList &arguments)
 QString pdfText(const QString &pdf)
 {
     QProcess extract;
-    extract.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    extract.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!extract.waitForFinished(60000))
         return QString();
     // The CJK fonts share glyphs between ideographs and the Kangxi radicals they look like; the
     // extraction may name either, which compatibility normalisation brings back together.
-    QString text = QString::fromUtf8(extract.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString text = QString::fromUtf8(extract.readAllStandardOutput())
+                       .normalized(QString::NormalizationForm_KC);
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     return text;
 }
@@ -87,7 +108,8 @@ bool leaveSocketBehind(const QString &path)
         return false;
     std::memcpy(address.sun_path, encoded.constData(), encoded.size());
     const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<const sockaddr *>(&address),
+                                             sizeof address) == 0;
     if (socket >= 0)
         ::close(socket);
     return bound;
@@ -96,15 +118,19 @@ bool leaveSocketBehind(const QString &path)
 // The second invoice of the books that the tests ask an open window for.
 QStringList secondInvoiceRows()
 {
-    return invoiceRows(QStringLiteral("CD00000002"), QStringLiteral("2,二聯式"), QStringLiteral("N")) +
-           QStringList{QStringLiteral("update OUTVOICE_MASTER set CUST_NAME = '乙客抬頭' where INVOICE_ID = 'CD00000002'")};
+    return invoiceRows(QStringLiteral("CD00000002"), QStringLiteral("2,二聯式"),
+                       QStringLiteral("N")) +
+           QStringList{QStringLiteral("update OUTVOICE_MASTER set CUST_NAME = '乙客抬頭' where "
+                                      "INVOICE_ID = 'CD00000002'")};
 }
 
 // The report program's window on `invoiceId`, started as F2 starts it, once it is recognised.
 bool startPreview(QProcess &report, const QString &invoiceId)
 {
-    report.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("--"), invoiceId});
-    return report.waitForStarted() && QTest::qWaitFor([] { return ReportHandOff::reportWindowOpen(); }, 20000);
+    report.start(QStringLiteral(RPTDLG_PATH),
+                 {QStringLiteral("FormCorvane"), QStringLiteral("--"), invoiceId});
+    return report.waitForStarted() &&
+           QTest::qWaitFor([] { return ReportHandOff::reportWindowOpen(); }, 20000);
 }
 
 // A clerk at a desktop of their own.
@@ -166,21 +192,30 @@ void TestReport::pdf_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
 
-    const QStringList invoice = {QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("甲客抬頭"),
-                                 QStringLiteral("10000079"),   QStringLiteral("鉛筆"),     QStringLiteral("橡皮擦"),
-                                 QStringLiteral("P02"),        QStringLiteral("1,000"),   QStringLiteral("1,050"),
-                                 QStringLiteral("壹仟零伍拾"), QStringLiteral("S0001"),   QStringLiteral("月結")};
-    QTest::newRow("inForce") << invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N"))
-                             << QStringLiteral("AB12345678") << 0 << invoice << QStringList{QStringLiteral("作廢")};
-    QTest::newRow("voided") << invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("Y"))
-                            << QStringLiteral("AB12345678") << 0 << (invoice + QStringList{QStringLiteral("作廢")}) << QStringList();
+    const QStringList invoice = {
+        QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("甲客抬頭"),
+        QStringLiteral("10000079"),   QStringLiteral("鉛筆"),     QStringLiteral("橡皮擦"),
+        QStringLiteral("P02"),        QStringLiteral("1,000"),    QStringLiteral("1,050"),
+        QStringLiteral("壹仟零伍拾"), QStringLiteral("S0001"),    QStringLiteral("月結")};
+    QTest::newRow("inForce") << invoiceRows(QStringLiteral("AB12345678"),
+                                            QStringLiteral("3,三聯式"), QStringLiteral("N"))
+                             << QStringLiteral("AB12345678") << 0 << invoice
+                             << QStringList{QStringLiteral("作廢")};
+    QTest::newRow("voided") << invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"),
+                                           QStringLiteral("Y"))
+                            << QStringLiteral("AB12345678") << 0
+                            << (invoice + QStringList{QStringLiteral("作廢")}) << QStringList();
     // One page for each voucher kind the number is stored under.
-    QTest::newRow("twoKinds") << invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
-                                     invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("2,二聯式"), QStringLiteral("N"))
+    QTest::newRow("twoKinds") << invoiceRows(QStringLiteral("AB12345678"),
+                                             QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+                                     invoiceRows(QStringLiteral("AB12345678"),
+                                                 QStringLiteral("2,二聯式"), QStringLiteral("N"))
                               << QStringLiteral("AB12345678") << 0
-                              << QStringList{QStringLiteral("3,三聯式"), QStringLiteral("2,二聯式")} << QStringList();
-    QTest::newRow("unknownNumber") << QStringList() << QStringLiteral("ZZ00000000") << 1
-                                   << QStringList{QStringLiteral("查無發票:ZZ00000000")} << QStringList();
+                              << QStringList{QStringLiteral("3,三聯式"), QStringLiteral("2,二聯式")}
+                              << QStringList();
+    QTest::newRow("unknownNumber")
+        << QStringList() << QStringLiteral("ZZ00000000") << 1
+        << QStringList{QStringLiteral("查無發票:ZZ00000000")} << QStringList();
 }
 
 void TestReport::pdf()
@@ -194,13 +229,16 @@ void TestReport::pdf()
     host.database().exec(rows);
     const QString pdf = host.filePath(QStringLiteral("invoice.pdf"));
 
-    QCOMPARE(runReport({QStringLiteral("FormCorvane"), invoiceId, QStringLiteral("--pdf"), pdf}), exitCode);
+    QCOMPARE(runReport({QStringLiteral("FormCorvane"), invoiceId, QStringLiteral("--pdf"), pdf}),
+             exitCode);
 
     const QString text = pdfText(pdf);
     for (const QString &expected : present)
-        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+        QVERIFY2(text.contains(expected),
+                 qPrintable(expected + QStringLiteral(" not in: ") + text));
     for (const QString &unexpected : absent)
-        QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in: ") + text));
+        QVERIFY2(!text.contains(unexpected),
+                 qPrintable(unexpected + QStringLiteral(" in: ") + text));
 }
 
 void TestReport::commandLine_data()
@@ -209,22 +247,33 @@ void TestReport::commandLine_data()
     QTest::addColumn<QStringList>("arguments"); // PDF: the file to write
     QTest::addColumn<int>("exitCode");          // 0: its page written; 2: no file written
 
-    const QString form = QStringLiteral("FormCorvane"), pdf = QStringLiteral("--pdf"), file = QStringLiteral("PDF");
+    const QString form = QStringLiteral("FormCorvane"), pdf = QStringLiteral("--pdf"),
+                  file = QStringLiteral("PDF");
     const QString dashed = QStringLiteral("-X1");
     // The argument after the form name is the number, whatever it begins with.
     QTest::newRow("numberAfterForm") << dashed << QStringList{form, dashed, pdf, file} << 0;
-    QTest::newRow("doubleDashBeforeNumber") << dashed << QStringList{form, QStringLiteral("--"), dashed, pdf, file} << 0;
-    QTest::newRow("optionsFirst") << dashed << QStringList{pdf, file, form, QStringLiteral("--"), dashed} << 0;
-    QTest::newRow("optionValueJoined") << dashed << QStringList{form, dashed, QStringLiteral("--pdf=PDF")} << 0;
+    QTest::newRow("doubleDashBeforeNumber")
+        << dashed << QStringList{form, QStringLiteral("--"), dashed, pdf, file} << 0;
+    QTest::newRow("optionsFirst") << dashed
+                                  << QStringList{pdf, file, form, QStringLiteral("--"), dashed}
+                                  << 0;
+    QTest::newRow("optionValueJoined")
+        << dashed << QStringList{form, dashed, QStringLiteral("--pdf=PDF")} << 0;
     QTest::newRow("numberNamedLikeOwnOption") << pdf << QStringList{form, pdf, pdf, file} << 0;
     // Qt's own options are not taken out of the line.
-    QTest::newRow("numberNamedLikeQtOption") << QStringLiteral("-reverse")
-                                             << QStringList{form, QStringLiteral("-reverse"), pdf, file} << 0;
+    QTest::newRow("numberNamedLikeQtOption")
+        << QStringLiteral("-reverse") << QStringList{form, QStringLiteral("-reverse"), pdf, file}
+        << 0;
 
     QTest::newRow("noNumber") << dashed << QStringList{pdf, file, form} << 2;
-    QTest::newRow("secondNumber") << dashed << QStringList{form, dashed, QStringLiteral("AB12345678"), pdf, file} << 2;
-    QTest::newRow("unknownOptionAfterNumber") << dashed << QStringList{form, dashed, QStringLiteral("--pages"), pdf, file} << 2;
-    QTest::newRow("otherForm") << dashed << QStringList{QStringLiteral("FormITEM"), dashed, pdf, file} << 2;
+    QTest::newRow("secondNumber") << dashed
+                                  << QStringList{form, dashed, QStringLiteral("AB12345678"), pdf,
+                                                 file}
+                                  << 2;
+    QTest::newRow("unknownOptionAfterNumber")
+        << dashed << QStringList{form, dashed, QStringLiteral("--pages"), pdf, file} << 2;
+    QTest::newRow("otherForm") << dashed
+                               << QStringList{QStringLiteral("FormITEM"), dashed, pdf, file} << 2;
 }
 
 void TestReport::commandLine()
@@ -245,24 +294,27 @@ void TestReport::commandLine()
     }
     const QString text = pdfText(pdf);
     for (const QString &expected : {invoiceId, QStringLiteral("甲客抬頭"), QStringLiteral("鉛筆")})
-        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+        QVERIFY2(text.contains(expected),
+                 qPrintable(expected + QStringLiteral(" not in: ") + text));
 }
 
 void TestReport::oneReportWindow()
 {
     HostFolderFixture host;
-    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")));
+    host.database().exec(
+        invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")));
     QVERIFY(!ReportHandOff::reportWindowOpen());
 
     QProcess first;
-    first.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")});
+    first.start(QStringLiteral(RPTDLG_PATH),
+                {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")});
     QVERIFY(first.waitForStarted());
     // The invoice window recognises the open report window, by a socket of this user's alone.
     QVERIFY(QTest::qWaitFor([] { return ReportHandOff::reportWindowOpen(); }, 20000));
     const QFileInfo socket(ReportHandOff::socketName());
     QCOMPARE(socket.absolutePath(), m_sockets.path());
-    QCOMPARE(socket.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
-                                      QFile::WriteUser | QFile::ExeUser),
+    QCOMPARE(socket.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
              QFile::Permissions());
 
     // A second report program leaves at once and the first stays.
@@ -303,8 +355,10 @@ void TestReport::socketName_data()
 
     const QString runtime = clerk.runtimeFolder;
     QTest::newRow("sameSession") << clerk << clerk << true << runtime;
-    QTest::newRow("otherUser") << clerk << desktopClerk(1001) << false << desktopClerk(1001).runtimeFolder;
-    QTest::newRow("otherUserSharedTemporaryFolder") << noRuntime << noRuntimeOtherUser << false << QStringLiteral("/tmp");
+    QTest::newRow("otherUser") << clerk << desktopClerk(1001) << false
+                               << desktopClerk(1001).runtimeFolder;
+    QTest::newRow("otherUserSharedTemporaryFolder")
+        << noRuntime << noRuntimeOtherUser << false << QStringLiteral("/tmp");
     QTest::newRow("otherLoginSession") << clerk << loginSession << false << runtime;
     QTest::newRow("otherWaylandDisplay") << clerk << wayland << false << runtime;
     QTest::newRow("otherX11Display") << clerk << x11 << false << runtime;
@@ -365,7 +419,8 @@ void TestReport::runtimeFolder()
     const ReportHandOff::Session session = ReportHandOff::Session::current();
 
     QCOMPARE(session.runtimeFolder, used ? folder : QString());
-    QCOMPARE(QFileInfo(ReportHandOff::socketName(session)).absolutePath(), used ? folder : QDir::tempPath());
+    QCOMPARE(QFileInfo(ReportHandOff::socketName(session)).absolutePath(),
+             used ? folder : QDir::tempPath());
 }
 
 void TestReport::othersSocketsLeftAlone_data()
@@ -394,7 +449,8 @@ void TestReport::othersSocketsLeftAlone()
     if (othersFile && ::geteuid() != 0)
         QSKIP("handing a socket to another user takes root");
     HostFolderFixture host;
-    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")));
+    host.database().exec(
+        invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")));
     ReportHandOff::Session session = ReportHandOff::Session::current();
     if (otherSession)
         session.loginSession += QStringLiteral("other");
@@ -412,7 +468,8 @@ void TestReport::othersSocketsLeftAlone()
         QCOMPARE(::lchown(QFile::encodeName(planted).constData(), OtherUser, OtherUser), 0);
 
     QProcess report;
-    report.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")});
+    report.start(QStringLiteral(RPTDLG_PATH),
+                 {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678")});
     QVERIFY(report.waitForStarted());
     const auto stop = qScopeGuard([&report] {
         report.kill();
@@ -424,7 +481,10 @@ void TestReport::othersSocketsLeftAlone()
         // The program says why it goes without its socket, and shows its window all the same.
         QByteArray said;
         QVERIFY(QTest::qWaitFor(
-            [&] { return (said += report.readAllStandardError()).contains(QFile::encodeName(planted)); }, 20000));
+            [&] {
+                return (said += report.readAllStandardError()).contains(QFile::encodeName(planted));
+            },
+            20000));
         QTest::qWait(300);
         QVERIFY(!ReportHandOff::reportWindowOpen());
     }
@@ -453,16 +513,22 @@ void TestReport::openWindowShowsAskedInvoice_data()
     QTest::addColumn<QStringList>("absent");
 
     QTest::newRow("otherInvoice") << QStringLiteral("CD00000002") << false << 0
-                                  << QStringList{QStringLiteral("CD00000002"), QStringLiteral("乙客抬頭"), QStringLiteral("2,二聯式")}
-                                  << QStringList{QStringLiteral("AB12345678"), QStringLiteral("甲客抬頭")};
-    QTest::newRow("sameInvoiceReadAgain") << QStringLiteral("AB12345678") << false << 0
-                                          << QStringList{QStringLiteral("AB12345678"), QStringLiteral("改過的抬頭")}
-                                          << QStringList{QStringLiteral("甲客抬頭")};
+                                  << QStringList{QStringLiteral("CD00000002"),
+                                                 QStringLiteral("乙客抬頭"),
+                                                 QStringLiteral("2,二聯式")}
+                                  << QStringList{QStringLiteral("AB12345678"),
+                                                 QStringLiteral("甲客抬頭")};
+    QTest::newRow("sameInvoiceReadAgain")
+        << QStringLiteral("AB12345678") << false << 0
+        << QStringList{QStringLiteral("AB12345678"), QStringLiteral("改過的抬頭")}
+        << QStringList{QStringLiteral("甲客抬頭")};
     QTest::newRow("unknownNumber") << QStringLiteral("ZZ00000000") << false << 0
-                                   << QStringList{QStringLiteral("查無發票:ZZ00000000")} << QStringList{QStringLiteral("AB12345678")};
-    QTest::newRow("printDialogOpen") << QStringLiteral("CD00000002") << true << 1
-                                     << QStringList{QStringLiteral("AB12345678"), QStringLiteral("甲客抬頭")}
-                                     << QStringList{QStringLiteral("CD00000002")};
+                                   << QStringList{QStringLiteral("查無發票:ZZ00000000")}
+                                   << QStringList{QStringLiteral("AB12345678")};
+    QTest::newRow("printDialogOpen")
+        << QStringLiteral("CD00000002") << true << 1
+        << QStringList{QStringLiteral("AB12345678"), QStringLiteral("甲客抬頭")}
+        << QStringList{QStringLiteral("CD00000002")};
 }
 
 void TestReport::openWindowShowsAskedInvoice()
@@ -473,14 +539,15 @@ void TestReport::openWindowShowsAskedInvoice()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     HostFolderFixture host;
-    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
-                         secondInvoiceRows());
+    host.database().exec(
+        invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+        secondInvoiceRows());
     ReportWindow window;
     window.load(QStringLiteral("AB12345678"));
     QLocalServer windowTitle;
     QVERIFY(windowTitle.listen(ReportHandOff::socketName()));
-    const ReportHandOff::RequestListener requests(windowTitle,
-                                                  [&window](const QString &invoiceId) { return window.showAsked(invoiceId); });
+    const ReportHandOff::RequestListener requests(
+        windowTitle, [&window](const QString &invoiceId) { return window.showAsked(invoiceId); });
     QPrintPreviewDialog &preview = window.preview();
     preview.show();
     // The invoice window has the keyboard when F2 asks.
@@ -489,13 +556,16 @@ void TestReport::openWindowShowsAskedInvoice()
     invoiceWindow.activateWindow();
     QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &invoiceWindow; }));
     // The pages of the invoice read again show what the books hold now.
-    host.database().exec(QStringLiteral("update OUTVOICE_MASTER set CUST_NAME = '改過的抬頭' where INVOICE_ID = 'AB12345678'"));
+    host.database().exec(QStringLiteral(
+        "update OUTVOICE_MASTER set CUST_NAME = '改過的抬頭' where INVOICE_ID = 'AB12345678'"));
 
     int askingExit = -1;
     const auto ask = [&] {
         QProcess asking;
-        asking.start(QStringLiteral(RPTDLG_PATH), {QStringLiteral("FormCorvane"), QStringLiteral("--"), asked});
-        if (asking.waitForStarted() && QTest::qWaitFor([&] { return asking.state() == QProcess::NotRunning; }, 30000) &&
+        asking.start(QStringLiteral(RPTDLG_PATH),
+                     {QStringLiteral("FormCorvane"), QStringLiteral("--"), asked});
+        if (asking.waitForStarted() &&
+            QTest::qWaitFor([&] { return asking.state() == QProcess::NotRunning; }, 30000) &&
             asking.exitStatus() == QProcess::NormalExit)
             askingExit = asking.exitCode();
     };
@@ -526,12 +596,15 @@ void TestReport::openWindowShowsAskedInvoice()
     }
 
     QCOMPARE(askingExit, exitCode);
-    QString text = preview.findChild<QTextDocument *>(QStringLiteral("ReportDocument"))->toPlainText();
+    QString text =
+        preview.findChild<QTextDocument *>(QStringLiteral("ReportDocument"))->toPlainText();
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     for (const QString &expected : present)
-        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+        QVERIFY2(text.contains(expected),
+                 qPrintable(expected + QStringLiteral(" not in: ") + text));
     for (const QString &unexpected : absent)
-        QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + QStringLiteral(" in: ") + text));
+        QVERIFY2(!text.contains(unexpected),
+                 qPrintable(unexpected + QStringLiteral(" in: ") + text));
     if (!printDialogOpen)
         QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &preview; }));
 }
@@ -545,7 +618,8 @@ void TestReport::openWindowIgnoresJunk_data()
     QTest::newRow("lineTooLong") << QByteArray(300, 'A') + '\n';
     QTest::newRow("endlessLine") << QByteArray(100000, 'A');
     QTest::newRow("notUtf8") << QByteArray("AB\xff\xfe\n");
-    QTest::newRow("controlCharacter") << QByteArray("AB\x01" "CD\n");
+    QTest::newRow("controlCharacter") << QByteArray("AB\x01"
+                                                    "CD\n");
     QTest::newRow("carriageReturn") << QByteArray("AB12345678\r\n");
     QTest::newRow("unfinishedLine") << QByteArray("AB123"); // said nothing more for too long
     QTest::newRow("nothing") << QByteArray();
@@ -555,8 +629,9 @@ void TestReport::openWindowIgnoresJunk()
 {
     QFETCH(QByteArray, junk);
     HostFolderFixture host;
-    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
-                         secondInvoiceRows());
+    host.database().exec(
+        invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+        secondInvoiceRows());
     QProcess report;
     const auto stop = qScopeGuard([&report] {
         report.kill();
@@ -569,11 +644,13 @@ void TestReport::openWindowIgnoresJunk()
     QVERIFY(sender.waitForConnected(1000));
     sender.write(junk);
     sender.waitForBytesWritten(5000); // a window that stopped reading may refuse the rest
-    QVERIFY(sender.state() == QLocalSocket::UnconnectedState || sender.waitForDisconnected(ReportHandOff::AnswerTimeoutMs * 2));
+    QVERIFY(sender.state() == QLocalSocket::UnconnectedState ||
+            sender.waitForDisconnected(ReportHandOff::AnswerTimeoutMs * 2));
     QCOMPARE(sender.readAll(), QByteArray());
 
     QCOMPARE(report.state(), QProcess::Running);
-    QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")), ReportHandOff::HandOver::Shown);
+    QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")),
+             ReportHandOff::HandOver::Shown);
     QCOMPARE(report.state(), QProcess::Running);
 }
 
@@ -593,8 +670,9 @@ void TestReport::terminationSignalClosesWindow()
     QFETCH(int, signalNumber);
     QFETCH(bool, askedBefore);
     HostFolderFixture host;
-    host.database().exec(invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
-                         secondInvoiceRows());
+    host.database().exec(
+        invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"), QStringLiteral("N")) +
+        secondInvoiceRows());
     QProcess report;
     const auto stop = qScopeGuard([&report] {
         report.kill();
@@ -602,14 +680,16 @@ void TestReport::terminationSignalClosesWindow()
     });
     QVERIFY(startPreview(report, QStringLiteral("AB12345678")));
     if (askedBefore)
-        QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")), ReportHandOff::HandOver::Shown);
+        QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")),
+                 ReportHandOff::HandOver::Shown);
 
     ::kill(pid_t(report.processId()), signalNumber);
 
     QVERIFY2(report.waitForFinished(10000), "the report window did not end");
     QCOMPARE(report.exitStatus(), QProcess::NormalExit);
     QCOMPARE(report.exitCode(), 0);
-    QCOMPARE(ReportHandOff::socketState(ReportHandOff::socketName()), ReportHandOff::SocketState::Free);
+    QCOMPARE(ReportHandOff::socketState(ReportHandOff::socketName()),
+             ReportHandOff::SocketState::Free);
 }
 
 QTEST_MAIN(TestReport)

@@ -35,8 +35,9 @@ void HostFolderFixture::remove(const QString &name)
 void HostFolderFixture::writeRights(const QMap<QString, QVariant> &rights, const QString &formName,
                                     const QStringList &omitColumns)
 {
-    const QStringList columns = {QStringLiteral("S_INSERT"), QStringLiteral("S_DELETE"), QStringLiteral("S_EDIT"),
-                                 QStringLiteral("S_POST"),   QStringLiteral("S_BROWSE"), QStringLiteral("S_PRINT"),
+    const QStringList columns = {QStringLiteral("S_INSERT"), QStringLiteral("S_DELETE"),
+                                 QStringLiteral("S_EDIT"),   QStringLiteral("S_POST"),
+                                 QStringLiteral("S_BROWSE"), QStringLiteral("S_PRINT"),
                                  QStringLiteral("S_AGREE")};
     QByteArray fields = R"(<FIELD attrname="Form_name" fieldtype="string" WIDTH="50"/>)";
     QByteArray row = "<ROW Form_name=\"" + formName.toUtf8() + "\"";
@@ -49,9 +50,10 @@ void HostFolderFixture::writeRights(const QMap<QString, QVariant> &rights, const
             row += " " + column.toUtf8() + "=\"" + value.toString().toUtf8() + "\"";
     }
     row += "/>";
-    writeFile(QStringLiteral("Power.dat"), R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)" +
-                                               fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + row +
-                                               "</ROWDATA></DATAPACKET>");
+    writeFile(
+        QStringLiteral("Power.dat"),
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)" +
+            fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + row + "</ROWDATA></DATAPACKET>");
 }
 
 void HostFolderFixture::writeTaxRate(const QString &taxIn, const QString &fieldType)
@@ -60,13 +62,16 @@ void HostFolderFixture::writeTaxRate(const QString &taxIn, const QString &fieldT
     if (fieldType == QLatin1String("string"))
         field += " WIDTH=\"20\"";
     field += "/>";
-    writeFile(QStringLiteral("Pelmont.Dat"), R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)" +
-                                                 field + "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW tax_in=\"" +
-                                                 taxIn.toUtf8() + "\"/></ROWDATA></DATAPACKET>");
+    writeFile(
+        QStringLiteral("Pelmont.Dat"),
+        R"(<?xml version="1.0" standalone="yes"?><DATAPACKET Version="2.0"><METADATA><FIELDS>)" +
+            field + "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW tax_in=\"" + taxIn.toUtf8() +
+            "\"/></ROWDATA></DATAPACKET>");
 }
 
 void HostFolderFixture::writeConnection(const QString &database)
 {
     writeFile(QStringLiteral("connections.ini"),
-              "[Brisca]\nDatabase=" + database.toUtf8() + "\nUser_Name=SYSDBA\nSQLDialect=3\nServerCharSet=UTF8\n");
+              "[Brisca]\nDatabase=" + database.toUtf8() +
+                  "\nUser_Name=SYSDBA\nSQLDialect=3\nServerCharSet=UTF8\n");
 }

@@ -19,9 +19,11 @@ public:
 
     // Rights of FormCorvane: every column 1 unless given; a value of QVariant() writes an
     // empty (absent) value, a missing key in `omit` leaves the column out of the file.
-    void writeRights(const QMap<QString, QVariant> &rights = {}, const QString &formName = QStringLiteral("FormCorvane"),
+    void writeRights(const QMap<QString, QVariant> &rights = {},
+                     const QString &formName = QStringLiteral("FormCorvane"),
                      const QStringList &omitColumns = {});
-    void writeTaxRate(const QString &taxIn = QStringLiteral("0.05"), const QString &fieldType = QStringLiteral("r8"));
+    void writeTaxRate(const QString &taxIn = QStringLiteral("0.05"),
+                      const QString &fieldType = QStringLiteral("r8"));
     void writeConnection(const QString &database);
     void writeFile(const QString &name, const QByteArray &content);
     void remove(const QString &name);

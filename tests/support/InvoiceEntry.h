@@ -15,9 +15,11 @@ inline const QString ThreePart = QStringLiteral("3,三聯式");
 inline const QString Electronic = QStringLiteral("6,電子式");
 
 // A stored header of 10 + 1 tax = 11 for customer C1, and one item line of it.
-QString header(const QString &number, const QString &billFlag = ThreePart, const QString &date = QStringLiteral("2024/03/05"),
+QString header(const QString &number, const QString &billFlag = ThreePart,
+               const QString &date = QStringLiteral("2024/03/05"),
                const QString &delFlag = QStringLiteral("N"));
-QString line(const QString &number, const QString &billFlag = ThreePart, const QString &itemId = QStringLiteral("A1"));
+QString line(const QString &number, const QString &billFlag = ThreePart,
+             const QString &itemId = QStringLiteral("A1"));
 // The one electronic number range AB of March and April 2024.
 QString range(const QString &currNumer, const QString &state = QStringLiteral("B"));
 

@@ -52,8 +52,11 @@ void InvoiceSets::addLine(const QString &itemId, double amount)
 }
 
 InvoiceSave::Outcome InvoiceSets::save(Connection &connection, std::optional<InvoiceKey> storedKey,
-                                       const QString &dateBox, InvoiceSave::InvoicedDocument *invoiced)
+                                       const QString &dateBox,
+                                       InvoiceSave::InvoicedDocument *invoiced)
 {
-    return InvoiceSave::save(connection, header, links, lines, {dateBox, storedKey, ModuleState::shared().eNumberLock.pendingRelease(headerKey(header))},
-                             invoiced);
+    return InvoiceSave::save(
+        connection, header, links, lines,
+        {dateBox, storedKey, ModuleState::shared().eNumberLock.pendingRelease(headerKey(header))},
+        invoiced);
 }

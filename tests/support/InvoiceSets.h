@@ -18,7 +18,8 @@ struct InvoiceSets
     RecordSet links{QStringLiteral("CDS_InvoiceSub")};
     RecordSet lines{QStringLiteral("CDS_ItemSub")};
 
-    explicit InvoiceSets(const QString &invoiceId, const QString &billFlag = QStringLiteral("3,三聯式"));
+    explicit InvoiceSets(const QString &invoiceId,
+                         const QString &billFlag = QStringLiteral("3,三聯式"));
 
     static void set(RecordSet &set, const char *field, const QVariant &value);
     // A sale unless told otherwise; an empty kind as in a row typed by hand.
@@ -26,7 +27,8 @@ struct InvoiceSets
     void addLine(const QString &itemId, double amount);
 
     // Saves on `connection`, releasing the range this module holds, as the window's post does.
-    InvoiceSave::Outcome save(Connection &connection, std::optional<InvoiceKey> storedKey = std::nullopt,
+    InvoiceSave::Outcome save(Connection &connection,
+                              std::optional<InvoiceKey> storedKey = std::nullopt,
                               const QString &dateBox = QStringLiteral("2024/3/5"),
                               InvoiceSave::InvoicedDocument *invoiced = nullptr);
 };

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
-#include <QTest>
 #include <QMetaEnum>
+#include <QTest>
 #include <QTimer>
 #include <numeric>
 #include <utility>
@@ -24,8 +24,10 @@ MessageLog::MessageLog()
 {
     MessageBoxes::setResponder([this](const MessageBoxes::Request &request) {
         static const char *const displays[] = {"skinned", "dialog", "plain", "error"};
-        m_shown << QString::fromLatin1(displays[int(request.display)]) + QStringLiteral(": ") + request.text;
-        return request.kind == MessageBoxes::Kind::Confirmation ? MessageBoxes::Answer::Yes : MessageBoxes::Answer::Ok;
+        m_shown << QString::fromLatin1(displays[int(request.display)]) + QStringLiteral(": ") +
+                       request.text;
+        return request.kind == MessageBoxes::Kind::Confirmation ? MessageBoxes::Answer::Yes
+                                                                : MessageBoxes::Answer::Ok;
     });
 }
 
@@ -89,8 +91,8 @@ QString AccessibilityEvents::summary() const
     QStringList parts;
     for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
         const char *name = names.valueToKey(it.key());
-        parts << (name ? QString::fromLatin1(name) : QString::number(it.key(), 16)) + QStringLiteral(": ") +
-                     QString::number(it.value());
+        parts << (name ? QString::fromLatin1(name) : QString::number(it.key(), 16)) +
+                     QStringLiteral(": ") + QString::number(it.value());
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -204,13 +206,14 @@ void selectAll()
 QString headerTotals(InvoiceWindow &form)
 {
     const RecordSet &h = form.headers();
-    return value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' + value(h, "INVOICE_MONEY");
+    return value(h, "INVOICE_AMT") + u'/' + value(h, "INVOICE_TAX") + u'/' +
+           value(h, "INVOICE_MONEY");
 }
 
 QString lineFigures(InvoiceWindow &form)
 {
     const RecordSet &l = form.itemLines();
-    return QStringList{value(l, "ITEM_QTY"), value(l, "ITEM_PRICE"), value(l, "ITEM_AMT"), value(l, "ITEM_TAX"),
-                       value(l, "ITEM_MONEY")}
+    return QStringList{value(l, "ITEM_QTY"), value(l, "ITEM_PRICE"), value(l, "ITEM_AMT"),
+                       value(l, "ITEM_TAX"), value(l, "ITEM_MONEY")}
         .join(u'/');
 }

@@ -15,12 +15,12 @@ class InvoiceWindow;
 
 // The part of a window (control, menu, timer) that goes by this objectName, as the clerk's
 // window names it. Stops the test run, naming it, when the window has no such part of type T.
-template<typename T>
-T *child(const QObject &window, const char *name)
+template <typename T> T *child(const QObject &window, const char *name)
 {
     T *found = window.findChild<T *>(QString::fromLatin1(name));
     if (!found)
-        qFatal("%s has no %s named %s", qPrintable(window.objectName()), T::staticMetaObject.className(), name);
+        qFatal("%s has no %s named %s", qPrintable(window.objectName()),
+               T::staticMetaObject.className(), name);
     return found;
 }
 

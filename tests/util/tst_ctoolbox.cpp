@@ -61,7 +61,8 @@ void TestCToolBox::writesCapitalNumerals_data()
     row("emptyGroupBeforeFraction", 3000.75, "參仟點柒伍");
     row("negativeTen", -10, "負壹拾");
     row("negativeHalf", -0.5, "負零點伍");
-    row("fifteenNines", 999999999999999, "玖佰玖拾玖兆玖仟玖佰玖拾玖億玖仟玖佰玖拾玖萬玖仟玖佰玖拾玖");
+    row("fifteenNines", 999999999999999,
+        "玖佰玖拾玖兆玖仟玖佰玖拾玖億玖仟玖佰玖拾玖萬玖仟玖佰玖拾玖");
     row("notExactly98_1", std::nextafter(98.1, 99.0), "玖拾捌點壹");
     row("negativeZero", -0.0, "零");
     // Values whose general text carries an exponent.

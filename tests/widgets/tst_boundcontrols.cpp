@@ -19,8 +19,9 @@ static const QString BillFlag = QStringLiteral("BILL_FLAG");
 static const QString TaxKind = QStringLiteral("TAX_KIND");
 
 static const QStringList kinds{
-    QStringLiteral("1,電子折讓"), QStringLiteral("2,二聯式"), QStringLiteral("3,三聯式"), QStringLiteral("4,二聯折讓"),
-    QStringLiteral("5,三聯折讓"), QStringLiteral("6,電子式"), QStringLiteral("7,簡二聯"), QStringLiteral("8,電子三聯"),
+    QStringLiteral("1,電子折讓"), QStringLiteral("2,二聯式"),   QStringLiteral("3,三聯式"),
+    QStringLiteral("4,二聯折讓"), QStringLiteral("5,三聯折讓"), QStringLiteral("6,電子式"),
+    QStringLiteral("7,簡二聯"),   QStringLiteral("8,電子三聯"),
 };
 
 // One stored header, browsed, with a combo box and a radio group bound to it in a shown window,
@@ -168,7 +169,8 @@ void tst_BoundControls::comboTypedTextStored_data()
     QTest::newRow("leaving") << QStringLiteral("9,new") << true << QStringLiteral("9,new");
     QTest::newRow("post") << QStringLiteral("9,new") << false << QStringLiteral("9,new");
     // The box completes a typed code to its item: what it shows is what is stored.
-    QTest::newRow("completedOnLeaving") << QStringLiteral("6") << true << QStringLiteral("6,電子式");
+    QTest::newRow("completedOnLeaving")
+        << QStringLiteral("6") << true << QStringLiteral("6,電子式");
     QTest::newRow("completedOnPost") << QStringLiteral("6") << false << QStringLiteral("6,電子式");
 }
 
@@ -278,18 +280,51 @@ void tst_BoundControls::editTakesNoMoreThanItsField_data()
 {
     QTest::addColumn<QString>("field"); // BUSINESS_NUM: 8 bytes; NOTE: 6 bytes
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("how"); // "type", "keyPaste" (Ctrl+V) or "menuPaste", over the whole text
+    QTest::addColumn<QString>(
+        "how"); // "type", "keyPaste" (Ctrl+V) or "menuPaste", over the whole text
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("typedDigitsStopAtEight") << "BUSINESS_NUM" << "" << "type" << "123456789" << "12345678";
-    QTest::newRow("typedBig5StopsAtSixBytes") << "NOTE" << "" << "type" << "台北市民" << "台北市";
-    QTest::newRow("typedMixedWidths") << "NOTE" << "" << "type" << "A台北市" << "A台北";
+    QTest::newRow("typedDigitsStopAtEight") << "BUSINESS_NUM"
+                                            << ""
+                                            << "type"
+                                            << "123456789"
+                                            << "12345678";
+    QTest::newRow("typedBig5StopsAtSixBytes") << "NOTE"
+                                              << ""
+                                              << "type"
+                                              << "台北市民"
+                                              << "台北市";
+    QTest::newRow("typedMixedWidths") << "NOTE"
+                                      << ""
+                                      << "type"
+                                      << "A台北市"
+                                      << "A台北";
     // A nine-digit number cut to eight could be a valid business number: refused whole.
-    QTest::newRow("pastedNineDigitsRefused") << "BUSINESS_NUM" << "" << "keyPaste" << "123456789" << "";
-    QTest::newRow("pastedEightDigitsTaken") << "BUSINESS_NUM" << "" << "keyPaste" << "12345678" << "12345678";
-    QTest::newRow("pasteOverSelectionFits") << "BUSINESS_NUM" << "1234" << "keyPaste" << "87654321" << "87654321";
-    QTest::newRow("menuPasteTooLongRefused") << "NOTE" << "台北" << "menuPaste" << "高雄市民" << "台北";
-    QTest::newRow("menuPasteFits") << "NOTE" << "台北" << "menuPaste" << "高雄市" << "高雄市";
+    QTest::newRow("pastedNineDigitsRefused") << "BUSINESS_NUM"
+                                             << ""
+                                             << "keyPaste"
+                                             << "123456789"
+                                             << "";
+    QTest::newRow("pastedEightDigitsTaken") << "BUSINESS_NUM"
+                                            << ""
+                                            << "keyPaste"
+                                            << "12345678"
+                                            << "12345678";
+    QTest::newRow("pasteOverSelectionFits") << "BUSINESS_NUM"
+                                            << "1234"
+                                            << "keyPaste"
+                                            << "87654321"
+                                            << "87654321";
+    QTest::newRow("menuPasteTooLongRefused") << "NOTE"
+                                             << "台北"
+                                             << "menuPaste"
+                                             << "高雄市民"
+                                             << "台北";
+    QTest::newRow("menuPasteFits") << "NOTE"
+                                   << "台北"
+                                   << "menuPaste"
+                                   << "高雄市"
+                                   << "高雄市";
 }
 
 void tst_BoundControls::editTakesNoMoreThanItsField()
@@ -300,7 +335,8 @@ void tst_BoundControls::editTakesNoMoreThanItsField()
     QFETCH(QString, input);
     QFETCH(QString, shown);
     RecordSet set;
-    set.setFieldDefs({FieldDef::text(QStringLiteral("BUSINESS_NUM"), 8), FieldDef::text(QStringLiteral("NOTE"), 6)});
+    set.setFieldDefs({FieldDef::text(QStringLiteral("BUSINESS_NUM"), 8),
+                      FieldDef::text(QStringLiteral("NOTE"), 6)});
     set.createDataSet();
     set.append();
     set.fieldByName(field).setAsString(stored);

@@ -40,9 +40,10 @@ namespace {
 
 void makeSet(RecordSet &set)
 {
-    set.setFieldDefs({FieldDef::text(QStringLiteral("CODE"), 10, QStringLiteral("代號")),
-                      FieldDef::text(QStringLiteral("NAME"), 20, QStringLiteral("名稱")),
-                      FieldDef::number(QStringLiteral("QTY"), FieldType::Double, QStringLiteral("數量"))});
+    set.setFieldDefs(
+        {FieldDef::text(QStringLiteral("CODE"), 10, QStringLiteral("代號")),
+         FieldDef::text(QStringLiteral("NAME"), 20, QStringLiteral("名稱")),
+         FieldDef::number(QStringLiteral("QTY"), FieldType::Double, QStringLiteral("數量"))});
     set.createDataSet();
     for (const char *code : {"A", "B", "C"}) {
         set.append();
@@ -92,22 +93,27 @@ void TestDBGrid::modelFollowsRecordSet_data()
     QTest::addColumn<int>("current");
     const QStringList abc{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
     QTest::newRow("insertInMiddle") << "goto2 insert" << QStringList{"A", "", "B", "C"} << 1 << 1;
-    QTest::newRow("insertTypedShowsBuffer") << "goto2 insert setX" << QStringList{"A", "X", "B", "C"} << 1 << 1;
-    QTest::newRow("insertPostedStaysInPlace") << "goto2 insert setX post" << QStringList{"A", "X", "B", "C"} << -1 << 1;
+    QTest::newRow("insertTypedShowsBuffer")
+        << "goto2 insert setX" << QStringList{"A", "X", "B", "C"} << 1 << 1;
+    QTest::newRow("insertPostedStaysInPlace")
+        << "goto2 insert setX post" << QStringList{"A", "X", "B", "C"} << -1 << 1;
     QTest::newRow("insertCancelled") << "goto2 insert cancel" << abc << -1 << 1;
-    QTest::newRow("insertOverInsert") << "goto2 insert goto1 insert" << QStringList{"", "A", "B", "C"} << 0 << 0;
+    QTest::newRow("insertOverInsert")
+        << "goto2 insert goto1 insert" << QStringList{"", "A", "B", "C"} << 0 << 0;
     QTest::newRow("appendAtEnd") << "append setZ" << QStringList{"A", "B", "C", "Z"} << 3 << 3;
-    QTest::newRow("appendPosted") << "append setZ post" << QStringList{"A", "B", "C", "Z"} << -1 << 3;
+    QTest::newRow("appendPosted") << "append setZ post" << QStringList{"A", "B", "C", "Z"} << -1
+                                  << 3;
     QTest::newRow("editShowsBuffer") << "goto3 edit setQ" << QStringList{"A", "B", "Q"} << -1 << 2;
     QTest::newRow("editCancelled") << "goto3 edit setQ cancel" << abc << -1 << 2;
     QTest::newRow("deleteMiddle") << "goto2 delete" << QStringList{"A", "C"} << -1 << 1;
-    QTest::newRow("deleteWhileEditing") << "goto2 edit setQ delete" << QStringList{"A", "C"} << -1 << 1;
+    QTest::newRow("deleteWhileEditing")
+        << "goto2 edit setQ delete" << QStringList{"A", "C"} << -1 << 1;
     QTest::newRow("emptied") << "empty" << QStringList() << -1 << -1;
     QTest::newRow("insertIntoEmpty") << "empty insert setN post" << QStringList{"N"} << -1 << 0;
     QTest::newRow("closed") << "close" << QStringList() << -1 << -1;
     QTest::newRow("reopenedAfterClose") << "close create" << QStringList() << -1 << -1;
-    QTest::newRow("controlsDisabledMeanwhile") << "disable append setZ post first enable"
-                                               << QStringList{"A", "B", "C", "Z"} << -1 << 0;
+    QTest::newRow("controlsDisabledMeanwhile")
+        << "disable append setZ post first enable" << QStringList{"A", "B", "C", "Z"} << -1 << 0;
 }
 
 void TestDBGrid::modelFollowsRecordSet()
@@ -163,18 +169,24 @@ void TestDBGrid::modelFollowsRecordSet()
 void TestDBGrid::titlesAndEditableCells()
 {
     RecordSet set;
-    set.setFieldDefs({FieldDef::text(QStringLiteral("CODE"), 10, QStringLiteral("代號")),
-                      FieldDef::text(QStringLiteral("NAME"), 20, QStringLiteral("名稱")),
-                      FieldDef::number(QStringLiteral("AMT"), FieldType::Double, QStringLiteral("金額")).withReadOnly(),
-                      FieldDef::number(QStringLiteral("TAX"), FieldType::Double).withKind(FieldKind::Calculated)});
+    set.setFieldDefs(
+        {FieldDef::text(QStringLiteral("CODE"), 10, QStringLiteral("代號")),
+         FieldDef::text(QStringLiteral("NAME"), 20, QStringLiteral("名稱")),
+         FieldDef::number(QStringLiteral("AMT"), FieldType::Double, QStringLiteral("金額"))
+             .withReadOnly(),
+         FieldDef::number(QStringLiteral("TAX"), FieldType::Double)
+             .withKind(FieldKind::Calculated)});
     set.createDataSet();
     set.append();
     set.post();
     DataSource source(&set);
     RecordSetModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.setColumns({{QStringLiteral("CODE")}, {QStringLiteral("name"), QStringLiteral("品名")},
-                      {QStringLiteral("AMT")}, {QStringLiteral("TAX")}, GridColumn(QStringLiteral("CODE")).withReadOnly(),
+    model.setColumns({{QStringLiteral("CODE")},
+                      {QStringLiteral("name"), QStringLiteral("品名")},
+                      {QStringLiteral("AMT")},
+                      {QStringLiteral("TAX")},
+                      GridColumn(QStringLiteral("CODE")).withReadOnly(),
                       {QStringLiteral("MISSING")}});
     model.setDataSource(&source);
 
@@ -208,15 +220,19 @@ void TestDBGrid::modelFollowsPackets()
     {
         Transaction transaction(*connection);
         Statement insert(*connection);
-        insert.setSql(QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
+        insert.setSql(
+            QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values (:ID, :NAME)"));
         for (int i = 0; i < 60; ++i) {
-            insert.setParam(QStringLiteral("ID"), QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')));
+            insert.setParam(QStringLiteral("ID"),
+                            QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')));
             insert.setParam(QStringLiteral("NAME"), QStringLiteral("項目%1").arg(i));
             insert.execute();
         }
         transaction.commit();
     }
-    Provider provider(*connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"), false);
+    Provider provider(
+        *connection, QStringLiteral("select PROD_ID, PROD_NAME from INVOICE_ITEM order by PROD_ID"),
+        false);
     RecordSet set;
     set.setProvider(&provider);
     set.setPacketRecords(10);
@@ -248,68 +264,145 @@ void TestDBGrid::modelFollowsPackets()
 void TestDBGrid::keys_data()
 {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<QString>("stored");  // CODE:NAME of the stored rows
-    QTest::addColumn<QString>("record");  // CODE:NAME of the current record, edit buffer included
+    QTest::addColumn<QString>("stored"); // CODE:NAME of the stored rows
+    QTest::addColumn<QString>("record"); // CODE:NAME of the current record, edit buffer included
     QTest::addColumn<QString>("state");
-    QTest::addColumn<int>("rows");        // rows shown
-    QTest::addColumn<QString>("cell");    // the grid's current cell
-    QTest::addColumn<QString>("editor");  // the in-place editor's text, "-" when closed
-    QTest::addColumn<bool>("inGrid");     // the focus is still in the grid
+    QTest::addColumn<int>("rows");       // rows shown
+    QTest::addColumn<QString>("cell");   // the grid's current cell
+    QTest::addColumn<QString>("editor"); // the in-place editor's text, "-" when closed
+    QTest::addColumn<bool>("inGrid");    // the focus is still in the grid
     QTest::addColumn<QStringList>("asked");
     const QString abc = QStringLiteral("A:a|B:b|C:c");
     const QStringList none;
     const QStringList deleteQuestion{QStringLiteral("Delete record?")};
 
     // typing, Enter and Escape
-    QTest::newRow("typingThenEnterStores") << "type:Z Enter" << abc << "Z:a" << "edit" << 3 << "0,0" << "-" << true << none;
-    QTest::newRow("storedRowPostsOnDown") << "type:Z Enter Down" << "Z:a|B:b|C:c" << "B:b" << "browse" << 3 << "1,0" << "-" << true << none;
-    QTest::newRow("typingKeepsEditorOpen") << "Tab type:xy" << abc << "A:a" << "edit" << 3 << "0,1" << "xy" << true << none;
-    // NAME stores 20 bytes: the keys past them are not taken, as in a bound edit.
-    QTest::newRow("typingStopsAtFieldWidth") << "Tab type:abcdefghijklmnopqrstuvwxyz" << abc << "A:a" << "edit" << 3 << "0,1"
-                                             << "abcdefghijklmnopqrst" << true << none;
-    QTest::newRow("escapeDropsText") << "Ins type:Q Esc" << abc << ":n1" << "insert" << 4 << "0,0" << "-" << true << none;
-    QTest::newRow("secondEscapeCancelsNewRow") << "Ins type:Q Esc Esc" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << true << none;
-    QTest::newRow("escapeAfterEnterCancelsEdit") << "type:Z Enter Esc" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << true << none;
-    QTest::newRow("badNumberShownAndKept") << "Tab Tab type:x1 Enter" << abc << "A:a" << "edit" << 3 << "0,2" << "x1" << true
-                                           << QStringList{QStringLiteral("'x1' is not a valid floating point value.")};
-    // the automatic edit may refuse
-    QTest::newRow("refusedEditKeepsCell") << "refuse type:Z" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << true << none;
-    QTest::newRow("refusedEditInOpenEditor") << "refuse F2 type:Z" << abc << "A:a" << "browse" << 3 << "0,0" << "A" << true << none;
-    // rows
-    QTest::newRow("downOnLastRowAppends") << "Down Down Down" << abc << ":n1" << "insert" << 4 << "3,0" << "-" << true << none;
-    QTest::newRow("downOnBlankNewRowStays") << "Down Down Down Down" << abc << ":n1" << "insert" << 4 << "3,0" << "-" << true << none;
-    QTest::newRow("upFromBlankNewRowRemovesIt") << "Down Down Down Up" << abc << "C:c" << "browse" << 3 << "2,0" << "-" << true << none;
-    QTest::newRow("downFromTypedNewRowPostsAndAppends") << "Down Down Down type:D Down" << "A:a|B:b|C:c|D:n1" << ":n2" << "insert" << 5
-                                                        << "4,0" << "-" << true << none;
-    QTest::newRow("typingIntoEmptyGridStartsRow") << "empty type:Z" << "" << ":n1" << "insert" << 1 << "0,0" << "Z" << true << none;
-    QTest::newRow("insertAtCurrentRow") << "Down Ins" << abc << ":n1" << "insert" << 4 << "1,0" << "-" << true << none;
-    QTest::newRow("downFromBlankInsertedRowRemovesIt") << "Down Ins Down" << abc << "B:b" << "browse" << 3 << "1,0" << "-" << true << none;
-    QTest::newRow("downFromTypedInsertedRowPostsIt") << "Down Ins type:N Down" << "A:a|N:n1|B:b|C:c" << "B:b" << "browse" << 4 << "2,0"
-                                                     << "-" << true << none;
-    QTest::newRow("upFromTypedInsertedRowPostsIt") << "Down Ins type:N Up" << "A:a|N:n1|B:b|C:c" << "A:a" << "browse" << 4 << "0,0"
-                                                   << "-" << true << none;
-    QTest::newRow("readOnlyGridOnlyMoves") << "readonly type:Z Ins Down Down Down CtrlDel" << abc << "C:c" << "browse" << 3 << "2,0"
+    QTest::newRow("typingThenEnterStores") << "type:Z Enter" << abc << "Z:a"
+                                           << "edit" << 3 << "0,0"
                                            << "-" << true << none;
-    QTest::newRow("readOnlySetOnlyMoves") << "readonlyset type:Z Ins Down Down Down CtrlDel" << abc << "C:c" << "browse" << 3 << "2,0"
+    QTest::newRow("storedRowPostsOnDown") << "type:Z Enter Down"
+                                          << "Z:a|B:b|C:c"
+                                          << "B:b"
+                                          << "browse" << 3 << "1,0"
                                           << "-" << true << none;
-    QTest::newRow("ctrlDeleteOk") << "answer:Ok Down CtrlDel" << "A:a|C:c" << "C:c" << "browse" << 2 << "1,0" << "-" << true << deleteQuestion;
-    QTest::newRow("ctrlDeleteCancel") << "answer:Cancel Down type:Q CtrlDel" << abc << "B:b" << "edit" << 3 << "1,0" << "Q" << true
-                                      << deleteQuestion;
+    QTest::newRow("typingKeepsEditorOpen") << "Tab type:xy" << abc << "A:a"
+                                           << "edit" << 3 << "0,1"
+                                           << "xy" << true << none;
+    // NAME stores 20 bytes: the keys past them are not taken, as in a bound edit.
+    QTest::newRow("typingStopsAtFieldWidth")
+        << "Tab type:abcdefghijklmnopqrstuvwxyz" << abc << "A:a"
+        << "edit" << 3 << "0,1"
+        << "abcdefghijklmnopqrst" << true << none;
+    QTest::newRow("escapeDropsText") << "Ins type:Q Esc" << abc << ":n1"
+                                     << "insert" << 4 << "0,0"
+                                     << "-" << true << none;
+    QTest::newRow("secondEscapeCancelsNewRow") << "Ins type:Q Esc Esc" << abc << "A:a"
+                                               << "browse" << 3 << "0,0"
+                                               << "-" << true << none;
+    QTest::newRow("escapeAfterEnterCancelsEdit") << "type:Z Enter Esc" << abc << "A:a"
+                                                 << "browse" << 3 << "0,0"
+                                                 << "-" << true << none;
+    QTest::newRow("badNumberShownAndKept")
+        << "Tab Tab type:x1 Enter" << abc << "A:a"
+        << "edit" << 3 << "0,2"
+        << "x1" << true << QStringList{QStringLiteral("'x1' is not a valid floating point value.")};
+    // the automatic edit may refuse
+    QTest::newRow("refusedEditKeepsCell") << "refuse type:Z" << abc << "A:a"
+                                          << "browse" << 3 << "0,0"
+                                          << "-" << true << none;
+    QTest::newRow("refusedEditInOpenEditor") << "refuse F2 type:Z" << abc << "A:a"
+                                             << "browse" << 3 << "0,0"
+                                             << "A" << true << none;
+    // rows
+    QTest::newRow("downOnLastRowAppends") << "Down Down Down" << abc << ":n1"
+                                          << "insert" << 4 << "3,0"
+                                          << "-" << true << none;
+    QTest::newRow("downOnBlankNewRowStays") << "Down Down Down Down" << abc << ":n1"
+                                            << "insert" << 4 << "3,0"
+                                            << "-" << true << none;
+    QTest::newRow("upFromBlankNewRowRemovesIt") << "Down Down Down Up" << abc << "C:c"
+                                                << "browse" << 3 << "2,0"
+                                                << "-" << true << none;
+    QTest::newRow("downFromTypedNewRowPostsAndAppends") << "Down Down Down type:D Down"
+                                                        << "A:a|B:b|C:c|D:n1"
+                                                        << ":n2"
+                                                        << "insert" << 5 << "4,0"
+                                                        << "-" << true << none;
+    QTest::newRow("typingIntoEmptyGridStartsRow") << "empty type:Z"
+                                                  << ""
+                                                  << ":n1"
+                                                  << "insert" << 1 << "0,0"
+                                                  << "Z" << true << none;
+    QTest::newRow("insertAtCurrentRow") << "Down Ins" << abc << ":n1"
+                                        << "insert" << 4 << "1,0"
+                                        << "-" << true << none;
+    QTest::newRow("downFromBlankInsertedRowRemovesIt") << "Down Ins Down" << abc << "B:b"
+                                                       << "browse" << 3 << "1,0"
+                                                       << "-" << true << none;
+    QTest::newRow("downFromTypedInsertedRowPostsIt") << "Down Ins type:N Down"
+                                                     << "A:a|N:n1|B:b|C:c"
+                                                     << "B:b"
+                                                     << "browse" << 4 << "2,0"
+                                                     << "-" << true << none;
+    QTest::newRow("upFromTypedInsertedRowPostsIt") << "Down Ins type:N Up"
+                                                   << "A:a|N:n1|B:b|C:c"
+                                                   << "A:a"
+                                                   << "browse" << 4 << "0,0"
+                                                   << "-" << true << none;
+    QTest::newRow("readOnlyGridOnlyMoves")
+        << "readonly type:Z Ins Down Down Down CtrlDel" << abc << "C:c"
+        << "browse" << 3 << "2,0"
+        << "-" << true << none;
+    QTest::newRow("readOnlySetOnlyMoves")
+        << "readonlyset type:Z Ins Down Down Down CtrlDel" << abc << "C:c"
+        << "browse" << 3 << "2,0"
+        << "-" << true << none;
+    QTest::newRow("ctrlDeleteOk") << "answer:Ok Down CtrlDel"
+                                  << "A:a|C:c"
+                                  << "C:c"
+                                  << "browse" << 2 << "1,0"
+                                  << "-" << true << deleteQuestion;
+    QTest::newRow("ctrlDeleteCancel") << "answer:Cancel Down type:Q CtrlDel" << abc << "B:b"
+                                      << "edit" << 3 << "1,0"
+                                      << "Q" << true << deleteQuestion;
     // columns
-    QTest::newRow("tabWrapsToNextRow") << "Tab Tab Tab" << abc << "B:b" << "browse" << 3 << "1,0" << "-" << true << none;
-    QTest::newRow("tabStoresAndPostsOnWrap") << "Tab type:n Tab Tab" << "A:n|B:b|C:c" << "B:b" << "browse" << 3 << "1,0" << "-" << true
-                                             << none;
-    QTest::newRow("backtabWrapsToPreviousRow") << "Down BackTab" << abc << "A:a" << "browse" << 3 << "0,2" << "-" << true << none;
-    QTest::newRow("tabPastLastCellLeavesGrid") << "goto:2,2 Tab" << abc << "C:c" << "browse" << 3 << "2,2" << "-" << false << none;
-    QTest::newRow("backtabBeforeFirstCellLeavesGrid") << "BackTab" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << false << none;
-    QTest::newRow("tabPastBlankNewRowRemovesIt") << "Down Down Down Tab Tab Tab" << abc << "C:c" << "browse" << 3 << "2,2" << "-" << false
-                                                 << none;
+    QTest::newRow("tabWrapsToNextRow") << "Tab Tab Tab" << abc << "B:b"
+                                       << "browse" << 3 << "1,0"
+                                       << "-" << true << none;
+    QTest::newRow("tabStoresAndPostsOnWrap") << "Tab type:n Tab Tab"
+                                             << "A:n|B:b|C:c"
+                                             << "B:b"
+                                             << "browse" << 3 << "1,0"
+                                             << "-" << true << none;
+    QTest::newRow("backtabWrapsToPreviousRow") << "Down BackTab" << abc << "A:a"
+                                               << "browse" << 3 << "0,2"
+                                               << "-" << true << none;
+    QTest::newRow("tabPastLastCellLeavesGrid") << "goto:2,2 Tab" << abc << "C:c"
+                                               << "browse" << 3 << "2,2"
+                                               << "-" << false << none;
+    QTest::newRow("backtabBeforeFirstCellLeavesGrid") << "BackTab" << abc << "A:a"
+                                                      << "browse" << 3 << "0,0"
+                                                      << "-" << false << none;
+    QTest::newRow("tabPastBlankNewRowRemovesIt") << "Down Down Down Tab Tab Tab" << abc << "C:c"
+                                                 << "browse" << 3 << "2,2"
+                                                 << "-" << false << none;
     // leaving, and moves made elsewhere
-    QTest::newRow("leavingStoresText") << "Tab type:q leave" << abc << "A:q" << "edit" << 3 << "0,1" << "-" << false << none;
-    QTest::newRow("leavingRemovesBlankNewRow") << "Ins leave" << abc << "A:a" << "browse" << 3 << "0,0" << "-" << false << none;
-    QTest::newRow("setMoveMovesGrid") << "recno:3" << abc << "C:c" << "browse" << 3 << "2,0" << "-" << true << none;
-    QTest::newRow("gridMoveMovesSet") << "goto:1,1" << abc << "B:b" << "browse" << 3 << "1,1" << "-" << true << none;
-    QTest::newRow("clickAwayFromTypedNewRowPostsIt") << "Ins type:N goto:2,1" << "N:n1|A:a|B:b|C:c" << "B:b" << "browse" << 4 << "2,1"
+    QTest::newRow("leavingStoresText") << "Tab type:q leave" << abc << "A:q"
+                                       << "edit" << 3 << "0,1"
+                                       << "-" << false << none;
+    QTest::newRow("leavingRemovesBlankNewRow") << "Ins leave" << abc << "A:a"
+                                               << "browse" << 3 << "0,0"
+                                               << "-" << false << none;
+    QTest::newRow("setMoveMovesGrid") << "recno:3" << abc << "C:c"
+                                      << "browse" << 3 << "2,0"
+                                      << "-" << true << none;
+    QTest::newRow("gridMoveMovesSet") << "goto:1,1" << abc << "B:b"
+                                      << "browse" << 3 << "1,1"
+                                      << "-" << true << none;
+    QTest::newRow("clickAwayFromTypedNewRowPostsIt") << "Ins type:N goto:2,1"
+                                                     << "N:n1|A:a|B:b|C:c"
+                                                     << "B:b"
+                                                     << "browse" << 4 << "2,1"
                                                      << "-" << true << none;
 }
 
@@ -339,8 +432,11 @@ void TestDBGrid::keys()
     auto *next = new QLineEdit(&window);
     layout->addWidget(grid);
     layout->addWidget(next);
-    grid->setDataBinding(&source, {GridColumn(QStringLiteral("CODE"), {}, 60).withEllipsis(), {QStringLiteral("NAME")}, {QStringLiteral("QTY")}});
-    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid->setDataBinding(&source, {GridColumn(QStringLiteral("CODE"), {}, 60).withEllipsis(),
+                                   {QStringLiteral("NAME")},
+                                   {QStringLiteral("QTY")}});
+    QAbstractItemModelTester tester(grid->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     window.resize(400, 300);
     window.show();
     window.activateWindow();
@@ -367,7 +463,8 @@ void TestDBGrid::keys()
         } else if (step.startsWith(QLatin1String("recno:"))) {
             set.setRecNo(step.mid(6).toInt());
         } else if (step.startsWith(QLatin1String("answer:"))) {
-            answer = step.endsWith(QLatin1String("Ok")) ? MessageBoxes::Answer::Ok : MessageBoxes::Answer::Cancel;
+            answer = step.endsWith(QLatin1String("Ok")) ? MessageBoxes::Answer::Ok
+                                                        : MessageBoxes::Answer::Cancel;
         } else if (step == QLatin1String("refuse")) {
             source.BeforeAutoEdit.add([](DataSource &) { throw EAbort(); });
         } else if (step == QLatin1String("empty")) {
@@ -420,7 +517,8 @@ void TestDBGrid::enterAndEllipsis()
     makeSet(set);
     DataSource source(&set);
     DBGrid grid;
-    grid.setDataBinding(&source, {GridColumn(QStringLiteral("CODE"), {}, 60).withEllipsis(), {QStringLiteral("NAME")}});
+    grid.setDataBinding(&source, {GridColumn(QStringLiteral("CODE"), {}, 60).withEllipsis(),
+                                  {QStringLiteral("NAME")}});
     grid.resize(300, 200);
     grid.show();
     grid.activateWindow();

@@ -23,11 +23,17 @@ void TestUserEntry::guardsEveryEntry_data()
     QTest::addColumn<bool>("ranToEnd");
     QTest::newRow("silentAbort") << QStringLiteral("abort") << QStringList() << false;
     QTest::newRow("noError") << QStringLiteral("none") << QStringList() << true;
-    QTest::newRow("letterGetsFullStop") << QStringLiteral("Record not found") << QStringList{QStringLiteral("Record not found.")} << false;
-    QTest::newRow("chineseGetsFullStop") << QStringLiteral("權限不足") << QStringList{QStringLiteral("權限不足.")} << false;
-    QTest::newRow("fullStopKept") << QStringLiteral("Key violation.") << QStringList{QStringLiteral("Key violation.")} << false;
-    QTest::newRow("exclamationSortsBefore") << QStringLiteral("發票已登錄..!") << QStringList{QStringLiteral("發票已登錄..!")} << false;
-    QTest::newRow("closingParenthesisSortsBefore") << QStringLiteral("(x)") << QStringList{QStringLiteral("(x)")} << false;
+    QTest::newRow("letterGetsFullStop")
+        << QStringLiteral("Record not found") << QStringList{QStringLiteral("Record not found.")}
+        << false;
+    QTest::newRow("chineseGetsFullStop")
+        << QStringLiteral("權限不足") << QStringList{QStringLiteral("權限不足.")} << false;
+    QTest::newRow("fullStopKept") << QStringLiteral("Key violation.")
+                                  << QStringList{QStringLiteral("Key violation.")} << false;
+    QTest::newRow("exclamationSortsBefore")
+        << QStringLiteral("發票已登錄..!") << QStringList{QStringLiteral("發票已登錄..!")} << false;
+    QTest::newRow("closingParenthesisSortsBefore")
+        << QStringLiteral("(x)") << QStringList{QStringLiteral("(x)")} << false;
 }
 
 void TestUserEntry::guardsEveryEntry()
@@ -64,9 +70,11 @@ void TestUserEntry::guardsConnectedSlots()
     });
     QSpinBox box;
     QList<int> values;
-    connectGuarded(&box, &QSpinBox::valueChanged, &box, [](int value) { throw DataError(QStringLiteral("refused %1").arg(value)); });
+    connectGuarded(&box, &QSpinBox::valueChanged, &box,
+                   [](int value) { throw DataError(QStringLiteral("refused %1").arg(value)); });
     connectGuarded(&box, &QSpinBox::valueChanged, &box, [] { throw EAbort(); });
-    QObject::connect(&box, &QSpinBox::valueChanged, &box, [&values](int value) { values << value; });
+    QObject::connect(&box, &QSpinBox::valueChanged, &box,
+                     [&values](int value) { values << value; });
     box.setValue(7);
     MessageBoxes::setResponder({});
     QCOMPARE(seen, QStringList{QStringLiteral("refused 7.")});

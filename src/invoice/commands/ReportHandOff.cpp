@@ -22,7 +22,8 @@ namespace {
 // A part of a file name: "/" cannot cut the path and "-" cannot run into the next part.
 QString namePart(const QString &value)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArray(), QByteArrayLiteral("-")));
+    return QString::fromLatin1(
+        QUrl::toPercentEncoding(value, QByteArray(), QByteArrayLiteral("-")));
 }
 
 // XDG_RUNTIME_DIR when it is what it should be: this user's folder, closed to everyone else.
@@ -61,7 +62,8 @@ QString socketName(const Session &session)
         if (!value.isEmpty())
             name += u'-' + tag + namePart(value);
     }
-    return QDir(session.runtimeFolder.isEmpty() ? session.temporaryFolder : session.runtimeFolder).filePath(name);
+    return QDir(session.runtimeFolder.isEmpty() ? session.temporaryFolder : session.runtimeFolder)
+        .filePath(name);
 }
 
 QString socketName()
@@ -75,7 +77,8 @@ SocketState socketState(const QString &name)
     struct stat status = {};
     if (::lstat(QFile::encodeName(name).constData(), &status) != 0)
         return errno == ENOENT ? SocketState::Free : SocketState::Foreign;
-    return S_ISSOCK(status.st_mode) && status.st_uid == ::getuid() ? SocketState::Own : SocketState::Foreign;
+    return S_ISSOCK(status.st_mode) && status.st_uid == ::getuid() ? SocketState::Own
+                                                                   : SocketState::Foreign;
 }
 
 bool reportWindowOpen(const QString &name)

@@ -44,7 +44,12 @@ QString socketName();
 
 // What has the path `name` now: nothing; a socket of this user's, which may be asked and, left
 // behind, removed; or anything else (another user's socket, a file, a link), which is neither.
-enum class SocketState { Free, Own, Foreign };
+enum class SocketState
+{
+    Free,
+    Own,
+    Foreign
+};
 SocketState socketState(const QString &name);
 
 // Whether a report window answers on `name`. A socket of another user never counts.
@@ -69,11 +74,17 @@ QByteArray requestLine(const QString &invoiceId);
 // The invoice number of a request `line` given without its "\n"; none for junk.
 std::optional<QString> readRequestLine(const QByteArray &line);
 
-enum class HandOver { NoWindow, Shown, Busy };
+enum class HandOver
+{
+    NoWindow,
+    Shown,
+    Busy
+};
 // Asks the report window on `name` to show `invoiceId`: NoWindow when none answers the
 // connection (none open, or another user's socket); Busy when it took the connection but did
 // not say that it shows the invoice within `timeoutMs`.
-HandOver showInOpenWindow(const QString &name, const QString &invoiceId, int timeoutMs = AnswerTimeoutMs);
+HandOver showInOpenWindow(const QString &name, const QString &invoiceId,
+                          int timeoutMs = AnswerTimeoutMs);
 // This session's report window.
 HandOver showInOpenWindow(const QString &invoiceId);
 
@@ -95,7 +106,14 @@ private:
     Show m_show;
 };
 
-enum class Outcome { Shown, Busy, Started, Missing, NotStarted };
+enum class Outcome
+{
+    Shown,
+    Busy,
+    Started,
+    Missing,
+    NotStarted
+};
 
 // Shows the invoice in the open report window, or else starts `folder`/RptDlg with the form
 // name, "--" and the invoice number, as a list, never through a shell. `program` names the

@@ -21,7 +21,8 @@ QString branch(const char *table, const char *noNumber)
     return QStringLiteral("select d.FLAG, d.BILL_DATE, d.MASTERBILLID, d.TOTAL_MONEY from %1 d\r\n"
                           "where d.CUST_ID = :%2 and d.INVOICE_NUM %3\r\n"
                           "  and not exists (select 1 from OUTVOICE_SUB s\r\n"
-                          "    join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and m.BILL_FLAG = s.BILL_FLAG\r\n"
+                          "    join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and "
+                          "m.BILL_FLAG = s.BILL_FLAG\r\n"
                           "    where s.MASTERBILLID = d.MASTERBILLID\r\n"
                           "      and (s.FLAG = d.FLAG or coalesce(s.FLAG, '') = '')\r\n"
                           "      and m.DEL_FLAG is distinct from '%4')")
@@ -39,8 +40,9 @@ QString statement()
 {
     // The unions apply from left to right: a document met more than once in the first three
     // branches is listed once, and every return of the last branch is listed.
-    return branch("SAL_MASTER", "is null") + QStringLiteral("\r\nunion\r\n") + branch("SALBK_MASTER", "is null") +
-           QStringLiteral("\r\nunion\r\n") + branch("SAL_MASTER", "= ''") + QStringLiteral("\r\nunion all\r\n") +
+    return branch("SAL_MASTER", "is null") + QStringLiteral("\r\nunion\r\n") +
+           branch("SALBK_MASTER", "is null") + QStringLiteral("\r\nunion\r\n") +
+           branch("SAL_MASTER", "= ''") + QStringLiteral("\r\nunion all\r\n") +
            branch("SALBK_MASTER", "= ''") + QStringLiteral("\r\norder by 1, 2");
 }
 
@@ -95,13 +97,17 @@ int attach(RecordSet &pickList, RecordSet &linkedDocuments, const RecordSet &hea
         if (text(pickList, "CHECKED") != Records::picked)
             continue;
         linkedDocuments.append();
-        linkedDocuments.fieldByName(QStringLiteral("INVOICE_ID")).setAsString(text(header, "INVOICE_ID"));
-        linkedDocuments.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(text(header, "INVOICE_DATE"));
+        linkedDocuments.fieldByName(QStringLiteral("INVOICE_ID"))
+            .setAsString(text(header, "INVOICE_ID"));
+        linkedDocuments.fieldByName(QStringLiteral("INVOICE_DATE"))
+            .setAsString(text(header, "INVOICE_DATE"));
         for (const char *field : {"FLAG", "BILL_DATE", "MASTERBILLID"})
-            linkedDocuments.fieldByName(QString::fromLatin1(field)).setAsString(text(pickList, field));
+            linkedDocuments.fieldByName(QString::fromLatin1(field))
+                .setAsString(text(pickList, field));
         linkedDocuments.fieldByName(QStringLiteral("TOTAL_MONEY"))
             .setAsFloat(double(pickList.fieldByName(QStringLiteral("TOTAL_MONEY")).asInteger()));
-        linkedDocuments.fieldByName(QStringLiteral("FLAG_MARK")).setAsString(flagMark(text(pickList, "FLAG")));
+        linkedDocuments.fieldByName(QStringLiteral("FLAG_MARK"))
+            .setAsString(flagMark(text(pickList, "FLAG")));
         linkedDocuments.post();
         ++attached;
     }

@@ -30,14 +30,16 @@ DocumentPickWindow::DocumentPickWindow(DataSource *pickList, QWidget *parent) : 
     m_grid->setObjectName(QStringLiteral("wwDBGrid1"));
     m_grid->setGeometry(0, 0, ClientWidth, ClientHeight - ButtonBar);
     // Widths come from the fields' display widths, in characters.
-    m_grid->setDataBinding(pickList, {GridColumn(QStringLiteral("FLAG"), QStringLiteral("單別")),
-                                      GridColumn(QStringLiteral("BILL_DATE"), QStringLiteral("交易日期")),
-                                      GridColumn(QStringLiteral("MASTERBILLID"), QStringLiteral("交易單號")),
-                                      GridColumn(QStringLiteral("TOTAL_MONEY"), QStringLiteral("小計")),
-                                      GridColumn(QStringLiteral("CHECKED"), QStringLiteral("選擇"))});
+    m_grid->setDataBinding(pickList,
+                           {GridColumn(QStringLiteral("FLAG"), QStringLiteral("單別")),
+                            GridColumn(QStringLiteral("BILL_DATE"), QStringLiteral("交易日期")),
+                            GridColumn(QStringLiteral("MASTERBILLID"), QStringLiteral("交易單號")),
+                            GridColumn(QStringLiteral("TOTAL_MONEY"), QStringLiteral("小計")),
+                            GridColumn(QStringLiteral("CHECKED"), QStringLiteral("選擇"))});
     // The list is the module's own: nothing in it is typed, only ticked.
     m_grid->setReadOnly(true);
-    m_grid->setItemDelegateForColumn(CheckedColumn, new CheckBoxDelegate(Records::picked, Records::notPicked, m_grid));
+    m_grid->setItemDelegateForColumn(
+        CheckedColumn, new CheckBoxDelegate(Records::picked, Records::notPicked, m_grid));
 
     m_okButton = new QPushButton(QStringLiteral("確定"), this);
     m_okButton->setObjectName(QStringLiteral("bsSkinButton1"));

@@ -61,7 +61,8 @@ void requirePostable(RecordSet &lines)
 Amounts::Figures currentLineFigures(const RecordSet &lines, TaxKind kind, double taxRate)
 {
     return Amounts::lineFigures(shownValue(lines.fieldByName(QStringLiteral("ITEM_QTY"))),
-                                shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE"))), kind, taxRate);
+                                shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE"))), kind,
+                                taxRate);
 }
 
 void storeLineFigures(RecordSet &lines, TaxKind kind, const Amounts::Figures &f)
@@ -119,7 +120,9 @@ QString unkeepable(const Amounts::Figures &line, const Amounts::Figures &header)
 
 [[noreturn]] void refuseFigure(const QString &figure, const QString &remedy)
 {
-    throw DataError(QStringLiteral("%1超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。%2").arg(figure, remedy));
+    throw DataError(
+        QStringLiteral("%1超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。%2")
+            .arg(figure, remedy));
 }
 
 // Every line under `kind` and the header they add up to, before any of them changes: a switch
@@ -132,12 +135,13 @@ void requireKeepableUnder(RecordSet &lines, TaxKind kind, double taxRate)
     const QString remedy = QStringLiteral("稅別維持不變");
     Extended sum = 0;
     for (int row = 0; row < count; ++row) {
-        const Amounts::Figures f = Amounts::lineFigures(Amounts::entered(lines.valueAt(row, qtyField).toDouble()),
-                                                        Amounts::entered(lines.valueAt(row, priceField).toDouble()), kind,
-                                                        taxRate);
+        const Amounts::Figures f = Amounts::lineFigures(
+            Amounts::entered(lines.valueAt(row, qtyField).toDouble()),
+            Amounts::entered(lines.valueAt(row, priceField).toDouble()), kind, taxRate);
         const QString figure = unkeepable(f, {});
         if (!figure.isEmpty())
-            refuseFigure(QStringLiteral("改用這個稅別，第 %1 筆項目的").arg(row + 1) + figure, remedy);
+            refuseFigure(QStringLiteral("改用這個稅別，第 %1 筆項目的").arg(row + 1) + figure,
+                         remedy);
         sum += f.amount;
     }
     const QString figure = unkeepable({}, Amounts::headerFigures(sum, kind, taxRate));
@@ -217,7 +221,8 @@ void CalcItemLine(RecordSet &lines, TaxSelection kind, double taxRate)
         return;
     const Amounts::Figures f = currentLineFigures(lines, *kind, taxRate);
     // Refused before any figure changes, so that the line keeps what it had.
-    const QString figure = unkeepable(f, Amounts::headerFigures(amountSumWith(lines, f.amount), kind, taxRate));
+    const QString figure =
+        unkeepable(f, Amounts::headerFigures(amountSumWith(lines, f.amount), kind, taxRate));
     if (!figure.isEmpty())
         refuseFigure(figure, QStringLiteral("請改用較小的數量或單價"));
     storeLineFigures(lines, *kind, f);

@@ -6,7 +6,12 @@
 class RecordSet;
 
 // The tax kinds in the order of the header's radio group; TAX_KIND stores the position as text.
-enum class TaxKind { Exclusive = 0, Inclusive = 1, Exempt = 2 };
+enum class TaxKind
+{
+    Exclusive = 0,
+    Inclusive = 1,
+    Exempt = 2
+};
 
 // The kind in force is what the radio group selects, and it may select nothing (a header whose
 // TAX_KIND is empty or no known code). Every computation tests this, never the column text.
@@ -55,7 +60,7 @@ Figures lineFigures(long double qty, long double price, TaxKind kind, double tax
 // in extended precision, one double after another).
 Figures headerFigures(long double amountSum, TaxSelection kind, double taxRate);
 
-TaxSelection kindAt(int index);            // the radio group's selected position; -1: none
+TaxSelection kindAt(int index);             // the radio group's selected position; -1: none
 TaxSelection kindOf(const QString &stored); // "0", "1", "2"; anything else selects none
 
 // After the clerk chose another tax kind, with the header already in edit or insert: every

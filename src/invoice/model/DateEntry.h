@@ -51,8 +51,8 @@ QDate requireEntryDate(const QString &text);
 // must not open it for editing); a changed one starts the source's automatic edit first, as
 // typing into a bound control would, and a refusal there (EAbort or an error) leaves the row
 // as it was. With the automatic edit switched off the store meets the record set's own
-// not-editing error. In edit or insert the date is always stored, so that the field's change reaction
-// (the account date follows the invoice date) runs as it does for any store.
+// not-editing error. In edit or insert the date is always stored, so that the field's change
+// reaction (the account date follows the invoice date) runs as it does for any store.
 QDate storeDate(DataSource &source, const QString &entryText, const QString &fieldName = dateField);
 
 } // namespace DateEntry

@@ -28,7 +28,7 @@ bool acceptableBusinessNum(const QString &value);
 // What the header's post needs from beyond the record sets.
 struct PostContext
 {
-    QString today;       // "YYYY/MM/DD"
+    QString today; // "YYYY/MM/DD"
     // Why the header's number may not be posted (an electronic number not drawn in this
     // edit, its range no longer held, an issued number changed), or none.
     std::function<std::optional<QString>()> numberRefusal;

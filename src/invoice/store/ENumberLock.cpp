@@ -43,7 +43,8 @@ ENumberLock::Draw ENumberLock::draw(Connection &connection, const QString &date)
             return RangeHeld{wanted->currNumer};
         giveBack(connection);
     }
-    const std::variant<ENumberRange::Taken, ENumberRange::Held> taken = ENumberRange::take(connection, date);
+    const std::variant<ENumberRange::Taken, ENumberRange::Held> taken =
+        ENumberRange::take(connection, date);
     if (const auto *held = std::get_if<ENumberRange::Held>(&taken))
         return RangeHeld{held->currNumer};
     const auto &range = std::get<ENumberRange::Taken>(taken);
@@ -66,7 +67,8 @@ bool ENumberLock::isIssued(const std::optional<InvoiceKey> &storedKey)
     return storedKey && isElectronic(storedKey->billFlag);
 }
 
-std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection, const PostedHeader &header)
+std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection,
+                                                      const PostedHeader &header)
 {
     if (isIssued(header.storedKey)) {
         if (header.key != *header.storedKey)

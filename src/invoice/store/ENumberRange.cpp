@@ -17,7 +17,8 @@ Row rowOf(const Statement &query)
                query.value(4).toString()};
 }
 
-const QString rowColumns = QStringLiteral("select EWORD, INI_DATE, CURR_NUMER, STATE, END_DATE from EINVOICE_WORD");
+const QString rowColumns =
+    QStringLiteral("select EWORD, INI_DATE, CURR_NUMER, STATE, END_DATE from EINVOICE_WORD");
 
 // The key of one range row as the parameters :EWORD and :INI_DATE.
 void bindKey(Statement &statement, const Key &key)
@@ -26,7 +27,8 @@ void bindKey(Statement &statement, const Key &key)
     statement.setParam(QStringLiteral("EWORD"), key.eword);
     statement.setParam(QStringLiteral("INI_DATE"), key.iniDate);
 }
-const QString whereKey = QStringLiteral("where MCH_NO = :MCH_NO and EWORD = :EWORD and INI_DATE = :INI_DATE");
+const QString whereKey =
+    QStringLiteral("where MCH_NO = :MCH_NO and EWORD = :EWORD and INI_DATE = :INI_DATE");
 
 // Another transaction changed the row between our read and our update: the engine refuses
 // the update rather than evaluating it again.
@@ -53,7 +55,8 @@ std::optional<Row> readRow(Connection &connection, const QString &date)
 {
     Statement query(connection);
     query.add(rowColumns);
-    query.add(QStringLiteral("where MCH_NO = :MCH_NO and INI_DATE <= :THE_DATE and END_DATE >= :THE_DATE"));
+    query.add(QStringLiteral(
+        "where MCH_NO = :MCH_NO and INI_DATE <= :THE_DATE and END_DATE >= :THE_DATE"));
     query.setParam(QStringLiteral("MCH_NO"), Records::rangeMachine);
     query.setParam(QStringLiteral("THE_DATE"), date);
     return firstRow(query);
@@ -96,17 +99,20 @@ std::variant<Taken, Held> take(Connection &connection, const QString &date)
         Statement update(connection);
         update.add(QStringLiteral("update EINVOICE_WORD set STATE = :HELD"));
         update.add(whereKey);
-        update.add(QStringLiteral("and STATE is distinct from :HELD and CURR_NUMER is not distinct from :CURR_NUMER"));
+        update.add(QStringLiteral(
+            "and STATE is distinct from :HELD and CURR_NUMER is not distinct from :CURR_NUMER"));
         update.setParam(QStringLiteral("HELD"), Records::rangeHeld);
         bindKey(update, row->key);
-        update.setParam(QStringLiteral("CURR_NUMER"), row->currNumer.isNull() ? QVariant() : QVariant(row->currNumer));
+        update.setParam(QStringLiteral("CURR_NUMER"),
+                        row->currNumer.isNull() ? QVariant() : QVariant(row->currNumer));
         qint64 taken = 0;
         try {
             taken = update.execute();
         } catch (const DataError &error) {
             if (!isUpdateConflict(error))
                 throw;
-            qCWarning(lcInvoice, "another workstation took range %s first: %s", qUtf8Printable(row->key.eword), error.what());
+            qCWarning(lcInvoice, "another workstation took range %s first: %s",
+                      qUtf8Printable(row->key.eword), error.what());
         }
         if (taken > 0)
             return Taken{row->key, row->prefix(), numberOf(row->currNumer)};

@@ -24,8 +24,10 @@ void deleteRows(Connection &connection, const InvoiceKey &key)
 {
     Statement statement(connection);
     for (const char *table : {"OUTVOICE_MASTER", "OUTVOICE_SUB", "OUTVOICE_ITEMSUB"}) {
-        statement.setSql(QStringLiteral("delete from %1 where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG")
-                             .arg(QLatin1String(table)));
+        statement.setSql(
+            QStringLiteral(
+                "delete from %1 where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG")
+                .arg(QLatin1String(table)));
         statement.setParam(QStringLiteral("INVOICE_ID"), key.invoiceId);
         statement.setParam(QStringLiteral("BILL_FLAG"), key.billFlag);
         statement.execute();

@@ -23,9 +23,20 @@ namespace {
 
 // How a field becomes a parameter: text (empty stays empty text), value (its own type, empty
 // is null), number (a double, empty is 0), or the date box's date.
-enum class Form { Text, Value, Number, Date };
+enum class Form
+{
+    Text,
+    Value,
+    Number,
+    Date
+};
 // Where a column's value comes from: the header, the detail row, or the date box.
-enum class From { Header, Row, DateBox };
+enum class From
+{
+    Header,
+    Row,
+    DateBox
+};
 
 struct Column
 {
@@ -48,22 +59,22 @@ const std::initializer_list<Column> headerColumns = {
 
 // A linked document carries the header's number, kind, amount and party, not its own.
 const std::initializer_list<Column> linkedDocumentColumns = {
-    {"INVOICE_ID", From::Header, Form::Text},    {"FLAG", From::Row, Form::Text},
-    {"MASTERBILLID", From::Row, Form::Text},     {"BILL_DATE", From::Row, Form::Text},
-    {"TOTAL_MONEY", From::Row, Form::Value},     {"INVOICE_DATE", From::DateBox, Form::Date},
-    {"BILL_FLAG", From::Header, Form::Text},     {"INVOICE_AMT", From::Header, Form::Value},
-    {"CUST_ID", From::Header, Form::Text},       {"REMARK", From::Row, Form::Text},
-    {"CHG_DATE", From::Row, Form::Text},         {"CHG_USER", From::Row, Form::Text},
-    {"FLAG_MARK", From::Row, Form::Text},        {"BILLID", From::Row, Form::Text},
+    {"INVOICE_ID", From::Header, Form::Text}, {"FLAG", From::Row, Form::Text},
+    {"MASTERBILLID", From::Row, Form::Text},  {"BILL_DATE", From::Row, Form::Text},
+    {"TOTAL_MONEY", From::Row, Form::Value},  {"INVOICE_DATE", From::DateBox, Form::Date},
+    {"BILL_FLAG", From::Header, Form::Text},  {"INVOICE_AMT", From::Header, Form::Value},
+    {"CUST_ID", From::Header, Form::Text},    {"REMARK", From::Row, Form::Text},
+    {"CHG_DATE", From::Row, Form::Text},      {"CHG_USER", From::Row, Form::Text},
+    {"FLAG_MARK", From::Row, Form::Text},     {"BILLID", From::Row, Form::Text},
 };
 
 // A line takes its number, kind, tax kind and document from the header.
 const std::initializer_list<Column> itemLineColumns = {
-    {"INVOICE_ID", From::Header, Form::Text},  {"ITEM_ID", From::Row, Form::Text},
-    {"ITEM_NAME", From::Row, Form::Text},      {"ITEM_QTY", From::Row, Form::Number},
-    {"ITEM_PRICE", From::Row, Form::Number},   {"ITEM_AMT", From::Row, Form::Number},
-    {"BILL_FLAG", From::Header, Form::Text},   {"ITEM_TAX", From::Row, Form::Number},
-    {"ITEM_MONEY", From::Row, Form::Number},   {"TAX_KIND", From::Header, Form::Text},
+    {"INVOICE_ID", From::Header, Form::Text}, {"ITEM_ID", From::Row, Form::Text},
+    {"ITEM_NAME", From::Row, Form::Text},     {"ITEM_QTY", From::Row, Form::Number},
+    {"ITEM_PRICE", From::Row, Form::Number},  {"ITEM_AMT", From::Row, Form::Number},
+    {"BILL_FLAG", From::Header, Form::Text},  {"ITEM_TAX", From::Row, Form::Number},
+    {"ITEM_MONEY", From::Row, Form::Number},  {"TAX_KIND", From::Header, Form::Text},
     {"BILLID", From::Header, Form::Text},
 };
 
@@ -100,7 +111,8 @@ class Insert
 public:
     Insert(Connection &connection, const char *table, std::initializer_list<Column> columns,
            const RecordSet &header, const QString &date)
-        : m_insert(connection, QLatin1String(table), namesOf(columns)), m_columns(columns), m_header(header), m_date(date)
+        : m_insert(connection, QLatin1String(table), namesOf(columns)), m_columns(columns),
+          m_header(header), m_date(date)
     {
     }
 
@@ -127,8 +139,7 @@ private:
 
 // Runs `store` on every row of a detail set, from the first to the last, with the set's
 // controls held still until the walk ends. Moving to the first row posts a pending edit.
-template<typename Store>
-void walk(RecordSet &details, Store store)
+template <typename Store> void walk(RecordSet &details, Store store)
 {
     const ControlsDisabled quiet(details);
     for (details.first(); !details.eof(); details.next())
@@ -155,17 +166,18 @@ std::vector<LinkedDocument> linkedDocumentsOf(RecordSet &linkedDocuments)
 {
     std::vector<LinkedDocument> documents;
     walk(linkedDocuments, [&] {
-        const QString id = bare(linkedDocuments.fieldByName(QStringLiteral("MASTERBILLID")).asString());
+        const QString id =
+            bare(linkedDocuments.fieldByName(QStringLiteral("MASTERBILLID")).asString());
         if (!id.isEmpty())
-            documents.push_back({id, bare(linkedDocuments.fieldByName(QStringLiteral("FLAG")).asString())});
+            documents.push_back(
+                {id, bare(linkedDocuments.fieldByName(QStringLiteral("FLAG")).asString())});
     });
     return documents;
 }
 
 // Runs `read` for each slice of the document numbers with the slice bound as :D0, :D1 ...
 // and the list of those names, short enough for the engine's limit on an IN list.
-template<typename Read>
-void inSlices(const std::vector<LinkedDocument> &documents, Read read)
+template <typename Read> void inSlices(const std::vector<LinkedDocument> &documents, Read read)
 {
     constexpr size_t SliceSize = 500;
     for (size_t from = 0; from < documents.size(); from += SliceSize) {
@@ -184,7 +196,8 @@ void inSlices(const std::vector<LinkedDocument> &documents, Read read)
 // it (WaitOnLocks off), or two saves waited for each other.
 bool isLockConflict(const DataError &error)
 {
-    for (const char *words : {"lock conflict", "deadlock", "update conflicts with concurrent update"})
+    for (const char *words :
+         {"lock conflict", "deadlock", "update conflicts with concurrent update"})
         if (error.text().contains(QLatin1String(words)))
             return true;
     return false;
@@ -202,8 +215,9 @@ void lockDocuments(Connection &connection, const std::vector<LinkedDocument> &do
     for (const char *table : {"SAL_MASTER", "SALBK_MASTER"}) {
         inSlices(documents, [&](const QString &names, const auto &bind) {
             Statement lock(connection);
-            lock.setSql(QStringLiteral("select MASTERBILLID from %1 where MASTERBILLID in (%2) with lock")
-                            .arg(QLatin1String(table), names));
+            lock.setSql(
+                QStringLiteral("select MASTERBILLID from %1 where MASTERBILLID in (%2) with lock")
+                    .arg(QLatin1String(table), names));
             for (int attempt = 1;; ++attempt) {
                 try {
                     bind(lock);
@@ -216,7 +230,9 @@ void lockDocuments(Connection &connection, const std::vector<LinkedDocument> &do
                     // as any refusal of the database does, and F8 may be pressed again.
                     if (attempt == 10 || !isLockConflict(error))
                         throw;
-                    qCWarning(lcInvoice, "the linked documents are locked by another save, attempt %d: %s", attempt, error.what());
+                    qCWarning(lcInvoice,
+                              "the linked documents are locked by another save, attempt %d: %s",
+                              attempt, error.what());
                     QThread::msleep(50);
                 }
             }
@@ -227,7 +243,8 @@ void lockDocuments(Connection &connection, const std::vector<LinkedDocument> &do
 // The first linked document, in the invoice's order, that a stored invoice in force other
 // than this one (the pair it was loaded with) links; the kinds must agree unless either link
 // was typed by hand.
-std::optional<InvoicedDocument> invoicedElsewhere(Connection &connection, const std::vector<LinkedDocument> &documents,
+std::optional<InvoicedDocument> invoicedElsewhere(Connection &connection,
+                                                  const std::vector<LinkedDocument> &documents,
                                                   const std::optional<InvoiceKey> &storedKey)
 {
     struct Link
@@ -238,22 +255,31 @@ std::optional<InvoicedDocument> invoicedElsewhere(Connection &connection, const 
     std::vector<Link> links;
     inSlices(documents, [&](const QString &names, const auto &bind) {
         Statement query(connection);
-        query.add(QStringLiteral("select s.MASTERBILLID, s.FLAG, m.INVOICE_ID from OUTVOICE_SUB s"));
-        query.add(QStringLiteral("join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and m.BILL_FLAG = s.BILL_FLAG"));
-        query.add(QStringLiteral("where s.MASTERBILLID in (%1) and m.DEL_FLAG is distinct from :VOIDED").arg(names));
-        query.add(QStringLiteral("  and (m.INVOICE_ID is distinct from :OWN_ID or m.BILL_FLAG is distinct from :OWN_FLAG)"));
+        query.add(
+            QStringLiteral("select s.MASTERBILLID, s.FLAG, m.INVOICE_ID from OUTVOICE_SUB s"));
+        query.add(QStringLiteral(
+            "join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and m.BILL_FLAG = s.BILL_FLAG"));
+        query.add(
+            QStringLiteral("where s.MASTERBILLID in (%1) and m.DEL_FLAG is distinct from :VOIDED")
+                .arg(names));
+        query.add(QStringLiteral("  and (m.INVOICE_ID is distinct from :OWN_ID or m.BILL_FLAG is "
+                                 "distinct from :OWN_FLAG)"));
         query.add(QStringLiteral("order by m.INVOICE_ID, m.BILL_FLAG"));
         bind(query);
         query.setParam(QStringLiteral("VOIDED"), Records::voided);
-        query.setParam(QStringLiteral("OWN_ID"), storedKey ? QVariant(storedKey->invoiceId) : QVariant());
-        query.setParam(QStringLiteral("OWN_FLAG"), storedKey ? QVariant(storedKey->billFlag) : QVariant());
+        query.setParam(QStringLiteral("OWN_ID"),
+                       storedKey ? QVariant(storedKey->invoiceId) : QVariant());
+        query.setParam(QStringLiteral("OWN_FLAG"),
+                       storedKey ? QVariant(storedKey->billFlag) : QVariant());
         for (query.open(); query.next();)
-            links.push_back({{bare(query.value(0).toString()), bare(query.value(1).toString())}, query.value(2).toString()});
+            links.push_back({{bare(query.value(0).toString()), bare(query.value(1).toString())},
+                             query.value(2).toString()});
     });
     for (const LinkedDocument &document : documents)
         for (const Link &link : links)
             if (link.document.id == document.id &&
-                (link.document.flag == document.flag || link.document.flag.isEmpty() || document.flag.isEmpty()))
+                (link.document.flag == document.flag || link.document.flag.isEmpty() ||
+                 document.flag.isEmpty()))
                 return InvoicedDocument{document.id, link.invoiceId};
     return std::nullopt;
 }
@@ -267,21 +293,24 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     if (connection.inTransaction())
         return Outcome::ConnectionBusy;
     const std::optional<RangeRelease> &release = request.release;
-    if (release && release->used && (!release->key || release->nextNumber == ENumberRange::eightDigits(1)))
+    if (release && release->used &&
+        (!release->key || release->nextNumber == ENumberRange::eightDigits(1)))
         return Outcome::NumberAnomaly;
     const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(request.dateBoxText));
     const InvoiceKey key = headerKey(header);
 
     Transaction transaction(connection, Transaction::Kind::ReadCommitted);
     // A new header, or one moved to another number or kind, must not overwrite a stored invoice.
-    if (request.storedKey != key && HeaderChecks::isRegistered(connection, key.invoiceId, key.billFlag))
+    if (request.storedKey != key &&
+        HeaderChecks::isRegistered(connection, key.invoiceId, key.billFlag))
         return Outcome::AlreadyStored;
     // One sales document is invoiced once. A voided invoice is left out, so that of two
     // invoices linking the same document one can still be voided.
     if (header.fieldByName(QStringLiteral("DEL_FLAG")).asString() != Records::voided) {
         const std::vector<LinkedDocument> documents = linkedDocumentsOf(linkedDocuments);
         lockDocuments(connection, documents);
-        if (const std::optional<InvoicedDocument> elsewhere = invoicedElsewhere(connection, documents, request.storedKey)) {
+        if (const std::optional<InvoicedDocument> elsewhere =
+                invoicedElsewhere(connection, documents, request.storedKey)) {
             if (invoiced)
                 *invoiced = *elsewhere;
             return Outcome::DocumentInvoiced;
@@ -290,7 +319,8 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     // The rows under the pair the header was loaded with go, so a changed key moves the invoice.
     if (request.storedKey)
         InvoiceDeletion::deleteRows(connection, *request.storedKey);
-    if (release && release->used && !ENumberRange::release(connection, *release->key, release->nextNumber))
+    if (release && release->used &&
+        !ENumberRange::release(connection, *release->key, release->nextNumber))
         return Outcome::RangeNotHeld;
     // A range whose number the invoice does not carry goes back as it was, with the invoice.
     if (release && !release->used && release->key)

@@ -9,7 +9,6 @@
 class Connection;
 class RecordSet;
 
-
 // Writing an invoice as a whole: its stored rows go and the header, its linked documents and
 // its item lines are inserted again from the record sets, in one read-committed transaction
 // on a connection that serves nothing else. All or nothing: any refusal of the database
@@ -32,12 +31,13 @@ struct Request
     std::optional<RangeRelease> release;
 };
 
-enum class Outcome {
+enum class Outcome
+{
     Saved,
-    AlreadyStored,   // another stored invoice has the header's number and kind: nothing written
-    NumberAnomaly,   // the range's number cannot be right ("00000001" next): nothing written
-    RangeNotHeld,    // the range taken for the number is no longer held: nothing written
-    ConnectionBusy,  // the save connection is inside someone else's transaction: nothing written
+    AlreadyStored,    // another stored invoice has the header's number and kind: nothing written
+    NumberAnomaly,    // the range's number cannot be right ("00000001" next): nothing written
+    RangeNotHeld,     // the range taken for the number is no longer held: nothing written
+    ConnectionBusy,   // the save connection is inside someone else's transaction: nothing written
     DocumentInvoiced, // a linked document is linked to another invoice in force: nothing written
 };
 

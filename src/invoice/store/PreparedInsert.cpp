@@ -4,14 +4,16 @@
 
 #include <utility>
 
-PreparedInsert::PreparedInsert(Connection &connection, const QString &table, const QStringList &columns)
+PreparedInsert::PreparedInsert(Connection &connection, const QString &table,
+                               const QStringList &columns)
     : m_statement(connection), m_table(table), m_columns(columns), m_values(size_t(columns.size()))
 {
     QStringList markers;
     for (const QString &c : columns)
         markers << QString(QLatin1Char(':') + c);
-    m_statement.setSql(QStringLiteral("insert into %1 (%2) values (%3)")
-                           .arg(table, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    m_statement.setSql(
+        QStringLiteral("insert into %1 (%2) values (%3)")
+            .arg(table, columns.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
 }
 
 PreparedInsert &PreparedInsert::set(QLatin1StringView column, QVariant value)

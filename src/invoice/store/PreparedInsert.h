@@ -16,7 +16,8 @@ class PreparedInsert
 public:
     PreparedInsert(Connection &connection, const QString &table, const QStringList &columns);
 
-    PreparedInsert &set(QLatin1StringView column, QVariant value); // a column not named throws DataError
+    PreparedInsert &set(QLatin1StringView column,
+                        QVariant value); // a column not named throws DataError
     void execute(); // the values set go; the next row starts with every column unset
 
 private:

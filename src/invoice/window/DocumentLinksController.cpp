@@ -14,7 +14,8 @@
 #include <QTimer>
 
 DocumentLinksController::DocumentLinksController(QWidget *window, Sets sets, Sources sources,
-                                                 QPushButton *linkDocumentsButton, std::function<void()> ensureHeaderEditing)
+                                                 QPushButton *linkDocumentsButton,
+                                                 std::function<void()> ensureHeaderEditing)
     : m_window(window), m_sets(sets), m_sources(sources)
 {
     m_attachTimer = new QTimer(window);
@@ -25,13 +26,17 @@ DocumentLinksController::DocumentLinksController(QWidget *window, Sets sets, Sou
     connectGuarded(linkDocumentsButton, &QPushButton::clicked, window, [this] { pickDocuments(); });
 
     m_sets.linkedDocuments.OnNewRecord.add([this](RecordSet &set) {
-        set.fieldByName(QStringLiteral("BILLID")).setAsString(m_sets.headers.fieldByName(QStringLiteral("BILLID")).asString());
+        set.fieldByName(QStringLiteral("BILLID"))
+            .setAsString(m_sets.headers.fieldByName(QStringLiteral("BILLID")).asString());
     });
     // The linked documents are stored only with the header, and a browsed header reloads them at
     // the next move: a change to them puts the header into edit first, as a change to a line does.
-    m_sources.linkedDocuments->BeforeAutoEdit.add([ensureHeaderEditing](DataSource &) { ensureHeaderEditing(); });
-    m_sets.linkedDocuments.BeforeInsert.add([ensureHeaderEditing](RecordSet &) { ensureHeaderEditing(); });
-    m_sets.linkedDocuments.BeforeDelete.add([ensureHeaderEditing](RecordSet &) { ensureHeaderEditing(); });
+    m_sources.linkedDocuments->BeforeAutoEdit.add(
+        [ensureHeaderEditing](DataSource &) { ensureHeaderEditing(); });
+    m_sets.linkedDocuments.BeforeInsert.add(
+        [ensureHeaderEditing](RecordSet &) { ensureHeaderEditing(); });
+    m_sets.linkedDocuments.BeforeDelete.add(
+        [ensureHeaderEditing](RecordSet &) { ensureHeaderEditing(); });
 }
 
 void DocumentLinksController::pickDocuments()
@@ -55,7 +60,8 @@ void DocumentLinksController::attachPickedDocuments()
         return;
     // The documents were picked for the header of that moment; the clerk may have moved on.
     if (headerIdentity() != m_attachTarget) {
-        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票已變更, 勾選的單據未加入..!"), m_window);
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning,
+                              QStringLiteral("發票已變更, 勾選的單據未加入..!"), m_window);
         return;
     }
     DocumentCandidates::attach(m_sets.documentPickList, m_sets.linkedDocuments, m_sets.headers);
@@ -63,7 +69,8 @@ void DocumentLinksController::attachPickedDocuments()
 
 QString DocumentLinksController::headerIdentity() const
 {
-    if (!m_sets.headers.active() || (m_sets.headers.isEmpty() && m_sets.headers.state() != DataSetState::Insert))
+    if (!m_sets.headers.active() ||
+        (m_sets.headers.isEmpty() && m_sets.headers.state() != DataSetState::Insert))
         return QString();
     const QString stamp = m_sets.headers.fieldByName(QStringLiteral("BILLID")).asString();
     if (!stamp.isEmpty())

@@ -31,7 +31,8 @@ public:
 
     // `window` parents the pick window, the timer and every box shown; `ensureHeaderEditing`
     // puts a browsed header into edit under the edit right.
-    DocumentLinksController(QWidget *window, Sets sets, Sources sources, QPushButton *linkDocumentsButton,
+    DocumentLinksController(QWidget *window, Sets sets, Sources sources,
+                            QPushButton *linkDocumentsButton,
                             std::function<void()> ensureHeaderEditing);
     DocumentLinksController(const DocumentLinksController &) = delete;
     DocumentLinksController &operator=(const DocumentLinksController &) = delete;
@@ -46,6 +47,7 @@ private:
     QWidget *m_window;
     Sets m_sets;
     Sources m_sources;
-    QTimer *m_attachTimer = nullptr; // Timer2: attaches the ticked documents once the pick window is gone
-    QString m_attachTarget;          // the header the pick was confirmed for
+    QTimer *m_attachTimer =
+        nullptr;            // Timer2: attaches the ticked documents once the pick window is gone
+    QString m_attachTarget; // the header the pick was confirmed for
 };

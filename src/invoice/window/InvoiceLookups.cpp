@@ -34,24 +34,27 @@ void setUp(QueryPick &pick, DataSource *searchSource, RecordSet &list, const QSt
 void InvoiceWindow::wireCommands()
 {
     connectGuarded(m_partyButton, &QToolButton::clicked, this, [this] { showPartyMenu(); });
-    connectGuarded(m_partyMenu->findChild<QAction *>(QStringLiteral("PickCustomer")), &QAction::triggered, this,
-                   [this] { pickCustomer(); });
-    connectGuarded(m_partyMenu->findChild<QAction *>(QStringLiteral("PickSupplier")), &QAction::triggered, this,
-                   [this] { pickSupplier(); });
+    connectGuarded(m_partyMenu->findChild<QAction *>(QStringLiteral("PickCustomer")),
+                   &QAction::triggered, this, [this] { pickCustomer(); });
+    connectGuarded(m_partyMenu->findChild<QAction *>(QStringLiteral("PickSupplier")),
+                   &QAction::triggered, this, [this] { pickSupplier(); });
 }
 
 void InvoiceWindow::search()
 {
     MaintenanceWindow::search();
     // Moving in the dialog moves the header list itself; a cancelled search goes back.
-    const bool browsing = m_headers->active() && !m_headers->isEmpty() && m_headers->state() == DataSetState::Browse;
-    const std::optional<InvoiceKey> before = browsing ? std::optional(headerKey(*m_headers)) : std::nullopt;
+    const bool browsing =
+        m_headers->active() && !m_headers->isEmpty() && m_headers->state() == DataSetState::Browse;
+    const std::optional<InvoiceKey> before =
+        browsing ? std::optional(headerKey(*m_headers)) : std::nullopt;
 
     QueryPick pick(*m_connection, this);
     setUp(pick, m_searchSource, *m_headers, QStringLiteral("OUTVOICE_MASTER"));
     pick.setSqlTail(QStringLiteral("  order by INVOICE_DATE,INVOICE_ID "));
     if (!pick.exec()) {
-        if (before && m_headers->state() == DataSetState::Browse && headerKey(*m_headers) != *before)
+        if (before && m_headers->state() == DataSetState::Browse &&
+            headerKey(*m_headers) != *before)
             m_headers->locate(HeaderKeyFields, {before->billFlag, before->invoiceId});
         return;
     }

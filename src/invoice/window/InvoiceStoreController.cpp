@@ -45,10 +45,11 @@ public:
 
 } // namespace
 
-InvoiceStoreController::InvoiceStoreController(Connection &connection, Connection &saveConnection, ENumberLock &numberLock, Sets sets,
+InvoiceStoreController::InvoiceStoreController(Connection &connection, Connection &saveConnection,
+                                               ENumberLock &numberLock, Sets sets,
                                                Controls controls, Window window)
-    : m_connection(connection), m_saveConnection(saveConnection), m_numberLock(numberLock), m_sets(sets), m_controls(controls),
-      m_window(std::move(window))
+    : m_connection(connection), m_saveConnection(saveConnection), m_numberLock(numberLock),
+      m_sets(sets), m_controls(controls), m_window(std::move(window))
 {
     RecordSet &header = m_sets.headers;
     QWidget *const parent = m_controls.window;
@@ -64,26 +65,30 @@ InvoiceStoreController::InvoiceStoreController(Connection &connection, Connectio
         giveBackHeldNumber();
     });
     header.BeforeCancel.add([this](RecordSet &) { giveBackHeldNumber(); });
-    m_sets.linkedDocuments.BeforePost.add([](RecordSet &set) {
-        set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today());
-    });
+    m_sets.linkedDocuments.BeforePost.add(
+        [](RecordSet &set) { set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today()); });
 
-    connectGuarded(m_controls.takeNumberButton, &QToolButton::clicked, parent, [this] { takeInvoiceNumber(); });
-    MouseActions::onClick(m_controls.voidLabel, [this, parent] { runUserEntry([this] { toggleVoid(); }, parent); });
-    MouseActions::onDoubleClick(m_controls.voidFlagEdit, [this, parent] { runUserEntry([this] { toggleVoid(); }, parent); });
+    connectGuarded(m_controls.takeNumberButton, &QToolButton::clicked, parent,
+                   [this] { takeInvoiceNumber(); });
+    MouseActions::onClick(m_controls.voidLabel,
+                          [this, parent] { runUserEntry([this] { toggleVoid(); }, parent); });
+    MouseActions::onDoubleClick(m_controls.voidFlagEdit,
+                                [this, parent] { runUserEntry([this] { toggleVoid(); }, parent); });
 }
 
 void InvoiceStoreController::saveInvoice()
 {
     // The database must not learn of a header the record set is about to refuse.
     m_sets.headers.checkRequiredFields();
-    const InvoiceSave::Request request{m_window.dateBoxText(), storedKey(), m_numberLock.pendingRelease(headerKey(m_sets.headers))};
+    const InvoiceSave::Request request{m_window.dateBoxText(), storedKey(),
+                                       m_numberLock.pendingRelease(headerKey(m_sets.headers))};
     std::optional<InvoiceSave::Outcome> outcome;
     InvoiceSave::InvoicedDocument invoiced;
     {
         const BusyCursor busy;
         try {
-            outcome = InvoiceSave::save(m_saveConnection, m_sets.headers, m_sets.linkedDocuments, m_sets.itemLines, request, &invoiced);
+            outcome = InvoiceSave::save(m_saveConnection, m_sets.headers, m_sets.linkedDocuments,
+                                        m_sets.itemLines, request, &invoiced);
         } catch (const DataError &error) {
             // Rolled back: the books hold the invoice as they did; the header stays in edit.
             qCWarning(lcInvoice, "the invoice could not be saved: %s", error.what());
@@ -97,22 +102,26 @@ void InvoiceStoreController::saveInvoice()
     if (outcome == InvoiceSave::Outcome::AlreadyStored)
         throw DataError(QStringLiteral("發票已登錄..!"));
     if (outcome == InvoiceSave::Outcome::DocumentInvoiced)
-        throw DataError(QStringLiteral("交易單據 %1 已開立發票 %2..!").arg(invoiced.documentId, invoiced.invoiceId));
+        throw DataError(QStringLiteral("交易單據 %1 已開立發票 %2..!")
+                            .arg(invoiced.documentId, invoiced.invoiceId));
     if (outcome == InvoiceSave::Outcome::RangeNotHeld) {
         m_numberLock.released();
-        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, ENumberLock::rangeLostText, m_controls.window);
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, ENumberLock::rangeLostText,
+                                     m_controls.window);
         throw EAbort();
     }
     if (outcome == InvoiceSave::Outcome::NumberAnomaly)
         MessageBoxes::plain(QStringLiteral("發票號碼異常, 請聯絡工程師..!"), m_controls.window);
-    MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("資料寫入失敗..!"), m_controls.window);
+    MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("資料寫入失敗..!"),
+                          m_controls.window);
     throw EAbort();
 }
 
 void InvoiceStoreController::deleteInvoice()
 {
-    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation, QStringLiteral("確定刪除該筆資料.  Exit now?"), m_controls.window) !=
-        MessageBoxes::Answer::Yes)
+    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation,
+                              QStringLiteral("確定刪除該筆資料.  Exit now?"),
+                              m_controls.window) != MessageBoxes::Answer::Yes)
         throw EAbort();
     InvoiceDeletion::remove(m_connection, storedKey().value_or(headerKey(m_sets.headers)));
 }
@@ -122,13 +131,18 @@ void InvoiceStoreController::toggleVoid()
     if (m_sets.headers.state() == DataSetState::Browse)
         m_window.checkRight(Rights::Edit);
     m_window.checkRight(Rights::Post);
-    const bool voided = m_sets.headers.fieldByName(QStringLiteral("DEL_FLAG")).asString() == Records::voided;
-    const QString question = voided ? QStringLiteral("確定取消作廢該筆資料.  Exit now?") : QStringLiteral("確定作廢該筆資料.  Exit now?");
-    if (MessageBoxes::standardDialog(MessageBoxes::Kind::Confirmation, question, m_controls.window) != MessageBoxes::Answer::Yes)
+    const bool voided =
+        m_sets.headers.fieldByName(QStringLiteral("DEL_FLAG")).asString() == Records::voided;
+    const QString question = voided ? QStringLiteral("確定取消作廢該筆資料.  Exit now?")
+                                    : QStringLiteral("確定作廢該筆資料.  Exit now?");
+    if (MessageBoxes::standardDialog(MessageBoxes::Kind::Confirmation, question,
+                                     m_controls.window) != MessageBoxes::Answer::Yes)
         return;
     m_sets.headers.edit();
-    m_sets.headers.fieldByName(QStringLiteral("DEL_FLAG")).setAsString(voided ? Records::inForce : Records::voided);
-    m_sets.headers.fieldByName(QStringLiteral("DEL_DATE")).setAsString(voided ? QString() : today());
+    m_sets.headers.fieldByName(QStringLiteral("DEL_FLAG"))
+        .setAsString(voided ? Records::inForce : Records::voided);
+    m_sets.headers.fieldByName(QStringLiteral("DEL_DATE"))
+        .setAsString(voided ? QString() : today());
     m_sets.headers.post();
 }
 
@@ -147,7 +161,9 @@ std::optional<InvoiceKey> InvoiceStoreController::storedKey() const
 void InvoiceStoreController::takeInvoiceNumber()
 {
     if (ENumberLock::isIssued(storedKey())) {
-        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("已開立的電子發票號碼不可重新取號..!"), m_controls.window);
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning,
+                                     QStringLiteral("已開立的電子發票號碼不可重新取號..!"),
+                                     m_controls.window);
         return;
     }
     const QDate date = DateEntry::requireEntryDate(m_window.dateBoxText());
@@ -166,11 +182,15 @@ void InvoiceStoreController::takeInvoiceNumber()
     if (std::holds_alternative<ENumberLock::DateTooEarly>(draw)) {
         MessageBoxes::plain(QStringLiteral("日期異常..!"), m_controls.window);
     } else if (const auto *held = std::get_if<ENumberLock::RangeHeld>(&draw)) {
-        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, held->currNumer + QStringLiteral("資料讀取鎖定中..!"), m_controls.window);
-    } else if (const auto *stored = std::get_if<ENumberLock::NumberStored>(&draw)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning,
-                                     QStringLiteral("字軌的下一個號碼 %1 已登錄,無法取號,請主管調整字軌目前號碼..!").arg(stored->invoiceId),
+                                     held->currNumer + QStringLiteral("資料讀取鎖定中..!"),
                                      m_controls.window);
+    } else if (const auto *stored = std::get_if<ENumberLock::NumberStored>(&draw)) {
+        MessageBoxes::standardDialog(
+            MessageBoxes::Kind::Warning,
+            QStringLiteral("字軌的下一個號碼 %1 已登錄,無法取號,請主管調整字軌目前號碼..!")
+                .arg(stored->invoiceId),
+            m_controls.window);
     } else {
         number.setAsString(std::get<ENumberLock::Proposal>(draw).invoiceId);
     }
@@ -185,7 +205,9 @@ void InvoiceStoreController::giveBackHeldNumber()
         // freed once the books are back.
         const std::optional<ENumberRange::Key> range = m_numberLock.abandon();
         if (!range) {
-            qCWarning(lcInvoice, "the connection was lost while giving back the held number range: %s", lost.what());
+            qCWarning(lcInvoice,
+                      "the connection was lost while giving back the held number range: %s",
+                      lost.what());
             return;
         }
         MessageBoxes::standardDialog(

@@ -31,10 +31,10 @@ public:
     };
     struct Controls
     {
-        QWidget *window;                // the parent of every box shown
-        QToolButton *takeNumberButton;  // "G"
-        QLabel *voidLabel;              // "作廢"
-        DBEdit *voidFlagEdit;           // DEL_FLAG, read-only
+        QWidget *window;               // the parent of every box shown
+        QToolButton *takeNumberButton; // "G"
+        QLabel *voidLabel;             // "作廢"
+        DBEdit *voidFlagEdit;          // DEL_FLAG, read-only
         QDateTimeEdit *invoiceDatePicker;
         DBComboBox *voucherKindBox;
     };
@@ -46,8 +46,8 @@ public:
 
     // `connection` for the look-ups and the number lock, `saveConnection` only for the save.
     // `numberLock` is the module's hold on an electronic range, which outlives the window.
-    InvoiceStoreController(Connection &connection, Connection &saveConnection, ENumberLock &numberLock, Sets sets,
-                           Controls controls, Window window);
+    InvoiceStoreController(Connection &connection, Connection &saveConnection,
+                           ENumberLock &numberLock, Sets sets, Controls controls, Window window);
     InvoiceStoreController(const InvoiceStoreController &) = delete;
     InvoiceStoreController &operator=(const InvoiceStoreController &) = delete;
 
@@ -57,9 +57,9 @@ public:
     void giveBackHeldNumber(); // a number range this module holds goes back unused
 
 private:
-    void saveInvoice();       // the last step before a header is posted; refuses the post on failure
-    void deleteInvoice();     // before a header leaves the list: asks, then deletes it from the books
-    void toggleVoid();        // "作廢" clicked, or the flag box double-clicked
+    void saveInvoice();   // the last step before a header is posted; refuses the post on failure
+    void deleteInvoice(); // before a header leaves the list: asks, then deletes it from the books
+    void toggleVoid();    // "作廢" clicked, or the flag box double-clicked
     void takeInvoiceNumber(); // the G button
 
     Connection &m_connection;

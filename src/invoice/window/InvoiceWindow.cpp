@@ -5,15 +5,15 @@
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/Errors.h"
-#include "data/LogCategories.h"
 #include "data/HostFolder.h"
+#include "data/LogCategories.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
-#include "invoice/store/ModuleState.h"
 #include "invoice/WindowSetup.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
+#include "invoice/store/ModuleState.h"
 #include "invoice/window/DocumentLinksController.h"
 #include "invoice/window/InvoiceStoreController.h"
 #include "widgets/UserEntry.h"
@@ -37,7 +37,8 @@ std::unique_ptr<RecordSet> makeSet(const QString &name, const FieldDefs &defs, P
 
 } // namespace
 
-InvoiceWindow::InvoiceWindow(QWidget *parent, ModuleState &state) : MaintenanceWindow(parent), m_state(state)
+InvoiceWindow::InvoiceWindow(QWidget *parent, ModuleState &state)
+    : MaintenanceWindow(parent), m_state(state)
 {
     setObjectName(WindowSetup::FormName);
     setWindowTitle(WindowSetup::Caption);
@@ -54,8 +55,9 @@ InvoiceWindow::~InvoiceWindow()
     // Record sets and statements go before the connections they use.
     m_searchSource->setDataSet(nullptr);
     m_headerSource->setDataSet(nullptr);
-    for (auto *set : {&m_headers, &m_linkedDocuments, &m_itemLines, &m_itemMaster, &m_candidateDocuments,
-                      &m_storedHeaderCheck, &m_customers, &m_suppliers, &m_settings, &m_documentPickList})
+    for (auto *set :
+         {&m_headers, &m_linkedDocuments, &m_itemLines, &m_itemMaster, &m_candidateDocuments,
+          &m_storedHeaderCheck, &m_customers, &m_suppliers, &m_settings, &m_documentPickList})
         set->reset();
     m_commandStatement.reset();
     m_itemNameQuery.reset();
@@ -68,22 +70,33 @@ void InvoiceWindow::buildRecordSets()
     Connection &main = *m_connection;
     m_headerProvider = std::make_unique<Provider>(main, WindowSetup::HeaderListSql, true);
     m_headerProvider->setSeekableList(WindowSetup::HeaderListSeeking);
-    m_linkedDocumentProvider = std::make_unique<Provider>(main, QStringLiteral("select * from OUTVOICE_SUB"), true);
-    m_itemLineProvider = std::make_unique<Provider>(main, QStringLiteral("select * from OUTVOICE_ITEMSUB"), true);
-    m_itemMasterProvider =
-        std::make_unique<Provider>(main, QStringLiteral("select PROD_ID,PROD_NAME from INVOICE_ITEM\r\norder by PROD_ID"), false);
-    m_itemMasterProvider->setUpdateTable(QStringLiteral("INVOICE_ITEM"), {QStringLiteral("PROD_ID")});
+    m_linkedDocumentProvider =
+        std::make_unique<Provider>(main, QStringLiteral("select * from OUTVOICE_SUB"), true);
+    m_itemLineProvider =
+        std::make_unique<Provider>(main, QStringLiteral("select * from OUTVOICE_ITEMSUB"), true);
+    m_itemMasterProvider = std::make_unique<Provider>(
+        main, QStringLiteral("select PROD_ID,PROD_NAME from INVOICE_ITEM\r\norder by PROD_ID"),
+        false);
+    m_itemMasterProvider->setUpdateTable(QStringLiteral("INVOICE_ITEM"),
+                                         {QStringLiteral("PROD_ID")});
     m_queryProvider = std::make_unique<Provider>(main, QString(), true);
-    m_customerProvider = std::make_unique<Provider>(main, QStringLiteral("select * from CUSTOMER\r\nORDER BY CUST_ID"), false);
-    m_supplierProvider = std::make_unique<Provider>(main, QStringLiteral("select * from PROVIDER order by PROVIDER_ID"), true);
+    m_customerProvider = std::make_unique<Provider>(
+        main, QStringLiteral("select * from CUSTOMER\r\nORDER BY CUST_ID"), false);
+    m_supplierProvider = std::make_unique<Provider>(
+        main, QStringLiteral("select * from PROVIDER order by PROVIDER_ID"), true);
 
-    m_headers = makeSet(QStringLiteral("CDS_InvoiceMaster"), Records::invoiceMaster(), m_headerProvider.get());
-    m_linkedDocuments = makeSet(QStringLiteral("CDS_InvoiceSub"), Records::invoiceSub(), m_linkedDocumentProvider.get());
-    m_itemLines = makeSet(QStringLiteral("CDS_ItemSub"), Records::itemSub(), m_itemLineProvider.get());
-    m_itemMaster = makeSet(QStringLiteral("CDS_InvoiceItem"), Records::invoiceItem(), m_itemMasterProvider.get());
+    m_headers = makeSet(QStringLiteral("CDS_InvoiceMaster"), Records::invoiceMaster(),
+                        m_headerProvider.get());
+    m_linkedDocuments = makeSet(QStringLiteral("CDS_InvoiceSub"), Records::invoiceSub(),
+                                m_linkedDocumentProvider.get());
+    m_itemLines =
+        makeSet(QStringLiteral("CDS_ItemSub"), Records::itemSub(), m_itemLineProvider.get());
+    m_itemMaster = makeSet(QStringLiteral("CDS_InvoiceItem"), Records::invoiceItem(),
+                           m_itemMasterProvider.get());
     m_candidateDocuments = makeSet(QStringLiteral("CDS_Query"), {}, m_queryProvider.get());
     m_storedHeaderCheck = makeSet(QStringLiteral("CDS_Query2"), {}, m_queryProvider.get());
-    m_customers = makeSet(QStringLiteral("CDS_SearchCust"), Records::customer(), m_customerProvider.get());
+    m_customers =
+        makeSet(QStringLiteral("CDS_SearchCust"), Records::customer(), m_customerProvider.get());
     m_suppliers = makeSet(QStringLiteral("CDS_Fac"), Records::provider(), m_supplierProvider.get());
     m_settings = makeSet(QStringLiteral("aCDS"), {}, nullptr);
     m_documentPickList = makeSet(QStringLiteral("ClientDataSet1"), {}, nullptr);
@@ -124,7 +137,8 @@ void InvoiceWindow::wireEvents()
     m_linkedDocuments->OnCalcFields.add([](RecordSet &set) {
         set.fieldByName(QStringLiteral("REC_ID")).setAsInteger(set.recNo());
     });
-    connect(m_headerSource, &DataSource::dataChanged, this, [this](Field *) { onHeaderDataChange(); });
+    connect(m_headerSource, &DataSource::dataChanged, this,
+            [this](Field *) { onHeaderDataChange(); });
     connect(m_headerSource, &DataSource::rowsAppended, this, &InvoiceWindow::showFetchProgress);
     connect(m_headerSource, &DataSource::rowsInserted, this, &InvoiceWindow::showFetchProgress);
     wireDateEntry();
@@ -139,23 +153,29 @@ void InvoiceWindow::wireEvents()
 void InvoiceWindow::wireDocumentLinking()
 {
     m_documentLinks = std::make_unique<DocumentLinksController>(
-        this, DocumentLinksController::Sets{*m_headers, *m_linkedDocuments, *m_candidateDocuments, *m_documentPickList},
-        DocumentLinksController::Sources{m_linkedDocumentSource, m_documentPickSource}, m_linkDocumentsButton,
-        [this] { ensureHeaderEditing(); });
+        this,
+        DocumentLinksController::Sets{*m_headers, *m_linkedDocuments, *m_candidateDocuments,
+                                      *m_documentPickList},
+        DocumentLinksController::Sources{m_linkedDocumentSource, m_documentPickSource},
+        m_linkDocumentsButton, [this] { ensureHeaderEditing(); });
 }
 
 void InvoiceWindow::wireStore()
 {
     m_store = std::make_unique<InvoiceStoreController>(
-        *m_connection, *m_saveConnection, m_state.eNumberLock, InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
-        InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit, m_invoiceDatePicker, m_voucherKindBox},
-        InvoiceStoreController::Window{[this] { return dateBoxText(); }, [this](const char *column) { checkRight(column); }});
+        *m_connection, *m_saveConnection, m_state.eNumberLock,
+        InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
+        InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit,
+                                         m_invoiceDatePicker, m_voucherKindBox},
+        InvoiceStoreController::Window{[this] { return dateBoxText(); },
+                                       [this](const char *column) { checkRight(column); }});
 }
 
 void InvoiceWindow::onCreate()
 {
     MaintenanceWindow::onCreate();
-    m_state.taxRate = WindowSetup::readTaxRate(*m_settings, hostFilePath(QStringLiteral("Pelmont.Dat")));
+    m_state.taxRate =
+        WindowSetup::readTaxRate(*m_settings, hostFilePath(QStringLiteral("Pelmont.Dat")));
     WindowSetup::registerForm(*m_connection, formName(), windowTitle());
     if (!m_headers->active())
         m_headers->open();
@@ -197,7 +217,8 @@ void InvoiceWindow::onStateChange()
 {
     MaintenanceWindow::onStateChange();
     if (m_headers && m_headers->state() == DataSetState::Insert) {
-        // The number box, left for the date by the window itself, has not been the new header's yet.
+        // The number box, left for the date by the window itself, has not been the new header's
+        // yet.
         m_numberBoxEntered = false;
         m_invoiceDateEdit->setFocus();
     }

@@ -127,31 +127,34 @@ private:
     void pickCustomer();
     void pickSupplier();
 
-    ModuleState &m_state; // the tax rate and the number lock, shared with the windows after this one
+    ModuleState
+        &m_state; // the tax rate and the number lock, shared with the windows after this one
 
     // --- database: connections first, so that they outlive everything that uses them
     std::unique_ptr<Connection> m_connection;     // record sets, look-ups, one-off statements
     std::unique_ptr<Connection> m_saveConnection; // only the save, inside its transaction
 
     // Providers: the queries that fill the record sets, all on m_connection.
-    std::unique_ptr<Provider> m_headerProvider, m_linkedDocumentProvider, m_itemLineProvider, m_itemMasterProvider,
-        m_queryProvider, m_customerProvider, m_supplierProvider;
+    std::unique_ptr<Provider> m_headerProvider, m_linkedDocumentProvider, m_itemLineProvider,
+        m_itemMasterProvider, m_queryProvider, m_customerProvider, m_supplierProvider;
 
     // Record sets, each named as the suite's window names it.
-    std::unique_ptr<RecordSet> m_headers;             // CDS_InvoiceMaster: every invoice header
-    std::unique_ptr<RecordSet> m_linkedDocuments;     // CDS_InvoiceSub: sales documents of the header
-    std::unique_ptr<RecordSet> m_itemLines;           // CDS_ItemSub: item lines of the header
-    std::unique_ptr<RecordSet> m_itemMaster;          // CDS_InvoiceItem: the item codes and names
-    std::unique_ptr<RecordSet> m_candidateDocuments;  // CDS_Query: sales documents that may be linked
-    std::unique_ptr<RecordSet> m_storedHeaderCheck;   // CDS_Query2: whether a header is stored
-    std::unique_ptr<RecordSet> m_customers;           // CDS_SearchCust: the customer list
-    std::unique_ptr<RecordSet> m_suppliers;           // CDS_Fac: the supplier list
-    std::unique_ptr<RecordSet> m_settings;            // aCDS: Pelmont.Dat, read once for the tax rate
-    std::unique_ptr<RecordSet> m_documentPickList;    // ClientDataSet1: candidates ticked for linking
+    std::unique_ptr<RecordSet> m_headers;         // CDS_InvoiceMaster: every invoice header
+    std::unique_ptr<RecordSet> m_linkedDocuments; // CDS_InvoiceSub: sales documents of the header
+    std::unique_ptr<RecordSet> m_itemLines;       // CDS_ItemSub: item lines of the header
+    std::unique_ptr<RecordSet> m_itemMaster;      // CDS_InvoiceItem: the item codes and names
+    std::unique_ptr<RecordSet>
+        m_candidateDocuments;                       // CDS_Query: sales documents that may be linked
+    std::unique_ptr<RecordSet> m_storedHeaderCheck; // CDS_Query2: whether a header is stored
+    std::unique_ptr<RecordSet> m_customers;         // CDS_SearchCust: the customer list
+    std::unique_ptr<RecordSet> m_suppliers;         // CDS_Fac: the supplier list
+    std::unique_ptr<RecordSet> m_settings;          // aCDS: Pelmont.Dat, read once for the tax rate
+    std::unique_ptr<RecordSet> m_documentPickList;  // ClientDataSet1: candidates ticked for linking
 
     // Statements on m_connection.
-    std::unique_ptr<Statement> m_commandStatement; // SQLQuery1: one-off commands (the tax-item copy)
-    std::unique_ptr<Statement> m_itemNameQuery;    // SQLQuery3: an item code's name
+    std::unique_ptr<Statement>
+        m_commandStatement;                     // SQLQuery1: one-off commands (the tax-item copy)
+    std::unique_ptr<Statement> m_itemNameQuery; // SQLQuery3: an item code's name
 
     // Data sources. The frame's main source is the header list's: the toolbar and the
     // header's controls are bound to it.
@@ -163,8 +166,8 @@ private:
     DataSource *m_searchSource = nullptr;         // DS_Search: handed to the query-and-pick dialog
 
     // --- the toolbar band, right of the buttons
-    QLabel *m_voidLabel = nullptr;     // "作廢"
-    DBEdit *m_voidFlagEdit = nullptr;  // DEL_FLAG, read-only
+    QLabel *m_voidLabel = nullptr;    // "作廢"
+    DBEdit *m_voidFlagEdit = nullptr; // DEL_FLAG, read-only
 
     // --- the header panel
     QFrame *m_headerPanel = nullptr;
@@ -197,10 +200,11 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
-    Listeners<Field &>::Id m_typedPartyCheck = 0; // CUST_ID's check of a typed code, set aside while a supplier is picked
+    Listeners<Field &>::Id m_typedPartyCheck =
+        0; // CUST_ID's check of a typed code, set aside while a supplier is picked
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
-    bool m_detailsUnread = false; // the last reload of the current header's details failed
-    QString m_taxKindShown; // TAX_KIND as the lines were last computed under it
+    bool m_detailsUnread = false;    // the last reload of the current header's details failed
+    QString m_taxKindShown;          // TAX_KIND as the lines were last computed under it
 
     // --- controllers, after the record sets and controls they are given
     std::unique_ptr<InvoiceStoreController> m_store;

@@ -17,7 +17,9 @@ TaxSelection InvoiceWindow::taxKindInForce() const
 
 void InvoiceWindow::wireAmounts()
 {
-    auto calcLine = [this](Field &) { CalcItemLine(*m_itemLines, taxKindInForce(), m_state.taxRate); };
+    auto calcLine = [this](Field &) {
+        CalcItemLine(*m_itemLines, taxKindInForce(), m_state.taxRate);
+    };
     m_itemLines->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate.add(calcLine);
     m_itemLines->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate.add(calcLine);
     // A line change writes the header totals, so the header must be editable first. The check
@@ -26,11 +28,14 @@ void InvoiceWindow::wireAmounts()
     m_itemLines->BeforeInsert.add([this](RecordSet &) { ensureHeaderEditing(); });
     m_itemLines->BeforePost.add([this](RecordSet &) { ensureHeaderEditing(); });
     m_itemLines->BeforeDelete.add([this](RecordSet &) { ensureHeaderEditing(); });
-    auto totals = [this](RecordSet &) { CalcInvoiceTotals(*m_itemLines, *m_headers, taxKindInForce(), m_state.taxRate); };
+    auto totals = [this](RecordSet &) {
+        CalcInvoiceTotals(*m_itemLines, *m_headers, taxKindInForce(), m_state.taxRate);
+    };
     m_itemLines->AfterPost.add(totals);
     m_itemLines->AfterDelete.add(totals);
 
-    connectGuarded(m_taxKindGroup, &DBRadioGroup::clicked, this, [this](int index) { changeTaxKind(index); });
+    connectGuarded(m_taxKindGroup, &DBRadioGroup::clicked, this,
+                   [this](int index) { changeTaxKind(index); });
     connectGuarded(m_taxEdit, &DBEdit::exited, this, [this] { applyTypedTax(); });
 }
 
@@ -45,7 +50,8 @@ void InvoiceWindow::ensureHeaderEditing()
 void InvoiceWindow::changeTaxKind(int index)
 {
     try {
-        Amounts::recalcForTaxKind(*m_itemLines, *m_headers, Amounts::kindAt(index), m_state.taxRate);
+        Amounts::recalcForTaxKind(*m_itemLines, *m_headers, Amounts::kindAt(index),
+                                  m_state.taxRate);
         m_taxKindShown = m_taxKindGroup->valueAt(index);
     } catch (...) {
         // The lines keep the kind they were computed under; so does the header.

@@ -11,8 +11,10 @@
 
 void InvoiceWindow::wireDateEntry()
 {
-    FocusKeys::onFocusOut(m_invoiceDateEdit, [this] { runUserEntry([this] { storeTypedDate(); }, this); });
-    connectGuarded(m_invoiceDatePicker, &QDateTimeEdit::dateChanged, this, [this] { storePickedDate(); });
+    FocusKeys::onFocusOut(m_invoiceDateEdit,
+                          [this] { runUserEntry([this] { storeTypedDate(); }, this); });
+    connectGuarded(m_invoiceDatePicker, &QDateTimeEdit::dateChanged, this,
+                   [this] { storePickedDate(); });
 }
 
 void InvoiceWindow::storeTypedDate()

@@ -23,13 +23,24 @@
 void InvoiceWindow::wireHeaderRules()
 {
     RecordSet &header = *m_headers;
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate.add([this](Field &f) { copyInvoiceDateToAccountDate(f); });
-    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate.add([this](Field &f) { warnIfNumberRegistered(f); });
-    m_typedPartyCheck = header.fieldByName(QStringLiteral("CUST_ID")).OnValidate.add([this](Field &f) { takePartyDetails(f); });
-    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate.add([this](Field &f) { checkBusinessNum(f); });
+    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate.add([this](Field &f) {
+        copyInvoiceDateToAccountDate(f);
+    });
+    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate.add([this](Field &f) {
+        warnIfNumberRegistered(f);
+    });
+    m_typedPartyCheck =
+        header.fieldByName(QStringLiteral("CUST_ID")).OnValidate.add([this](Field &f) {
+            takePartyDetails(f);
+        });
+    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate.add([this](Field &f) {
+        checkBusinessNum(f);
+    });
     header.BeforePost.add([this](RecordSet &) { checkHeaderBeforePost(); });
-    FocusKeys::onFocusIn(m_invoiceNumberEdit, [this] { runUserEntry([this] { askForVoucherKindFirst(); }, this); });
-    FocusKeys::onFocusOut(m_invoiceNumberEdit, [this] { runUserEntry([this] { requireInvoiceNumber(); }, this); });
+    FocusKeys::onFocusIn(m_invoiceNumberEdit,
+                         [this] { runUserEntry([this] { askForVoucherKindFirst(); }, this); });
+    FocusKeys::onFocusOut(m_invoiceNumberEdit,
+                          [this] { runUserEntry([this] { requireInvoiceNumber(); }, this); });
 }
 
 void InvoiceWindow::copyInvoiceDateToAccountDate(Field &invoiceDate)
@@ -47,9 +58,11 @@ void InvoiceWindow::warnIfNumberRegistered(Field &invoiceNumber)
 
 void InvoiceWindow::takePartyDetails(Field &partyCode)
 {
-    const std::optional<HeaderChecks::Party> party = HeaderChecks::findParty(*m_connection, partyCode.asString());
+    const std::optional<HeaderChecks::Party> party =
+        HeaderChecks::findParty(*m_connection, partyCode.asString());
     if (!party) {
-        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("客廠代號輸入錯誤..!"), this);
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("客廠代號輸入錯誤..!"),
+                              this);
         return;
     }
     // The invoice carries the party's invoice title, not its name.
@@ -61,7 +74,8 @@ void InvoiceWindow::checkBusinessNum(Field &businessNum)
 {
     if (HeaderChecks::acceptableBusinessNum(businessNum.asString()))
         return;
-    MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("統一編號錯誤.!"), this);
+    MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, QStringLiteral("統一編號錯誤.!"),
+                                 this);
     throw EAbort();
 }
 
@@ -69,13 +83,15 @@ void InvoiceWindow::askForVoucherKindFirst()
 {
     m_numberBoxEntered = true;
     // The voucher kind comes before the number.
-    if (m_headers->active() && m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+    if (m_headers->active() &&
+        m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
         m_voucherKindBox->setFocus();
 }
 
 void InvoiceWindow::requireInvoiceNumber()
 {
-    if (!m_headers->active() || m_headers->state() == DataSetState::Browse || !m_invoiceNumberEdit->text().isEmpty())
+    if (!m_headers->active() || m_headers->state() == DataSetState::Browse ||
+        !m_invoiceNumberEdit->text().isEmpty())
         return;
     // F5 pressed in the number box moves the focus to the new header's date: the clerk has not
     // been at the new header's number yet, and the date typed next must not land in its box.
@@ -83,7 +99,8 @@ void InvoiceWindow::requireInvoiceNumber()
         return;
     // Sent on to choose the voucher kind first, the clerk is not called back for the number:
     // the two boxes would pass the focus back and forth without end.
-    if (focusWidget() == m_voucherKindBox && m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+    if (focusWidget() == m_voucherKindBox &&
+        m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
         return;
     MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票號碼不可空白..!"), this);
     m_invoiceNumberEdit->setFocus();
@@ -99,9 +116,11 @@ void InvoiceWindow::checkHeaderBeforePost()
     context.today = DateEntry::formatDate(QDate::currentDate());
     context.numberRefusal = [this] {
         const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(dateBoxText()));
-        return m_state.eNumberLock.refusalBeforePost(*m_connection, {headerKey(*m_headers), m_store->storedKey(), date});
+        return m_state.eNumberLock.refusalBeforePost(
+            *m_connection, {headerKey(*m_headers), m_store->storedKey(), date});
     };
-    if (const std::optional<QString> refusal = HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
+    if (const std::optional<QString> refusal =
+            HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);
         throw EAbort();
     }

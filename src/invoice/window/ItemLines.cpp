@@ -29,17 +29,20 @@ void InvoiceWindow::wireItemLines()
             requireNumberForNewLine();
     });
     m_itemLines->OnNewRecord.add([this](RecordSet &) { setNewLineDefaults(); });
-    m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).OnValidate.add([this](Field &itemCode) { takeItemName(itemCode); });
+    m_itemLines->fieldByName(QStringLiteral("ITEM_ID")).OnValidate.add([this](Field &itemCode) {
+        takeItemName(itemCode);
+    });
 
-    connectGuarded(m_itemLineGrid, &DBGrid::ellipsisClicked, this, [this](int column) { pickItem(column); });
+    connectGuarded(m_itemLineGrid, &DBGrid::ellipsisClicked, this,
+                   [this](int column) { pickItem(column); });
     connectGuarded(m_itemMasterButton, &QToolButton::clicked, this, [this] { showItemMaster(); });
     m_itemMaster->AfterPost.add([this](RecordSet &) { applyItemMasterChanges(); });
     m_itemMaster->AfterDelete.add([this](RecordSet &) { applyItemMasterChanges(); });
 
-    connectGuarded(m_itemLineMenu->findChild<QAction *>(QStringLiteral("DeleteLine")), &QAction::triggered, this,
-                   [this] { deleteItemLine(); });
-    connectGuarded(m_itemLineMenu->findChild<QAction *>(QStringLiteral("CancelLine")), &QAction::triggered, this,
-                   [this] { cancelItemLineEdit(); });
+    connectGuarded(m_itemLineMenu->findChild<QAction *>(QStringLiteral("DeleteLine")),
+                   &QAction::triggered, this, [this] { deleteItemLine(); });
+    connectGuarded(m_itemLineMenu->findChild<QAction *>(QStringLiteral("CancelLine")),
+                   &QAction::triggered, this, [this] { cancelItemLineEdit(); });
 }
 
 void InvoiceWindow::requireNumberForNewLine()
@@ -65,8 +68,9 @@ void InvoiceWindow::takeItemName(Field &itemCode)
 
 void InvoiceWindow::deleteItemLine()
 {
-    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation, QStringLiteral("確定刪除該筆資料.  Exit now?"), this) ==
-        MessageBoxes::Answer::Yes)
+    if (MessageBoxes::skinned(MessageBoxes::Kind::Confirmation,
+                              QStringLiteral("確定刪除該筆資料.  Exit now?"),
+                              this) == MessageBoxes::Answer::Yes)
         m_itemLines->deleteRecord();
 }
 
@@ -77,7 +81,8 @@ void InvoiceWindow::cancelItemLineEdit()
 
 void InvoiceWindow::pickItem(int column)
 {
-    if (m_itemLineGrid->recordSetModel()->column(column).fieldName.toLower() != QStringLiteral("item_id"))
+    if (m_itemLineGrid->recordSetModel()->column(column).fieldName.toLower() !=
+        QStringLiteral("item_id"))
         return;
     QueryPick pick(*m_connection, this);
     pick.setSearchSource(m_searchSource);

@@ -10,25 +10,29 @@
 void InvoiceWindow::print()
 {
     MaintenanceWindow::print();
-    const QString invoiceId = m_headers->active() && (!m_headers->isEmpty() || m_headers->state() == DataSetState::Insert)
-                                  ? m_headers->fieldByName(QStringLiteral("INVOICE_ID")).asString()
-                                  : QString();
+    const QString invoiceId =
+        m_headers->active() && (!m_headers->isEmpty() || m_headers->state() == DataSetState::Insert)
+            ? m_headers->fieldByName(QStringLiteral("INVOICE_ID")).asString()
+            : QString();
     const ReportHandOff::Result result = ReportHandOff::start(HostFolder(), formName(), invoiceId);
     switch (result.outcome) {
     case ReportHandOff::Outcome::Shown:
     case ReportHandOff::Outcome::Started:
         return;
     case ReportHandOff::Outcome::Busy:
-        MessageBoxes::skinned(MessageBoxes::Kind::Warning,
-                              QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作"
-                                             "（例如關閉列印對話框），再按一次列印F2"),
-                              this);
+        MessageBoxes::skinned(
+            MessageBoxes::Kind::Warning,
+            QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作"
+                           "（例如關閉列印對話框），再按一次列印F2"),
+            this);
         return;
     case ReportHandOff::Outcome::Missing:
-        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("找不到報表程式 %1..!").arg(result.program), this);
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning,
+                              QStringLiteral("找不到報表程式 %1..!").arg(result.program), this);
         return;
     case ReportHandOff::Outcome::NotStarted:
-        MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("報表程式無法啟動 %1..!").arg(result.program), this);
+        MessageBoxes::skinned(MessageBoxes::Kind::Warning,
+                              QStringLiteral("報表程式無法啟動 %1..!").arg(result.program), this);
         return;
     }
 }
