@@ -15,6 +15,7 @@
 #include "invoice/model/Records.h"
 #include "invoice/store/ModuleState.h"
 #include "invoice/window/DocumentLinksController.h"
+#include "invoice/window/ItemLinesController.h"
 #include "invoice/window/InvoiceStoreController.h"
 #include "widgets/UserEntry.h"
 
@@ -158,6 +159,16 @@ void InvoiceWindow::wireDocumentLinking()
                                       *m_documentPickList},
         DocumentLinksController::Sources{m_linkedDocumentSource, m_documentPickSource},
         m_linkDocumentsButton, [this] { ensureHeaderEditing(); });
+}
+
+void InvoiceWindow::wireItemLines()
+{
+    m_itemLinesController = std::make_unique<ItemLinesController>(
+        *m_connection, ItemLinesController::Sets{*m_headers, *m_itemLines, *m_itemMaster},
+        ItemLinesController::Sources{m_itemLineSource, m_itemMasterSource, m_searchSource},
+        ItemLinesController::Statements{*m_commandStatement, *m_itemNameQuery},
+        ItemLinesController::Controls{this, m_invoiceNumberEdit, m_itemLineGrid,
+                                      m_itemMasterButton, m_itemLineMenu});
 }
 
 void InvoiceWindow::wireStore()

@@ -15,6 +15,7 @@ class DBGrid;
 class DBEdit;
 class DBRadioGroup;
 class DocumentLinksController;
+class ItemLinesController;
 class Field;
 class InvoiceStoreController;
 class Provider;
@@ -107,16 +108,8 @@ private:
     // --- keeping the invoice in the books (InvoiceStoreController)
     void wireStore(); // after the header rules: the save follows their checks
 
-    // --- item lines and the item master list (ItemLines.cpp)
+    // --- item lines and the item master list (ItemLinesController)
     void wireItemLines();
-    void requireNumberForNewLine();
-    void setNewLineDefaults();
-    void takeItemName(Field &itemCode);
-    void deleteItemLine();
-    void cancelItemLineEdit();
-    void pickItem(int column); // the ellipsis of an item-grid cell
-    void showItemMaster();
-    void applyItemMasterChanges(); // after every post and deletion in the item master list
 
     // --- linked sales documents (DocumentLinksController)
     void wireDocumentLinking();
@@ -209,4 +202,5 @@ private:
     // --- controllers, after the record sets and controls they are given
     std::unique_ptr<InvoiceStoreController> m_store;
     std::unique_ptr<DocumentLinksController> m_documentLinks;
+    std::unique_ptr<ItemLinesController> m_itemLinesController;
 };
