@@ -30,7 +30,7 @@ double storedRate(const Field &field)
 double readTaxRate(RecordSet &settings, const QString &path)
 {
     settings.loadFromFile(path);
-    const double rate = storedRate(settings.fieldByName(QStringLiteral("tax_in")));
+    const double rate = storedRate(settings.fieldByName(Column::taxIn));
     // Amounts are divided by one plus the rate: a rate of -1 would divide by zero, and no tax
     // is a whole of the amount or more. NaN fails the test as well.
     if (!(rate >= 0.0 && rate < 1.0))
@@ -73,8 +73,8 @@ void reload(RecordSet &details, const QString &table, const QString &invoiceId,
 
 void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &itemLines)
 {
-    const QString invoiceId = header.fieldByName(QStringLiteral("INVOICE_ID")).asString();
-    const QString billFlag = header.fieldByName(QStringLiteral("BILL_FLAG")).asString();
+    const QString invoiceId = header.fieldByName(Column::invoiceId).asString();
+    const QString billFlag = header.fieldByName(Column::billFlag).asString();
     try {
         reload(linkedDocuments, QStringLiteral("OUTVOICE_SUB"), invoiceId, billFlag);
         reload(itemLines, QStringLiteral("OUTVOICE_ITEMSUB"), invoiceId, billFlag);
@@ -98,15 +98,14 @@ QString creationStamp(const QDateTime &moment)
 
 void setNewHeaderDefaults(RecordSet &header, const std::function<void()> &showDate)
 {
-    header.fieldByName(QStringLiteral("BILL_FLAG")).setAsString(Records::newHeaderVoucherKind);
-    header.fieldByName(QStringLiteral("INVOICE_DATE"))
+    header.fieldByName(Column::billFlag).setAsString(Records::newHeaderVoucherKind);
+    header.fieldByName(Column::invoiceDate)
         .setAsString(DateEntry::formatDate(QDate::currentDate()));
     if (showDate)
         showDate();
-    header.fieldByName(QStringLiteral("DEL_FLAG")).setAsString(Records::inForce);
-    header.fieldByName(QStringLiteral("BILLID"))
-        .setAsString(creationStamp(QDateTime::currentDateTime()));
-    header.fieldByName(QStringLiteral("TAX_KIND")).setAsString(Records::taxExclusive);
+    header.fieldByName(Column::delFlag).setAsString(Records::inForce);
+    header.fieldByName(Column::billId).setAsString(creationStamp(QDateTime::currentDateTime()));
+    header.fieldByName(Column::taxKind).setAsString(Records::taxExclusive);
 }
 
 } // namespace WindowSetup

@@ -73,9 +73,9 @@ void list(RecordSet &query, RecordSet &pickList, const QString &partyCode)
         pickList.append();
         for (const char *field : {"FLAG", "BILL_DATE", "MASTERBILLID"})
             pickList.fieldByName(QString::fromLatin1(field)).setAsString(text(query, field));
-        pickList.fieldByName(QStringLiteral("TOTAL_MONEY"))
-            .setAsInteger(wholeAmount(query.fieldByName(QStringLiteral("TOTAL_MONEY")).asFloat()));
-        pickList.fieldByName(QStringLiteral("CHECKED")).setAsString(Records::notPicked);
+        pickList.fieldByName(Column::totalMoney)
+            .setAsInteger(wholeAmount(query.fieldByName(Column::totalMoney).asFloat()));
+        pickList.fieldByName(Column::checked).setAsString(Records::notPicked);
         pickList.post();
     }
     pickList.first();
@@ -97,17 +97,14 @@ int attach(RecordSet &pickList, RecordSet &linkedDocuments, const RecordSet &hea
         if (text(pickList, "CHECKED") != Records::picked)
             continue;
         linkedDocuments.append();
-        linkedDocuments.fieldByName(QStringLiteral("INVOICE_ID"))
-            .setAsString(text(header, "INVOICE_ID"));
-        linkedDocuments.fieldByName(QStringLiteral("INVOICE_DATE"))
-            .setAsString(text(header, "INVOICE_DATE"));
+        linkedDocuments.fieldByName(Column::invoiceId).setAsString(text(header, "INVOICE_ID"));
+        linkedDocuments.fieldByName(Column::invoiceDate).setAsString(text(header, "INVOICE_DATE"));
         for (const char *field : {"FLAG", "BILL_DATE", "MASTERBILLID"})
             linkedDocuments.fieldByName(QString::fromLatin1(field))
                 .setAsString(text(pickList, field));
-        linkedDocuments.fieldByName(QStringLiteral("TOTAL_MONEY"))
-            .setAsFloat(double(pickList.fieldByName(QStringLiteral("TOTAL_MONEY")).asInteger()));
-        linkedDocuments.fieldByName(QStringLiteral("FLAG_MARK"))
-            .setAsString(flagMark(text(pickList, "FLAG")));
+        linkedDocuments.fieldByName(Column::totalMoney)
+            .setAsFloat(double(pickList.fieldByName(Column::totalMoney).asInteger()));
+        linkedDocuments.fieldByName(Column::flagMark).setAsString(flagMark(text(pickList, "FLAG")));
         linkedDocuments.post();
         ++attached;
     }

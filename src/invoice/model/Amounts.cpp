@@ -60,16 +60,15 @@ void requirePostable(RecordSet &lines)
 // The figures of the current line of `lines` under `kind`, from its quantity and price as shown.
 Amounts::Figures currentLineFigures(const RecordSet &lines, TaxKind kind, double taxRate)
 {
-    return Amounts::lineFigures(shownValue(lines.fieldByName(QStringLiteral("ITEM_QTY"))),
-                                shownValue(lines.fieldByName(QStringLiteral("ITEM_PRICE"))), kind,
-                                taxRate);
+    return Amounts::lineFigures(shownValue(lines.fieldByName(Column::itemQty)),
+                                shownValue(lines.fieldByName(Column::itemPrice)), kind, taxRate);
 }
 
 void storeLineFigures(RecordSet &lines, TaxKind kind, const Amounts::Figures &f)
 {
-    Field &amount = lines.fieldByName(QStringLiteral("ITEM_AMT"));
-    Field &tax = lines.fieldByName(QStringLiteral("ITEM_TAX"));
-    Field &money = lines.fieldByName(QStringLiteral("ITEM_MONEY"));
+    Field &amount = lines.fieldByName(Column::itemAmt);
+    Field &tax = lines.fieldByName(Column::itemTax);
+    Field &money = lines.fieldByName(Column::itemMoney);
     // Stored in the order the figures follow from one another.
     if (kind == TaxKind::Exclusive) {
         amount.setAsFloat(f.amount);
@@ -86,7 +85,7 @@ void storeLineFigures(RecordSet &lines, TaxKind kind, const Amounts::Figures &f)
 // will sum it after the post: every line in its place, one double after another.
 Extended amountSumWith(RecordSet &lines, double amount)
 {
-    const int amountField = lines.fieldByName(QStringLiteral("ITEM_AMT")).index();
+    const int amountField = lines.fieldByName(Column::itemAmt).index();
     const int stored = lines.recordCount();
     const int current = lines.recNo() - 1;
     const bool inserting = lines.state() == DataSetState::Insert;
@@ -129,8 +128,8 @@ QString unkeepable(const Amounts::Figures &line, const Amounts::Figures &header)
 // that would leave one of them beyond what the books keep is refused whole.
 void requireKeepableUnder(RecordSet &lines, TaxKind kind, double taxRate)
 {
-    const int qtyField = lines.fieldByName(QStringLiteral("ITEM_QTY")).index();
-    const int priceField = lines.fieldByName(QStringLiteral("ITEM_PRICE")).index();
+    const int qtyField = lines.fieldByName(Column::itemQty).index();
+    const int priceField = lines.fieldByName(Column::itemPrice).index();
     const int count = lines.recordCount();
     const QString remedy = QStringLiteral("稅別維持不變");
     Extended sum = 0;
@@ -236,16 +235,16 @@ void CalcInvoiceTotals(RecordSet &lines, RecordSet &header, TaxSelection kind, d
     {
         const ControlsDisabled quiet(lines); // the walk must not drag the grid along
         const int current = lines.recNo();
-        const Field &lineAmount = lines.fieldByName(QStringLiteral("ITEM_AMT"));
+        const Field &lineAmount = lines.fieldByName(Column::itemAmt);
         for (lines.first(); !lines.eof(); lines.next())
             sum += lineAmount.asFloat();
         if (current > 0)
             lines.setRecNo(current);
     }
     const Amounts::Figures f = Amounts::headerFigures(sum, kind, taxRate);
-    header.fieldByName(QStringLiteral("INVOICE_AMT")).setAsFloat(f.amount);
-    header.fieldByName(QStringLiteral("INVOICE_TAX")).setAsFloat(f.tax);
-    header.fieldByName(QStringLiteral("INVOICE_MONEY")).setAsFloat(f.money);
+    header.fieldByName(Column::invoiceAmt).setAsFloat(f.amount);
+    header.fieldByName(Column::invoiceTax).setAsFloat(f.tax);
+    header.fieldByName(Column::invoiceMoney).setAsFloat(f.money);
 }
 
 namespace Amounts {
@@ -287,9 +286,9 @@ void applyTypedTax(RecordSet &header, TaxSelection kind)
 {
     if (!kind || !editing(header))
         return;
-    const double amount = header.fieldByName(QStringLiteral("INVOICE_AMT")).asFloat();
-    Field &tax = header.fieldByName(QStringLiteral("INVOICE_TAX"));
-    Field &money = header.fieldByName(QStringLiteral("INVOICE_MONEY"));
+    const double amount = header.fieldByName(Column::invoiceAmt).asFloat();
+    Field &tax = header.fieldByName(Column::invoiceTax);
+    Field &money = header.fieldByName(Column::invoiceMoney);
     switch (*kind) {
     case TaxKind::Exclusive:
         money.setAsFloat(RoundMoney(double(Extended(amount) + tax.asFloat())));

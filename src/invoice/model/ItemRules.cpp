@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
+#include "invoice/model/Records.h"
 
 namespace ItemRules {
 
@@ -13,9 +14,9 @@ void setNewLineDefaults(const RecordSet &header, RecordSet &lines)
     };
     copy(QStringLiteral("INVOICE_ID"));
     copy(QStringLiteral("BILL_FLAG"));
-    lines.fieldByName(QStringLiteral("ITEM_QTY")).setAsFloat(1);
-    lines.fieldByName(QStringLiteral("ITEM_PRICE")).setAsFloat(0);
-    lines.fieldByName(QStringLiteral("ITEM_AMT")).setAsFloat(0);
+    lines.fieldByName(Column::itemQty).setAsFloat(1);
+    lines.fieldByName(Column::itemPrice).setAsFloat(0);
+    lines.fieldByName(Column::itemAmt).setAsFloat(0);
     copy(QStringLiteral("BILLID"));
 }
 

@@ -54,3 +54,37 @@ inline const QString picked = QStringLiteral("True");
 inline const QString notPicked = QStringLiteral("False");
 
 } // namespace Records
+
+// The names of the columns the code reads and writes by name, as the field lists above and the
+// suite's tables spell them.
+namespace Column {
+inline const QString accDate = QStringLiteral("ACC_DATE");
+inline const QString billId = QStringLiteral("BILLID");
+inline const QString billFlag = QStringLiteral("BILL_FLAG");
+inline const QString businessNum = QStringLiteral("BUSINESS_NUM");
+inline const QString checked = QStringLiteral("CHECKED");
+inline const QString chgDate = QStringLiteral("CHG_DATE");
+inline const QString custId = QStringLiteral("CUST_ID");
+inline const QString custName = QStringLiteral("CUST_NAME");
+inline const QString delDate = QStringLiteral("DEL_DATE");
+inline const QString delFlag = QStringLiteral("DEL_FLAG");
+inline const QString flag = QStringLiteral("FLAG");
+inline const QString flagMark = QStringLiteral("FLAG_MARK");
+inline const QString invoiceAmt = QStringLiteral("INVOICE_AMT");
+inline const QString invoiceDate = QStringLiteral("INVOICE_DATE");
+inline const QString invoiceId = QStringLiteral("INVOICE_ID");
+inline const QString invoiceMoney = QStringLiteral("INVOICE_MONEY");
+inline const QString invoiceTax = QStringLiteral("INVOICE_TAX");
+inline const QString itemAmt = QStringLiteral("ITEM_AMT");
+inline const QString itemId = QStringLiteral("ITEM_ID");
+inline const QString itemMoney = QStringLiteral("ITEM_MONEY");
+inline const QString itemName = QStringLiteral("ITEM_NAME");
+inline const QString itemPrice = QStringLiteral("ITEM_PRICE");
+inline const QString itemQty = QStringLiteral("ITEM_QTY");
+inline const QString itemTax = QStringLiteral("ITEM_TAX");
+inline const QString masterBillId = QStringLiteral("MASTERBILLID");
+inline const QString recId = QStringLiteral("REC_ID");
+inline const QString taxKind = QStringLiteral("TAX_KIND");
+inline const QString totalMoney = QStringLiteral("TOTAL_MONEY");
+inline const QString taxIn = QStringLiteral("tax_in");
+} // namespace Column

@@ -4,11 +4,12 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
+#include "invoice/model/Records.h"
 
 InvoiceKey headerKey(const RecordSet &header)
 {
-    return {header.fieldByName(QStringLiteral("INVOICE_ID")).asString(),
-            header.fieldByName(QStringLiteral("BILL_FLAG")).asString()};
+    return {header.fieldByName(Column::invoiceId).asString(),
+            header.fieldByName(Column::billFlag).asString()};
 }
 
 namespace InvoiceDeletion {

@@ -38,14 +38,14 @@ enum class From
     DateBox
 };
 
-struct Column
+struct StoredColumn
 {
     const char *name;
     From from;
     Form form;
 };
 
-const std::initializer_list<Column> headerColumns = {
+const std::initializer_list<StoredColumn> headerColumns = {
     {"INVOICE_DATE", From::DateBox, Form::Date}, {"BILL_FLAG", From::Header, Form::Value},
     {"INVOICE_ID", From::Header, Form::Value},   {"INVOICE_AMT", From::Header, Form::Number},
     {"INVOICE_TAX", From::Header, Form::Value},  {"INVOICE_MONEY", From::Header, Form::Value},
@@ -58,7 +58,7 @@ const std::initializer_list<Column> headerColumns = {
 };
 
 // A linked document carries the header's number, kind, amount and party, not its own.
-const std::initializer_list<Column> linkedDocumentColumns = {
+const std::initializer_list<StoredColumn> linkedDocumentColumns = {
     {"INVOICE_ID", From::Header, Form::Text}, {"FLAG", From::Row, Form::Text},
     {"MASTERBILLID", From::Row, Form::Text},  {"BILL_DATE", From::Row, Form::Text},
     {"TOTAL_MONEY", From::Row, Form::Value},  {"INVOICE_DATE", From::DateBox, Form::Date},
@@ -69,7 +69,7 @@ const std::initializer_list<Column> linkedDocumentColumns = {
 };
 
 // A line takes its number, kind, tax kind and document from the header.
-const std::initializer_list<Column> itemLineColumns = {
+const std::initializer_list<StoredColumn> itemLineColumns = {
     {"INVOICE_ID", From::Header, Form::Text}, {"ITEM_ID", From::Row, Form::Text},
     {"ITEM_NAME", From::Row, Form::Text},     {"ITEM_QTY", From::Row, Form::Number},
     {"ITEM_PRICE", From::Row, Form::Number},  {"ITEM_AMT", From::Row, Form::Number},
@@ -78,10 +78,10 @@ const std::initializer_list<Column> itemLineColumns = {
     {"BILLID", From::Header, Form::Text},
 };
 
-QStringList namesOf(std::initializer_list<Column> columns)
+QStringList namesOf(std::initializer_list<StoredColumn> columns)
 {
     QStringList names;
-    for (const Column &c : columns)
+    for (const StoredColumn &c : columns)
         names << QLatin1String(c.name);
     return names;
 }
@@ -109,7 +109,7 @@ QVariant parameterOf(const Field &field, Form form)
 class Insert
 {
 public:
-    Insert(Connection &connection, const char *table, std::initializer_list<Column> columns,
+    Insert(Connection &connection, const char *table, std::initializer_list<StoredColumn> columns,
            const RecordSet &header, const QString &date)
         : m_insert(connection, QLatin1String(table), namesOf(columns)), m_columns(columns),
           m_header(header), m_date(date)
@@ -118,7 +118,7 @@ public:
 
     void run(const RecordSet *row = nullptr)
     {
-        for (const Column &c : m_columns) {
+        for (const StoredColumn &c : m_columns) {
             const QLatin1StringView name(c.name);
             if (c.from == From::DateBox) {
                 m_insert.set(name, m_date);
@@ -132,7 +132,7 @@ public:
 
 private:
     PreparedInsert m_insert;
-    std::initializer_list<Column> m_columns;
+    std::initializer_list<StoredColumn> m_columns;
     const RecordSet &m_header;
     QString m_date;
 };
@@ -166,11 +166,9 @@ std::vector<LinkedDocument> linkedDocumentsOf(RecordSet &linkedDocuments)
 {
     std::vector<LinkedDocument> documents;
     walk(linkedDocuments, [&] {
-        const QString id =
-            bare(linkedDocuments.fieldByName(QStringLiteral("MASTERBILLID")).asString());
+        const QString id = bare(linkedDocuments.fieldByName(Column::masterBillId).asString());
         if (!id.isEmpty())
-            documents.push_back(
-                {id, bare(linkedDocuments.fieldByName(QStringLiteral("FLAG")).asString())});
+            documents.push_back({id, bare(linkedDocuments.fieldByName(Column::flag).asString())});
     });
     return documents;
 }
@@ -306,7 +304,7 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
         return Outcome::AlreadyStored;
     // One sales document is invoiced once. A voided invoice is left out, so that of two
     // invoices linking the same document one can still be voided.
-    if (header.fieldByName(QStringLiteral("DEL_FLAG")).asString() != Records::voided) {
+    if (header.fieldByName(Column::delFlag).asString() != Records::voided) {
         const std::vector<LinkedDocument> documents = linkedDocumentsOf(linkedDocuments);
         lockDocuments(connection, documents);
         if (const std::optional<InvoicedDocument> elsewhere =
@@ -329,12 +327,12 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     Insert(connection, "OUTVOICE_MASTER", headerColumns, header, date).run();
     Insert linkedDocument(connection, "OUTVOICE_SUB", linkedDocumentColumns, header, date);
     walk(linkedDocuments, [&] {
-        if (!linkedDocuments.fieldByName(QStringLiteral("MASTERBILLID")).asString().isEmpty())
+        if (!linkedDocuments.fieldByName(Column::masterBillId).asString().isEmpty())
             linkedDocument.run(&linkedDocuments);
     });
     Insert itemLine(connection, "OUTVOICE_ITEMSUB", itemLineColumns, header, date);
     walk(itemLines, [&] {
-        if (itemLines.fieldByName(QStringLiteral("ITEM_AMT")).asFloat() != 0)
+        if (itemLines.fieldByName(Column::itemAmt).asFloat() != 0)
             itemLine.run(&itemLines);
     });
     transaction.commit();

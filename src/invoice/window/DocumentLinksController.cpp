@@ -26,8 +26,8 @@ DocumentLinksController::DocumentLinksController(QWidget *window, Sets sets, Sou
     connectGuarded(linkDocumentsButton, &QPushButton::clicked, window, [this] { pickDocuments(); });
 
     m_sets.linkedDocuments.OnNewRecord.add([this](RecordSet &set) {
-        set.fieldByName(QStringLiteral("BILLID"))
-            .setAsString(m_sets.headers.fieldByName(QStringLiteral("BILLID")).asString());
+        set.fieldByName(Column::billId)
+            .setAsString(m_sets.headers.fieldByName(Column::billId).asString());
     });
     // The linked documents are stored only with the header, and a browsed header reloads them at
     // the next move: a change to them puts the header into edit first, as a change to a line does.
@@ -44,7 +44,7 @@ void DocumentLinksController::pickDocuments()
     // A pick confirmed less than a second ago is attached before the list is filled anew.
     if (m_attachTimer->isActive())
         attachPickedDocuments();
-    const QString partyCode = m_sets.headers.fieldByName(QStringLiteral("CUST_ID")).asString();
+    const QString partyCode = m_sets.headers.fieldByName(Column::custId).asString();
     DocumentCandidates::list(m_sets.candidateDocuments, m_sets.documentPickList, partyCode);
     DocumentPickWindow window(m_sources.documentPick, m_window);
     if (!window.execute())
@@ -72,9 +72,9 @@ QString DocumentLinksController::headerIdentity() const
     if (!m_sets.headers.active() ||
         (m_sets.headers.isEmpty() && m_sets.headers.state() != DataSetState::Insert))
         return QString();
-    const QString stamp = m_sets.headers.fieldByName(QStringLiteral("BILLID")).asString();
+    const QString stamp = m_sets.headers.fieldByName(Column::billId).asString();
     if (!stamp.isEmpty())
         return stamp;
-    return m_sets.headers.fieldByName(QStringLiteral("INVOICE_ID")).asString() + u'\n' +
-           m_sets.headers.fieldByName(QStringLiteral("BILL_FLAG")).asString();
+    return m_sets.headers.fieldByName(Column::invoiceId).asString() + u'\n' +
+           m_sets.headers.fieldByName(Column::billFlag).asString();
 }

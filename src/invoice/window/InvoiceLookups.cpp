@@ -5,6 +5,7 @@
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/RecordSet.h"
+#include "invoice/model/Records.h"
 #include "invoice/store/InvoiceKey.h"
 #include "lookup/QueryPick.h"
 #include "widgets/UserEntry.h"
@@ -80,7 +81,7 @@ void InvoiceWindow::pickCustomer()
     const QString code = pick.value(QStringLiteral("CUST_ID")).toString();
     // The code is the header's: a browsed header is put into edit for it, under the edit right.
     ensureHeaderEditing();
-    m_headers->fieldByName(QStringLiteral("CUST_ID")).setAsString(code);
+    m_headers->fieldByName(Column::custId).setAsString(code);
 }
 
 void InvoiceWindow::pickSupplier()
@@ -99,14 +100,14 @@ void InvoiceWindow::pickSupplier()
     // The party check of a typed code looks among the customers first; the code picked here is
     // a supplier's, whose title and business number the header takes even when a customer has
     // the same code.
-    Field &partyCode = m_headers->fieldByName(QStringLiteral("CUST_ID"));
+    Field &partyCode = m_headers->fieldByName(Column::custId);
     partyCode.OnValidate.remove(m_typedPartyCheck);
     const auto typedCheckBack = qScopeGuard([&] {
         m_typedPartyCheck = partyCode.OnValidate.add([this](Field &f) { takePartyDetails(f); });
     });
     const ScopedListener supplierDetails(partyCode.OnValidate, [this, title, businessNum](Field &) {
-        m_headers->fieldByName(QStringLiteral("CUST_NAME")).setAsString(title);
-        m_headers->fieldByName(QStringLiteral("BUSINESS_NUM")).setAsString(businessNum);
+        m_headers->fieldByName(Column::custName).setAsString(title);
+        m_headers->fieldByName(Column::businessNum).setAsString(businessNum);
     });
     partyCode.setAsString(code);
 }

@@ -66,7 +66,7 @@ InvoiceStoreController::InvoiceStoreController(Connection &connection, Connectio
     });
     header.BeforeCancel.add([this](RecordSet &) { giveBackHeldNumber(); });
     m_sets.linkedDocuments.BeforePost.add(
-        [](RecordSet &set) { set.fieldByName(QStringLiteral("CHG_DATE")).setAsString(today()); });
+        [](RecordSet &set) { set.fieldByName(Column::chgDate).setAsString(today()); });
 
     connectGuarded(m_controls.takeNumberButton, &QToolButton::clicked, parent,
                    [this] { takeInvoiceNumber(); });
@@ -131,18 +131,16 @@ void InvoiceStoreController::toggleVoid()
     if (m_sets.headers.state() == DataSetState::Browse)
         m_window.checkRight(Rights::Edit);
     m_window.checkRight(Rights::Post);
-    const bool voided =
-        m_sets.headers.fieldByName(QStringLiteral("DEL_FLAG")).asString() == Records::voided;
+    const bool voided = m_sets.headers.fieldByName(Column::delFlag).asString() == Records::voided;
     const QString question = voided ? QStringLiteral("確定取消作廢該筆資料.  Exit now?")
                                     : QStringLiteral("確定作廢該筆資料.  Exit now?");
     if (MessageBoxes::standardDialog(MessageBoxes::Kind::Confirmation, question,
                                      m_controls.window) != MessageBoxes::Answer::Yes)
         return;
     m_sets.headers.edit();
-    m_sets.headers.fieldByName(QStringLiteral("DEL_FLAG"))
+    m_sets.headers.fieldByName(Column::delFlag)
         .setAsString(voided ? Records::inForce : Records::voided);
-    m_sets.headers.fieldByName(QStringLiteral("DEL_DATE"))
-        .setAsString(voided ? QString() : today());
+    m_sets.headers.fieldByName(Column::delDate).setAsString(voided ? QString() : today());
     m_sets.headers.post();
 }
 
@@ -172,8 +170,8 @@ void InvoiceStoreController::takeInvoiceNumber()
         const QSignalBlocker quiet(m_controls.invoiceDatePicker);
         m_controls.invoiceDatePicker->setDate(date);
     }
-    m_sets.headers.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(dateText);
-    Field &number = m_sets.headers.fieldByName(QStringLiteral("INVOICE_ID"));
+    m_sets.headers.fieldByName(Column::invoiceDate).setAsString(dateText);
+    Field &number = m_sets.headers.fieldByName(Column::invoiceId);
     if (!m_controls.voucherKindBox->currentText().startsWith(Records::electronicKindCode)) {
         number.setAsString(InvoiceNumbers::nextOfMonth(m_connection, dateText));
         return;

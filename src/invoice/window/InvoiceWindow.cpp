@@ -15,8 +15,8 @@
 #include "invoice/model/Records.h"
 #include "invoice/store/ModuleState.h"
 #include "invoice/window/DocumentLinksController.h"
-#include "invoice/window/ItemLinesController.h"
 #include "invoice/window/InvoiceStoreController.h"
+#include "invoice/window/ItemLinesController.h"
 #include "widgets/UserEntry.h"
 
 #include <QDateTimeEdit>
@@ -135,9 +135,8 @@ void InvoiceWindow::wireEvents()
     m_headers->OnNewRecord.add([this](RecordSet &) { setNewHeaderDefaults(); });
     m_headers->setPacketRecords(200);
     // The linked documents are numbered by their place in the set; the number is never stored.
-    m_linkedDocuments->OnCalcFields.add([](RecordSet &set) {
-        set.fieldByName(QStringLiteral("REC_ID")).setAsInteger(set.recNo());
-    });
+    m_linkedDocuments->OnCalcFields.add(
+        [](RecordSet &set) { set.fieldByName(Column::recId).setAsInteger(set.recNo()); });
     connect(m_headerSource, &DataSource::dataChanged, this,
             [this](Field *) { onHeaderDataChange(); });
     connect(m_headerSource, &DataSource::rowsAppended, this, &InvoiceWindow::showFetchProgress);
@@ -167,8 +166,8 @@ void InvoiceWindow::wireItemLines()
         *m_connection, ItemLinesController::Sets{*m_headers, *m_itemLines, *m_itemMaster},
         ItemLinesController::Sources{m_itemLineSource, m_itemMasterSource, m_searchSource},
         ItemLinesController::Statements{*m_commandStatement, *m_itemNameQuery},
-        ItemLinesController::Controls{this, m_invoiceNumberEdit, m_itemLineGrid,
-                                      m_itemMasterButton, m_itemLineMenu});
+        ItemLinesController::Controls{this, m_invoiceNumberEdit, m_itemLineGrid, m_itemMasterButton,
+                                      m_itemLineMenu});
 }
 
 void InvoiceWindow::wireStore()
@@ -243,14 +242,14 @@ void InvoiceWindow::onHeaderDataChange()
     // Every change of the header passes here (each line posted rewrites the totals): the box
     // is rewritten only when the date differs, or a screen reader would hear it every time.
     try {
-        const QString date = m_headers->fieldByName(QStringLiteral("INVOICE_DATE")).asString();
+        const QString date = m_headers->fieldByName(Column::invoiceDate).asString();
         if (m_invoiceDateEdit->text() != date)
             m_invoiceDateEdit->setText(date);
     } catch (const std::exception &error) {
         qCWarning(lcInvoice, "the date entry could not follow the header's date: %s", error.what());
     }
     if (m_headers->state() == DataSetState::Browse)
-        m_taxKindShown = m_headers->fieldByName(QStringLiteral("TAX_KIND")).asString();
+        m_taxKindShown = m_headers->fieldByName(Column::taxKind).asString();
 }
 
 void InvoiceWindow::showFetchProgress()

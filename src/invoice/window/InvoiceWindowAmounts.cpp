@@ -5,6 +5,7 @@
 #include "data/DataSource.h"
 #include "data/RecordSet.h"
 #include "invoice/model/Amounts.h"
+#include "invoice/model/Records.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBRadioGroup.h"
 #include "widgets/UserEntry.h"
@@ -20,8 +21,8 @@ void InvoiceWindow::wireAmounts()
     auto calcLine = [this](Field &) {
         CalcItemLine(*m_itemLines, taxKindInForce(), m_state.taxRate);
     };
-    m_itemLines->fieldByName(QStringLiteral("ITEM_QTY")).OnValidate.add(calcLine);
-    m_itemLines->fieldByName(QStringLiteral("ITEM_PRICE")).OnValidate.add(calcLine);
+    m_itemLines->fieldByName(Column::itemQty).OnValidate.add(calcLine);
+    m_itemLines->fieldByName(Column::itemPrice).OnValidate.add(calcLine);
     // A line change writes the header totals, so the header must be editable first. The check
     // comes with the first key or the new line, so that a refusal leaves the line as it was.
     m_itemLineSource->BeforeAutoEdit.add([this](DataSource &) { ensureHeaderEditing(); });
@@ -55,7 +56,7 @@ void InvoiceWindow::changeTaxKind(int index)
         m_taxKindShown = m_taxKindGroup->valueAt(index);
     } catch (...) {
         // The lines keep the kind they were computed under; so does the header.
-        m_headers->fieldByName(QStringLiteral("TAX_KIND")).setAsString(m_taxKindShown);
+        m_headers->fieldByName(Column::taxKind).setAsString(m_taxKindShown);
         throw;
     }
 }

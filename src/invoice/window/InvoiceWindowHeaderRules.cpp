@@ -9,6 +9,7 @@
 #include "data/RecordSet.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/HeaderChecks.h"
+#include "invoice/model/Records.h"
 #include "invoice/store/ENumberLock.h"
 #include "invoice/window/InvoiceStoreController.h"
 #include "widgets/DBComboBox.h"
@@ -23,17 +24,16 @@
 void InvoiceWindow::wireHeaderRules()
 {
     RecordSet &header = *m_headers;
-    header.fieldByName(QStringLiteral("INVOICE_DATE")).OnValidate.add([this](Field &f) {
+    header.fieldByName(Column::invoiceDate).OnValidate.add([this](Field &f) {
         copyInvoiceDateToAccountDate(f);
     });
-    header.fieldByName(QStringLiteral("INVOICE_ID")).OnValidate.add([this](Field &f) {
+    header.fieldByName(Column::invoiceId).OnValidate.add([this](Field &f) {
         warnIfNumberRegistered(f);
     });
-    m_typedPartyCheck =
-        header.fieldByName(QStringLiteral("CUST_ID")).OnValidate.add([this](Field &f) {
-            takePartyDetails(f);
-        });
-    header.fieldByName(QStringLiteral("BUSINESS_NUM")).OnValidate.add([this](Field &f) {
+    m_typedPartyCheck = header.fieldByName(Column::custId).OnValidate.add([this](Field &f) {
+        takePartyDetails(f);
+    });
+    header.fieldByName(Column::businessNum).OnValidate.add([this](Field &f) {
         checkBusinessNum(f);
     });
     header.BeforePost.add([this](RecordSet &) { checkHeaderBeforePost(); });
@@ -45,13 +45,13 @@ void InvoiceWindow::wireHeaderRules()
 
 void InvoiceWindow::copyInvoiceDateToAccountDate(Field &invoiceDate)
 {
-    m_headers->fieldByName(QStringLiteral("ACC_DATE")).setAsString(invoiceDate.asString());
+    m_headers->fieldByName(Column::accDate).setAsString(invoiceDate.asString());
 }
 
 void InvoiceWindow::warnIfNumberRegistered(Field &invoiceNumber)
 {
     // A warning only: the clerk may be entering the same number on purpose.
-    const QString billFlag = m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString();
+    const QString billFlag = m_headers->fieldByName(Column::billFlag).asString();
     if (HeaderChecks::isRegistered(*m_connection, invoiceNumber.asString(), billFlag))
         MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票已登錄..!"), this);
 }
@@ -66,8 +66,8 @@ void InvoiceWindow::takePartyDetails(Field &partyCode)
         return;
     }
     // The invoice carries the party's invoice title, not its name.
-    m_headers->fieldByName(QStringLiteral("CUST_NAME")).setAsString(party->invoiceTitle);
-    m_headers->fieldByName(QStringLiteral("BUSINESS_NUM")).setAsString(party->businessNum);
+    m_headers->fieldByName(Column::custName).setAsString(party->invoiceTitle);
+    m_headers->fieldByName(Column::businessNum).setAsString(party->businessNum);
 }
 
 void InvoiceWindow::checkBusinessNum(Field &businessNum)
@@ -83,8 +83,7 @@ void InvoiceWindow::askForVoucherKindFirst()
 {
     m_numberBoxEntered = true;
     // The voucher kind comes before the number.
-    if (m_headers->active() &&
-        m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+    if (m_headers->active() && m_headers->fieldByName(Column::billFlag).asString().isEmpty())
         m_voucherKindBox->setFocus();
 }
 
@@ -100,7 +99,7 @@ void InvoiceWindow::requireInvoiceNumber()
     // Sent on to choose the voucher kind first, the clerk is not called back for the number:
     // the two boxes would pass the focus back and forth without end.
     if (focusWidget() == m_voucherKindBox &&
-        m_headers->fieldByName(QStringLiteral("BILL_FLAG")).asString().isEmpty())
+        m_headers->fieldByName(Column::billFlag).asString().isEmpty())
         return;
     MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("發票號碼不可空白..!"), this);
     m_invoiceNumberEdit->setFocus();

@@ -6,6 +6,7 @@
 #include "data/RecordSet.h"
 #include "invoice/details/ItemMasterWindow.h"
 #include "invoice/model/ItemRules.h"
+#include "invoice/model/Records.h"
 #include "lookup/QueryPick.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBGrid.h"
@@ -30,13 +31,14 @@ ItemLinesController::ItemLinesController(Connection &connection, Sets sets, Sour
     });
     m_sets.itemLines.OnNewRecord.add(
         [this](RecordSet &) { ItemRules::setNewLineDefaults(m_sets.headers, m_sets.itemLines); });
-    m_sets.itemLines.fieldByName(QStringLiteral("ITEM_ID")).OnValidate.add([this](Field &itemCode) {
+    m_sets.itemLines.fieldByName(Column::itemId).OnValidate.add([this](Field &itemCode) {
         takeItemName(itemCode);
     });
 
     connectGuarded(m_controls.itemLineGrid, &DBGrid::ellipsisClicked, m_controls.window,
                    [this](int column) { pickItem(column); });
-    connectGuarded(m_controls.itemMasterButton, &QToolButton::clicked, m_controls.window, [this] { showItemMaster(); });
+    connectGuarded(m_controls.itemMasterButton, &QToolButton::clicked, m_controls.window,
+                   [this] { showItemMaster(); });
     m_sets.itemMaster.AfterPost.add([this](RecordSet &) { applyItemMasterChanges(); });
     m_sets.itemMaster.AfterDelete.add([this](RecordSet &) { applyItemMasterChanges(); });
 
@@ -48,7 +50,7 @@ ItemLinesController::ItemLinesController(Connection &connection, Sets sets, Sour
 
 void ItemLinesController::requireNumberForNewLine()
 {
-    if (!m_sets.headers.fieldByName(QStringLiteral("INVOICE_ID")).asString().isEmpty())
+    if (!m_sets.headers.fieldByName(Column::invoiceId).asString().isEmpty())
         return;
     // The box's own check tells the clerk what is missing when the focus leaves it.
     m_controls.invoiceNumberEdit->setFocus();
@@ -59,7 +61,7 @@ void ItemLinesController::takeItemName(Field &itemCode)
 {
     // Any code is accepted; one the master list does not know gets an empty name.
     const QString name = ItemRules::itemName(m_statements.itemName, itemCode.asString());
-    m_sets.itemLines.fieldByName(QStringLiteral("ITEM_NAME")).setAsString(name);
+    m_sets.itemLines.fieldByName(Column::itemName).setAsString(name);
 }
 
 void ItemLinesController::deleteItemLine()
@@ -87,7 +89,7 @@ void ItemLinesController::pickItem(int column)
     if (!m_sources.itemLines->edit())
         return;
     const QVariant code = pick.value(QStringLiteral("PROD_ID"));
-    m_sets.itemLines.fieldByName(QStringLiteral("ITEM_ID")).setAsString(code.toString());
+    m_sets.itemLines.fieldByName(Column::itemId).setAsString(code.toString());
 }
 
 void ItemLinesController::showItemMaster()

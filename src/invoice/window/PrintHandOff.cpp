@@ -5,6 +5,7 @@
 #include "data/HostFolder.h"
 #include "data/RecordSet.h"
 #include "invoice/commands/ReportHandOff.h"
+#include "invoice/model/Records.h"
 #include "widgets/MessageBoxes.h"
 
 void InvoiceWindow::print()
@@ -12,7 +13,7 @@ void InvoiceWindow::print()
     MaintenanceWindow::print();
     const QString invoiceId =
         m_headers->active() && (!m_headers->isEmpty() || m_headers->state() == DataSetState::Insert)
-            ? m_headers->fieldByName(QStringLiteral("INVOICE_ID")).asString()
+            ? m_headers->fieldByName(Column::invoiceId).asString()
             : QString();
     const ReportHandOff::Result result = ReportHandOff::start(HostFolder(), formName(), invoiceId);
     switch (result.outcome) {
