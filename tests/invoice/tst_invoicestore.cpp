@@ -111,6 +111,8 @@ private Q_SLOTS:
     void deletionRemovesOneInvoiceWhole();
     void nextNumberOfTheMonth_data();
     void nextNumberOfTheMonth();
+    void latestElectronicDate_data();
+    void latestElectronicDate();
     void electronicNumberIsTakenUsedAndReleased();
     void givenBackRangeKeepsItsNumber();
     void drawRefusals();
@@ -411,22 +413,53 @@ void TestInvoiceStore::deletionRemovesOneInvoiceWhole()
     QCOMPARE(stored(db), QStringList{QStringLiteral("AB00000001 2,二聯式 OLD:  / K")});
 }
 
+namespace {
+
+// The indexes that make the number look-ups quick; books made elsewhere may lack them, and the
+// look-ups must give the same answer there, only slower.
+const QStringList numberIndexes = {QStringLiteral("IX_OUTVOICE_MASTER_MONTH_NUMBER"),
+                                   QStringLiteral("IX_SAL_MASTER_DATE_DESC"),
+                                   QStringLiteral("IX_OUTVOICE_MASTER_DATE_DESC")};
+
+void dropNumberIndexes(TestDatabase &db)
+{
+    QStringList drops;
+    for (const QString &index : numberIndexes)
+        drops << QStringLiteral("drop index ") + index;
+    db.exec(drops);
+}
+
+} // namespace
+
 void TestInvoiceStore::nextNumberOfTheMonth_data()
 {
     QTest::addColumn<QStringList>("storedNumbers"); // "date number"
     QTest::addColumn<QString>("next");
-    QTest::newRow("greatestOfAnyKind")
-        << QStringList{"2024/03/01 AB12345670", "2024/03/31 AB12345678", "2024/04/01 AB99999990"}
-        << "AB12345679";
-    QTest::newRow("emptyMonth") << QStringList{"2024/02/29 AB00000005"} << "00000001";
-    QTest::newRow("digitsThatAreNoNumber") << QStringList{"2024/03/02 XY12AB"} << "XY00000001";
+    QTest::addColumn<bool>("withIndexes");
+    for (const bool indexed : {true, false}) {
+        const char *books = indexed ? "" : "/withoutIndexes";
+        QTest::addRow("greatestOfAnyKind%s", books)
+            << QStringList{"2024/03/01 AB12345670", "2024/03/31 AB12345678",
+                           "2024/04/01 AB99999990"}
+            << "AB12345679" << indexed;
+        QTest::addRow("emptyMonth%s", books)
+            << QStringList{"2024/02/29 AB00000005"} << "00000001" << indexed;
+        QTest::addRow("digitsThatAreNoNumber%s", books)
+            << QStringList{"2024/03/02 XY12AB"} << "XY00000001" << indexed;
+        // A date too short to hold a month is in no month, whatever number follows it.
+        QTest::addRow("dateShorterThanAMonth%s", books)
+            << QStringList{"2024/03/01 AB00000007", "2024/0 3ZZ9999999"} << "AB00000008" << indexed;
+    }
 }
 
 void TestInvoiceStore::nextNumberOfTheMonth()
 {
     QFETCH(QStringList, storedNumbers);
     QFETCH(QString, next);
+    QFETCH(bool, withIndexes);
     TestDatabase db;
+    if (!withIndexes)
+        dropNumberIndexes(db);
     QStringList rows;
     for (const QString &entry : storedNumbers)
         rows << TestBooks::header(entry.section(u' ', 1), rows.size() % 2 ? TwoPart : ThreePart,
@@ -434,6 +467,57 @@ void TestInvoiceStore::nextNumberOfTheMonth()
     db.exec(rows);
     auto connection = db.connect();
     QCOMPARE(InvoiceNumbers::nextOfMonth(*connection, QStringLiteral("2024/03/15")), next);
+}
+
+void TestInvoiceStore::latestElectronicDate_data()
+{
+    QTest::addColumn<QStringList>("sales");    // "INVOICE_CLASS INVOICE_DATE" of SAL_MASTER
+    QTest::addColumn<QStringList>("invoices"); // "BILL_FLAG INVOICE_DATE" of OUTVOICE_MASTER
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<bool>("withIndexes");
+    for (const bool indexed : {true, false}) {
+        const char *books = indexed ? "" : "/withoutIndexes";
+        QTest::addRow("saleIsLater%s", books)
+            << QStringList{"6 2024/03/20", "3 2024/05/01", "6 2024/03/02"}
+            << QStringList{"6,電子式 2024/03/10", "3,三聯式 2024/04/01"} << "2024/03/20" << indexed;
+        QTest::addRow("invoiceIsLater%s", books)
+            << QStringList{"6 2024/03/20"} << QStringList{"6,電子式 2024/04/10"} << "2024/04/10"
+            << indexed;
+        QTest::addRow("noneElectronic%s", books)
+            << QStringList{"3 2024/03/20"} << QStringList{"2,二聯式 2024/04/10"} << QString()
+            << indexed;
+        QTest::addRow("undatedLeftOut%s", books)
+            << QStringList{"6 NULL", "6 2024/01/05"} << QStringList{"6,電子式 NULL"} << "2024/01/05"
+            << indexed;
+    }
+}
+
+void TestInvoiceStore::latestElectronicDate()
+{
+    QFETCH(QStringList, sales);
+    QFETCH(QStringList, invoices);
+    QFETCH(QString, latest);
+    QFETCH(bool, withIndexes);
+    TestDatabase db;
+    if (!withIndexes)
+        dropNumberIndexes(db);
+    const auto date = [](const QString &entry) {
+        const QString text = entry.section(u' ', 1);
+        return text == u"NULL" ? QStringLiteral("null") : u'\'' + text + u'\'';
+    };
+    QStringList rows;
+    for (const QString &sale : sales)
+        rows << QStringLiteral("insert into SAL_MASTER (INVOICE_CLASS, INVOICE_DATE) values "
+                               "('%1', %2)")
+                    .arg(sale.section(u' ', 0, 0), date(sale));
+    for (const QString &invoice : invoices)
+        rows << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_ID, BILL_FLAG, "
+                               "INVOICE_DATE) values ('AB%1', '%2', %3)")
+                    .arg(rows.size(), 8, 10, QLatin1Char('0'))
+                    .arg(invoice.section(u' ', 0, 0), date(invoice));
+    db.exec(rows);
+    auto connection = db.connect();
+    QCOMPARE(InvoiceNumbers::latestElectronicDate(*connection), latest);
 }
 
 void TestInvoiceStore::electronicNumberIsTakenUsedAndReleased()
