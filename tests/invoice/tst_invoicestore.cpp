@@ -503,18 +503,16 @@ void TestInvoiceStore::latestElectronicDate()
         dropNumberIndexes(db);
     const auto date = [](const QString &entry) {
         const QString text = entry.section(u' ', 1);
-        return text == u"NULL" ? QStringLiteral("null") : u'\'' + text + u'\'';
+        return text == u"NULL" ? QVariant() : QVariant(text);
     };
     QStringList rows;
     for (const QString &sale : sales)
-        rows << QStringLiteral("insert into SAL_MASTER (INVOICE_CLASS, INVOICE_DATE) values "
-                               "('%1', %2)")
-                    .arg(sale.section(u' ', 0, 0), date(sale));
+        rows << TestBooks::insert(
+            QStringLiteral("SAL_MASTER"),
+            {{"INVOICE_CLASS", sale.section(u' ', 0, 0)}, {"INVOICE_DATE", date(sale)}});
     for (const QString &invoice : invoices)
-        rows << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_ID, BILL_FLAG, "
-                               "INVOICE_DATE) values ('AB%1', '%2', %3)")
-                    .arg(rows.size(), 8, 10, QLatin1Char('0'))
-                    .arg(invoice.section(u' ', 0, 0), date(invoice));
+        rows << TestBooks::header(QStringLiteral("AB%1").arg(rows.size(), 8, 10, QLatin1Char('0')),
+                                  invoice.section(u' ', 0, 0), {{"INVOICE_DATE", date(invoice)}});
     db.exec(rows);
     auto connection = db.connect();
     QCOMPARE(InvoiceNumbers::latestElectronicDate(*connection), latest);
