@@ -16,9 +16,10 @@ class PreparedInsert
 public:
     PreparedInsert(Connection &connection, const QString &table, const QStringList &columns);
 
-    PreparedInsert &set(QLatin1StringView column,
-                        QVariant value); // a column not named throws DataError
-    void execute(); // the values set go; the next row starts with every column unset
+    // A column not named at construction throws DataError.
+    PreparedInsert &set(QLatin1StringView column, QVariant value);
+    // The values set go; the next row starts with every column unset.
+    void execute();
 
 private:
     Statement m_statement;
