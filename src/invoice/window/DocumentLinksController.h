@@ -47,7 +47,7 @@ private:
     QWidget *m_window;
     Sets m_sets;
     Sources m_sources;
-    QTimer *m_attachTimer =
-        nullptr;            // Timer2: attaches the ticked documents once the pick window is gone
+    // Timer2: attaches the ticked documents once the pick window is gone.
+    QTimer *m_attachTimer = nullptr;
     QString m_attachTarget; // the header the pick was confirmed for
 };

@@ -193,8 +193,8 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
-    Listeners<Field &>::Id m_typedPartyCheck =
-        0; // CUST_ID's check of a typed code, set aside while a supplier is picked
+    // CUST_ID's check of a typed code, set aside while a supplier is picked.
+    Listeners<Field &>::Id m_typedPartyCheck = 0;
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false;    // the last reload of the current header's details failed
     QString m_taxKindShown;          // TAX_KIND as the lines were last computed under it
