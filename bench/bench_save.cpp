@@ -78,12 +78,10 @@ void rawSave(QSqlDatabase db)
         q.addBindValue(Kind);
         q.exec();
     }
-    q.prepare(QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, "
-                             "INVOICE_AMT, INVOICE_TAX, "
-                             "INVOICE_MONEY, CUST_ID, CUST_NAME, NOTE, CHG_DATE, CHG_USER, "
-                             "BUSINESS_NUM, CMONEY, ACC_DATE, "
-                             "DEL_FLAG, DEL_DATE, BILLID, TAX_KIND) values (?, ?, ?, ?, ?, ?, ?, "
-                             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, INVOICE_AMT, INVOICE_TAX, "
+        "INVOICE_MONEY, CUST_ID, CUST_NAME, NOTE, CHG_DATE, CHG_USER, BUSINESS_NUM, CMONEY, ACC_DATE, "
+        "DEL_FLAG, DEL_DATE, BILLID, TAX_KIND) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QVariant &v : QVariantList{
              QStringLiteral("2024/03/05"), Kind, Key, 300.0, QVariant(), QVariant(),
              QStringLiteral("C1"), QString(), QString(), QVariant(), QString(), QString(),
@@ -92,8 +90,7 @@ void rawSave(QSqlDatabase db)
     if (!q.exec())
         throw std::runtime_error(q.lastError().text().toStdString());
     q.prepare(QStringLiteral(
-        "insert into OUTVOICE_SUB (INVOICE_ID, FLAG, MASTERBILLID, BILL_DATE, TOTAL_MONEY, "
-        "INVOICE_DATE, "
+        "insert into OUTVOICE_SUB (INVOICE_ID, FLAG, MASTERBILLID, BILL_DATE, TOTAL_MONEY, INVOICE_DATE, "
         "BILL_FLAG, INVOICE_AMT, CUST_ID, REMARK, CHG_DATE, CHG_USER, FLAG_MARK, BILLID) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < Links; ++i) {
@@ -104,10 +101,9 @@ void rawSave(QSqlDatabase db)
             q.addBindValue(v);
         q.exec();
     }
-    q.prepare(QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, ITEM_ID, ITEM_NAME, "
-                             "ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
-                             "BILL_FLAG, ITEM_TAX, ITEM_MONEY, TAX_KIND, BILLID) values (?, ?, ?, "
-                             "?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral(
+        "insert into OUTVOICE_ITEMSUB (INVOICE_ID, ITEM_ID, ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, "
+        "BILL_FLAG, ITEM_TAX, ITEM_MONEY, TAX_KIND, BILLID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < Lines; ++i) {
         for (const QVariant &v :
              QVariantList{Key, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QString(),

@@ -370,11 +370,12 @@ DataPacket readDataPacket(const QString &path)
     // The size is tested before reading and the read is bounded as well, for a file that grows
     // meanwhile or a device that reports no size.
     const auto tooLarge = [&path](qint64 size) {
-        return DataError(QStringLiteral("檔案 \"%1\" 太大（%2 位元組，上限 %3 "
-                                        "位元組），不是本系統的設定檔，沒有讀取。請換回正確的檔案")
-                             .arg(path)
-                             .arg(size)
-                             .arg(SavedDataFileLimit));
+        return DataError(
+            QStringLiteral(
+                "檔案 \"%1\" 太大（%2 位元組，上限 %3 位元組），不是本系統的設定檔，沒有讀取。請換回正確的檔案")
+                .arg(path)
+                .arg(size)
+                .arg(SavedDataFileLimit));
     };
     if (file.size() > SavedDataFileLimit)
         throw tooLarge(file.size());

@@ -80,9 +80,10 @@ void Field::requireStorable(const QString &text) const
     // words, far from where it was typed. It is refused here, by name.
     const QString lacking = Big5::unstorable(text);
     if (!lacking.isEmpty())
-        throw DataError(QStringLiteral("「%1」的文字中有帳冊無法儲存的字元：%2。帳冊只能存放 Big5 "
-                                       "字元，請刪除或改用其他字元後再試")
-                            .arg(messageName(), lacking));
+        throw DataError(
+            QStringLiteral(
+                "「%1」的文字中有帳冊無法儲存的字元：%2。帳冊只能存放 Big5 字元，請刪除或改用其他字元後再試")
+                .arg(messageName(), lacking));
 }
 
 double Field::requireFinite(double value, const QString &shown) const

@@ -34,9 +34,10 @@ double readTaxRate(RecordSet &settings, const QString &path)
     // Amounts are divided by one plus the rate: a rate of -1 would divide by zero, and no tax
     // is a whole of the amount or more. NaN fails the test as well.
     if (!(rate >= 0.0 && rate < 1.0))
-        throw DataError(QStringLiteral("設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 "
-                                       "1（例如 0.05 代表 5%）。請更正設定檔後再開啟本視窗")
-                            .arg(QDir::toNativeSeparators(path), QString::number(rate, 'g', 15)));
+        throw DataError(
+            QStringLiteral(
+                "設定檔 %1 的稅率 tax_in 為 %2，稅率必須大於或等於 0 且小於 1（例如 0.05 代表 5%）。請更正設定檔後再開啟本視窗")
+                .arg(QDir::toNativeSeparators(path), QString::number(rate, 'g', 15)));
     return rate;
 }
 

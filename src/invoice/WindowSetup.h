@@ -45,10 +45,9 @@ inline const Provider::SeekableList HeaderListSeeking{
 void reloadDetails(RecordSet &header, RecordSet &linkedDocuments, RecordSet &itemLines);
 
 // Why a header whose details could not be read is not edited or posted, and what to do.
-inline const QString DetailsUnreadText =
-    QStringLiteral("無法讀取這張發票的明細與交易單據，畫面上的明細已清空。在重新讀取成功之前，這張"
-                   "發票不能修改或儲存。"
-                   "請確認資料庫可以連線後，移到別張發票再移回來重新讀取");
+inline const QString DetailsUnreadText = QStringLiteral(
+    "無法讀取這張發票的明細與交易單據，畫面上的明細已清空。在重新讀取成功之前，這張發票不能修改或儲存。"
+    "請確認資料庫可以連線後，移到別張發票再移回來重新讀取");
 
 // "YYYYMMDDHHNNSSZZZ"
 QString creationStamp(const QDateTime &moment);

@@ -238,21 +238,23 @@ void QueryPickDialog::search()
     // refuse the search in words of its own.
     const QString lacking = Big5::unstorable(text);
     if (!lacking.isEmpty())
-        throw DataError(QStringLiteral("查詢文字中有帳冊無法儲存的字元：%"
-                                       "1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢")
-                            .arg(lacking));
+        throw DataError(
+            QStringLiteral(
+                "查詢文字中有帳冊無法儲存的字元：%1。帳冊裡不會有這些字元，請刪除或改用其他字元後再查詢")
+                .arg(lacking));
     const QString column = m_fieldNames->itemText(m_columnChooser->currentIndex());
     // A text longer than the column holds finds nothing, and past the pattern's capacity the
     // engine would refuse the search in words of its own.
     if (const Field *f = m_baseDataSet ? m_baseDataSet->findField(column) : nullptr;
         f && !SearchQuery::withinLimit(text, f->dataType(), f->size())) {
         const bool words = f->dataType() == FieldType::Text || f->dataType() == FieldType::Memo;
-        throw DataError(QStringLiteral("查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 "
-                                       "%4 個位元組。請縮短後再查詢")
-                            .arg(m_columnChooser->currentText(),
-                                 QString::number(SearchQuery::textLimit(f->dataType(), f->size())),
-                                 words ? QStringLiteral("（一個中文字占 2 個位元組）") : QString(),
-                                 QString::number(Big5::byteLength(text))));
+        throw DataError(
+            QStringLiteral(
+                "查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢")
+                .arg(m_columnChooser->currentText(),
+                     QString::number(SearchQuery::textLimit(f->dataType(), f->size())),
+                     words ? QStringLiteral("（一個中文字占 2 個位元組）") : QString(),
+                     QString::number(Big5::byteLength(text))));
     }
     const QString sql = SearchQuery::statement(m_tableName, column, m_sqlTail);
 

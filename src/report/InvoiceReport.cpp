@@ -94,9 +94,9 @@ QString page(const InvoicePrint &invoice)
     html += QStringLiteral("<tr><td colspan=\"3\">稅別: %1</td></tr></table>")
                 .arg(taxKindName(invoice.taxKind).toHtmlEscaped());
 
-    html += QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
-                           "<tr><th>項目代號</th><th>項目名稱</th><th>數量</th><th>單價</"
-                           "th><th>金額</th><th>稅額</th></tr>");
+    html += QStringLiteral(
+        "<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
+        "<tr><th>項目代號</th><th>項目名稱</th><th>數量</th><th>單價</th><th>金額</th><th>稅額</th></tr>");
     for (const InvoicePrint::Line &line : invoice.lines)
         html += QStringLiteral("<tr>") + cell(line.itemId) + cell(line.itemName) +
                 cell(figure(line.quantity), "right") + cell(figure(line.price), "right") +
@@ -135,8 +135,8 @@ QList<InvoicePrint> load(Connection &connection, const QString &invoiceId)
 {
     QList<InvoicePrint> invoices;
     Statement headers(connection);
-    headers.setSql(QStringLiteral("select * from OUTVOICE_MASTER where INVOICE_ID = :INVOICE_ID "
-                                  "order by INVOICE_DATE, BILL_FLAG"));
+    headers.setSql(QStringLiteral(
+        "select * from OUTVOICE_MASTER where INVOICE_ID = :INVOICE_ID order by INVOICE_DATE, BILL_FLAG"));
     headers.setParam(QStringLiteral("INVOICE_ID"), invoiceId);
     headers.open();
     while (headers.next()) {

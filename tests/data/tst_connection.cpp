@@ -58,8 +58,8 @@ void TestConnection::roundTripsValues()
     TestDatabase db;
     auto connection = db.connect();
     Statement insert(*connection);
-    insert.setSql(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, ACC_UPPER) values "
-                                 "(:CUST_ID, :CUST_NAME, :ACC_UPPER)"));
+    insert.setSql(QStringLiteral(
+        "insert into CUSTOMER (CUST_ID, CUST_NAME, ACC_UPPER) values (:CUST_ID, :CUST_NAME, :ACC_UPPER)"));
     insert.setParam(QStringLiteral("CUST_ID"), QStringLiteral("C1"));
     insert.setParam(QStringLiteral("CUST_NAME"), name);
     insert.setParam(QStringLiteral("ACC_UPPER"), amount);

@@ -209,8 +209,7 @@ void tst_DataPacket::writesOneLinePacket()
             "<FIELD attrname=\"BIG\" fieldtype=\"i8\"/>"
             "<FIELD attrname=\"NOTE\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
             "</FIELDS><PARAMS/></METADATA><ROWDATA>"
-            "<ROW Form_name=\"A&amp;B\" TAX=\"0.050000000000000003\" N=\"-3\" BIG=\"5000000000\" "
-            "NOTE=\"x&#10;y\"/>"
+            "<ROW Form_name=\"A&amp;B\" TAX=\"0.050000000000000003\" N=\"-3\" BIG=\"5000000000\" NOTE=\"x&#10;y\"/>"
             "<ROW Form_name=\"\"/>"
             "</ROWDATA></DATAPACKET>"));
 }
@@ -301,37 +300,38 @@ void tst_DataPacket::badInput_data()
     QTest::newRow("notXml") << QByteArray("Form_name,S_INSERT\nFrmCorvane,1\n")
                             << QStringLiteral(
                                    "Error in data packet \"%1\" at line 1: Start tag expected.");
-    QTest::newRow("wrongRoot") << QByteArray("<?xml version=\"1.0\"?>\n<PACKET><ROWDATA/></PACKET>")
-                               << QStringLiteral("Error in data packet \"%1\" at line 2: The root "
-                                                 "element is <PACKET>, not <DATAPACKET>.");
+    QTest::newRow("wrongRoot")
+        << QByteArray("<?xml version=\"1.0\"?>\n<PACKET><ROWDATA/></PACKET>")
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 2: The root element is <PACKET>, not <DATAPACKET>.");
     QTest::newRow("fieldWithoutAttrname")
         << packet(R"(<FIELD fieldtype="i4"/>)", "")
         << QStringLiteral("Error in data packet \"%1\" at line 1: A <FIELD> has no attrname.");
     QTest::newRow("unknownFieldtype")
         << packet(R"(<FIELD attrname="PAID" fieldtype="boolean"/>)", "")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Field \"PAID\" has an unknown "
-                          "fieldtype \"boolean\".");
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: Field \"PAID\" has an unknown fieldtype \"boolean\".");
     QTest::newRow("stringWithoutWidth")
         << packet(R"(<FIELD attrname="Form_name" fieldtype="string"/>)", "")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Field \"Form_name\" of type "
-                          "\"string\" needs a positive WIDTH, not \"\".");
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: Field \"Form_name\" of type \"string\" needs a positive WIDTH, not \"\".");
     QTest::newRow("rowWithUnknownAttribute")
         << packet(powerFields, R"(<ROW Form_name="a" S_EDIT="1"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: Row 1 has a value for "
-                          "\"S_EDIT\", which is no declared field.");
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: Row 1 has a value for \"S_EDIT\", which is no declared field.");
     QTest::newRow("wordInIntegerColumn")
         << packet(powerFields,
                   R"(<ROW Form_name="a" S_INSERT="1"/><ROW Form_name="b" S_INSERT="yes"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"yes\" of field "
-                          "\"S_INSERT\" in row 2 is not an integer in range.");
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: The value \"yes\" of field \"S_INSERT\" in row 2 is not an integer in range.");
     QTest::newRow("i4Overflow")
         << packet(powerFields, R"(<ROW S_INSERT="2147483648"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"2147483648\" of "
-                          "field \"S_INSERT\" in row 1 is not an integer in range.");
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: The value \"2147483648\" of field \"S_INSERT\" in row 1 is not an integer in range.");
     QTest::newRow("commaInDouble")
         << packet(R"(<FIELD attrname="TAX" fieldtype="r8"/>)", R"(<ROW TAX="0,05"/>)")
-        << QStringLiteral("Error in data packet \"%1\" at line 1: The value \"0,05\" of field "
-                          "\"TAX\" in row 1 is not a number.");
+        << QStringLiteral(
+               "Error in data packet \"%1\" at line 1: The value \"0,05\" of field \"TAX\" in row 1 is not a number.");
     QTest::newRow("garbageAfterRoot")
         << packet(powerFields, "") + "<DATAPACKET/>"
         << QStringLiteral(
@@ -408,8 +408,8 @@ void tst_DataPacket::refusedWriteKeepsOldFile_data()
         << QStringLiteral("Field name \"Form name\" cannot be saved in a data packet.");
     QTest::newRow("controlCharacter")
         << controlChar << QStringLiteral("Power.dat") << 0
-        << QStringLiteral("Cannot save the value of field \"Form_name\" in row 151: it holds a "
-                          "character a data packet cannot carry.");
+        << QStringLiteral(
+               "Cannot save the value of field \"Form_name\" in row 151: it holds a character a data packet cannot carry.");
     QTest::newRow("rowShortOfValues") << shortRow << QStringLiteral("Power.dat") << 0
                                       << QStringLiteral("Row 4 has 1 values for 2 fields.");
     QTest::newRow("fractionInInteger")

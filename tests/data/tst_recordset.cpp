@@ -806,9 +806,9 @@ void TestRecordSet::rowsWithoutFieldsAreRowsOfTheirOwn()
     const QString path = m_dir.filePath(QStringLiteral("nofields.dat"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET "
-               "Version=\"2.0\"><METADATA><FIELDS/><PARAMS/>"
-               "</METADATA><ROWDATA><ROW/><ROW/></ROWDATA></DATAPACKET>");
+    file.write(
+        "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS/><PARAMS/>"
+        "</METADATA><ROWDATA><ROW/><ROW/></ROWDATA></DATAPACKET>");
     file.close();
     RecordSet set;
     set.loadFromFile(path);

@@ -43,10 +43,9 @@ void addHeaders(const TestDatabase &db, int count)
 {
     auto connection = db.connect();
     Statement insert(*connection);
-    insert.setSql(
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, "
-                       "INVOICE_ID, DEL_FLAG, TAX_KIND) "
-                       "values (:INVOICE_DATE, :INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
+    insert.setSql(QStringLiteral(
+        "insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND) "
+        "values (:INVOICE_DATE, :INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
     Statement line(*connection);
     line.setSql(QStringLiteral(
         "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "

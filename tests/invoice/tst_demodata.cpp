@@ -196,16 +196,19 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
     QVERIFY(voided > 0);
 
     // Every header of a small register has its lines, and its amount is their sum.
-    QCOMPARE(count(*connection, QStringLiteral("select count(*) from OUTVOICE_MASTER m where "
-                                               "(select count(*) from OUTVOICE_ITEMSUB l "
-                                               "where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG "
-                                               "= m.BILL_FLAG) not between 1 and 3")),
-             0);
     QCOMPARE(
-        count(*connection, QStringLiteral("select count(*) from OUTVOICE_MASTER m where "
-                                          "abs(m.INVOICE_AMT - (select sum(l.ITEM_AMT) "
-                                          "from OUTVOICE_ITEMSUB l where l.INVOICE_ID = "
-                                          "m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG)) > 0.0001")),
+        count(
+            *connection,
+            QStringLiteral(
+                "select count(*) from OUTVOICE_MASTER m where (select count(*) from OUTVOICE_ITEMSUB l "
+                "where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG) not between 1 and 3")),
+        0);
+    QCOMPARE(
+        count(
+            *connection,
+            QStringLiteral(
+                "select count(*) from OUTVOICE_MASTER m where abs(m.INVOICE_AMT - (select sum(l.ITEM_AMT) "
+                "from OUTVOICE_ITEMSUB l where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG)) > 0.0001")),
         0);
 }
 
@@ -384,12 +387,13 @@ void tst_DemoData::partiesCarryTheCasesTheChecksMeet()
               QStringLiteral(
                   "select count(*) from CUSTOMER c join PROVIDER p on p.PROVIDER_ID = c.CUST_ID")) >
         0);
-    QCOMPARE(count(*connection,
-                   QStringLiteral(
-                       "select count(*) from OUTVOICE_MASTER m where not exists (select 1 from "
-                       "CUSTOMER where CUST_ID = m.CUST_ID) "
-                       "and not exists (select 1 from PROVIDER where PROVIDER_ID = m.CUST_ID)")),
-             0);
+    QCOMPARE(
+        count(
+            *connection,
+            QStringLiteral(
+                "select count(*) from OUTVOICE_MASTER m where not exists (select 1 from CUSTOMER where CUST_ID = m.CUST_ID) "
+                "and not exists (select 1 from PROVIDER where PROVIDER_ID = m.CUST_ID)")),
+        0);
 }
 
 void tst_DemoData::detailsReferToRealRows()
@@ -400,15 +404,15 @@ void tst_DemoData::detailsReferToRealRows()
 
     // Linked documents are real sales documents of the invoice's customer, marked with its number.
     QVERIFY(count(*connection, QStringLiteral("select count(*) from OUTVOICE_SUB")) > 0);
-    QCOMPARE(count(*connection,
-                   QStringLiteral("select count(*) from OUTVOICE_SUB s where not exists (select 1 "
-                                  "from SAL_MASTER d where "
-                                  "d.MASTERBILLID = s.MASTERBILLID and d.INVOICE_NUM = "
-                                  "s.INVOICE_ID and d.CUST_ID = s.CUST_ID) "
-                                  "and not exists (select 1 from SALBK_MASTER d where "
-                                  "d.MASTERBILLID = s.MASTERBILLID and "
-                                  "d.INVOICE_NUM = s.INVOICE_ID and d.CUST_ID = s.CUST_ID)")),
-             0);
+    QCOMPARE(
+        count(
+            *connection,
+            QStringLiteral(
+                "select count(*) from OUTVOICE_SUB s where not exists (select 1 from SAL_MASTER d where "
+                "d.MASTERBILLID = s.MASTERBILLID and d.INVOICE_NUM = s.INVOICE_ID and d.CUST_ID = s.CUST_ID) "
+                "and not exists (select 1 from SALBK_MASTER d where d.MASTERBILLID = s.MASTERBILLID and "
+                "d.INVOICE_NUM = s.INVOICE_ID and d.CUST_ID = s.CUST_ID)")),
+        0);
     QCOMPARE(
         count(*connection, QStringLiteral("select count(*) from OUTVOICE_SUB where FLAG_MARK <> "
                                           "case when FLAG = '銷貨' then 'OUT' else 'IN' end")),

@@ -210,9 +210,9 @@ void TestElectronicInvoices::rangeTakenIsTheRangeChecked()
     HostFolderFixture host;
     host.database().exec(
         {range(QStringLiteral("00001000")),
-         QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, "
-                        "END_DATE) values "
-                        "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
+         QStringLiteral(
+             "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
+             "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
@@ -224,8 +224,7 @@ void TestElectronicInvoices::rangeTakenIsTheRangeChecked()
     QCOMPARE(
         log.take(),
         QStringList{QStringLiteral(
-            "dialog: "
-            "發票日期不在取號字軌的期間(2024/03/01~2024/04/30)內,請改回日期或再按G重新取號..!")});
+            "dialog: 發票日期不在取號字軌的期間(2024/03/01~2024/04/30)內,請改回日期或再按G重新取號..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
 
     // Freed by the supervisor meanwhile: the clerk is told what happened and what to do.

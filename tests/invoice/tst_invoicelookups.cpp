@@ -165,8 +165,8 @@ void TestInvoiceLookups::searchTextLongerThanColumn_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    const QString tooLong = QStringLiteral("error: 查詢文字太長：「%1」最多只能查 %2 "
-                                           "個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢.");
+    const QString tooLong = QStringLiteral(
+        "error: 查詢文字太長：「%1」最多只能查 %2 個位元組%3，查詢文字卻有 %4 個位元組。請縮短後再查詢.");
     const QString chinese = QStringLiteral("（一個中文字占 2 個位元組）");
     QTest::newRow("nineThousandCharacters")
         << 2 << QString(9000, u'A')

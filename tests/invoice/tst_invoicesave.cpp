@@ -167,10 +167,10 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
     HostFolderFixture host;
     host.database().exec(
         {QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')"),
-         QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values "
-                        "('C1', '甲', '甲客抬頭', '')"),
-         QStringLiteral("insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, "
-                        "BUSINESS_NUM) values ('S1', '丙', '丙廠抬頭', '')")});
+         QStringLiteral(
+             "insert into CUSTOMER (CUST_ID, CUST_NAME, INVO_HEAD, BUSINESS_NUM) values ('C1', '甲', '甲客抬頭', '')"),
+         QStringLiteral(
+             "insert into PROVIDER (PROVIDER_ID, PROVIDER_NAME, INVO_HEAD, BUSINESS_NUM) values ('S1', '丙', '丙廠抬頭', '')")});
     ShownBoxes boxes;
     InvoiceWindow form;
     QVERIFY(showActive(form));

@@ -149,9 +149,10 @@ void TestInvoiceStore::newInvoiceWritesEveryColumnInItsForm()
                  "CUST_ID, TOTAL_MONEY from OUTVOICE_SUB")),
              QStringList{QStringLiteral("AB00000001|S001|2024/03/05|3,三聯式|true|C1|100")});
     // A line carries the header's number, kind and tax kind, not its own.
-    QCOMPARE(db.rows(QStringLiteral("select INVOICE_ID, ITEM_ID, BILL_FLAG, ITEM_AMT, ITEM_TAX, "
-                                    "TAX_KIND from OUTVOICE_ITEMSUB")),
-             QStringList{QStringLiteral("AB00000001|A1|3,三聯式|100|5|0")});
+    QCOMPARE(
+        db.rows(QStringLiteral(
+            "select INVOICE_ID, ITEM_ID, BILL_FLAG, ITEM_AMT, ITEM_TAX, TAX_KIND from OUTVOICE_ITEMSUB")),
+        QStringList{QStringLiteral("AB00000001|A1|3,三聯式|100|5|0")});
     // Both rows left out stay in their sets, which stand on their last row.
     QCOMPARE(invoice.links.recordCount(), 2);
     QVERIFY(invoice.lines.eof());
@@ -406,8 +407,8 @@ void TestInvoiceStore::deletionRemovesOneInvoiceWhole()
 
     // All or nothing: a refused delete of the lines keeps the header and links too.
     db.exec(QStringLiteral("create exception KEEP 'kept'"));
-    db.exec(QStringLiteral("create trigger KEEP_LINES for OUTVOICE_ITEMSUB before delete as begin "
-                           "exception KEEP; end"));
+    db.exec(QStringLiteral(
+        "create trigger KEEP_LINES for OUTVOICE_ITEMSUB before delete as begin exception KEEP; end"));
     QVERIFY_THROWS_EXCEPTION(
         DataError, InvoiceDeletion::remove(*connection, {QStringLiteral("AB00000001"), TwoPart}));
     QCOMPARE(stored(db), QStringList{QStringLiteral("AB00000001 2,二聯式 OLD:  / K")});
@@ -591,10 +592,11 @@ void TestInvoiceStore::drawRefusals()
 void TestInvoiceStore::saveReleasesOnlyTheRangeItTook()
 {
     TestDatabase db;
-    db.exec({range(QStringLiteral("AB"), QStringLiteral("00000000")),
-             QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, "
-                            "INI_DATE, END_DATE) values "
-                            "('ZZZZ', 'CD', '00000500', 'B', '2024/05/01', '2024/06/30')")});
+    db.exec(
+        {range(QStringLiteral("AB"), QStringLiteral("00000000")),
+         QStringLiteral(
+             "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
+             "('ZZZZ', 'CD', '00000500', 'B', '2024/05/01', '2024/06/30')")});
     auto connection = db.connect();
     // CURR_NUMER 0: the number handed out ends in zeros and the save refuses it.
     ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
@@ -638,10 +640,11 @@ void TestInvoiceStore::saveReleasesOnlyTheRangeItTook()
 void TestInvoiceStore::secondDrawGivesTheFirstRangeBackFirst()
 {
     TestDatabase db;
-    db.exec({range(QStringLiteral("AB"), QStringLiteral("00001000")),
-             QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, "
-                            "INI_DATE, END_DATE) values "
-                            "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
+    db.exec(
+        {range(QStringLiteral("AB"), QStringLiteral("00001000")),
+         QStringLiteral(
+             "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
+             "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
     auto connection = db.connect();
     ModuleState::shared().eNumberLock.draw(*connection, QStringLiteral("2024/03/05"));
     // May's range is held by another workstation: refused, and March's is not left held by nobody.

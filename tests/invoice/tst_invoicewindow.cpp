@@ -775,10 +775,10 @@ void TestInvoiceWindow::itemGridKeys()
 void TestInvoiceWindow::enterInGridMovesToNextCell()
 {
     HostFolderFixture host;
-    host.database().exec({header(1, QStringLiteral("0"), 10, 1, 11),
-                          line(1, QStringLiteral("A1"), 1, 10, 10, 1),
-                          QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, "
-                                         "MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
+    host.database().exec(
+        {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
+         QStringLiteral(
+             "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
     MessageLog log;
     InvoiceWindow form;
     auto *linkedGrid = child<DBGrid>(form, "DBGrid1");

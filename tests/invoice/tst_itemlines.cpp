@@ -97,8 +97,8 @@ QStringList storedFigures(const TestDatabase &db)
 {
     return db.rows(QStringLiteral(
                "select INVOICE_AMT, INVOICE_TAX, INVOICE_MONEY, CMONEY from OUTVOICE_MASTER")) +
-           db.rows(QStringLiteral("select ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, "
-                                  "ITEM_MONEY from OUTVOICE_ITEMSUB"));
+           db.rows(QStringLiteral(
+               "select ITEM_NAME, ITEM_QTY, ITEM_PRICE, ITEM_AMT, ITEM_TAX, ITEM_MONEY from OUTVOICE_ITEMSUB"));
 }
 
 // Moves the item grid's current cell to `column` of its row with Tab, as the clerk would.
@@ -615,8 +615,8 @@ void TestItemLines::numbersTheBooksCannotKeepRefused_data()
     QTest::addColumn<QString>("shown");
     const QString notFinite =
         QStringLiteral("error: 「%1」的值「%2」不是有限的數值，帳冊無法存放，請輸入一般的數字.");
-    const QString beyond = QStringLiteral("error: %1超出帳冊能記載的範圍：金額最多只能有 16 "
-                                          "位整數（國字大寫寫到仟兆）。請改用較小的數量或單價.");
+    const QString beyond = QStringLiteral(
+        "error: %1超出帳冊能記載的範圍：金額最多只能有 16 位整數（國字大寫寫到仟兆）。請改用較小的數量或單價.");
     QTest::newRow("quantityNaN") << 2 << "NaN" << notFinite.arg("數量", "NaN");
     QTest::newRow("priceInfinity") << 3 << "inf" << notFinite.arg("單價", "inf");
     QTest::newRow("quantityNegativeInfinity") << 2 << "-inf" << notFinite.arg("數量", "-inf");

@@ -72,8 +72,8 @@ const QByteArray ArgumentRecorder = "#!/bin/sh\n"
                                     "printf '%s\\n' \"$@\" > \"$here/arguments.part\"\n"
                                     "mv \"$here/arguments.part\" \"$here/arguments.txt\"\n";
 
-const QString Busy = QStringLiteral("報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作（"
-                                    "例如關閉列印對話框），再按一次列印F2");
+const QString Busy = QStringLiteral(
+    "報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作（例如關閉列印對話框），再按一次列印F2");
 
 QString header(const QString &invoiceId)
 {

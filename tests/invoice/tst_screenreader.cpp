@@ -33,11 +33,12 @@ QStringList longInvoice(int lines)
     for (int i = 0; i < lines; ++i)
         rows << line(Long, ThreePart, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')));
     for (int i = 0; i < lines / 10; ++i)
-        rows << QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, "
-                               "FLAG) values ('%1', '%2', "
-                               "'S%3', '銷貨')")
-                    .arg(Long, ThreePart)
-                    .arg(i, 6, 10, QLatin1Char('0'));
+        rows
+            << QStringLiteral(
+                   "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values ('%1', '%2', "
+                   "'S%3', '銷貨')")
+                   .arg(Long, ThreePart)
+                   .arg(i, 6, 10, QLatin1Char('0'));
     return rows;
 }
 

@@ -290,26 +290,26 @@ void TestWindowSetup::detailsFollowHeadersBillFlag()
     const TestDatabase &db = host.database();
     // One invoice number under two voucher kinds, and a later invoice with a document only.
     db.exec({
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
-                       "('2024/03/01', '3,三聯式', 'AB12345678')"),
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
-                       "('2024/03/01', '2,二聯式', 'AB12345678')"),
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
-                       "('2024/03/02', '3,三聯式', 'AB12345679')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
-                       "('AB12345678', '3,三聯式', 'S3-1')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
-                       "('AB12345678', '3,三聯式', 'S3-2')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
-                       "('AB12345678', '2,二聯式', 'S2-1')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
-                       "('AB12345679', '3,三聯式', 'SX-1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
-                       "('AB12345678', '3,三聯式', 'I3-1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
-                       "('AB12345678', '2,二聯式', 'I2-1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
-                       "('AB12345678', '2,二聯式', 'I2-2')"),
+        QStringLiteral(
+            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '3,三聯式', 'AB12345678')"),
+        QStringLiteral(
+            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
+        QStringLiteral(
+            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/02', '3,三聯式', 'AB12345679')"),
+        QStringLiteral(
+            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-2')"),
+        QStringLiteral(
+            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S2-1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345679', '3,三聯式', 'SX-1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '3,三聯式', 'I3-1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-2')"),
     });
     // Both headers of the first invoice share date and number, so their order is the database's.
     const QMap<QString, QString> expected = {
@@ -346,10 +346,10 @@ void TestWindowSetup::unreadDetailsAreEmptyUntilReadAgain()
 {
     TestDatabase db;
     db.exec({
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
-                       "('AB00000002', '3,三聯式', 'S2')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
-                       "('AB00000002', '3,三聯式', 'I2')"),
+        QStringLiteral(
+            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000002', '3,三聯式', 'S2')"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB00000002', '3,三聯式', 'I2')"),
     });
     Connection connection;
     ConnectionSettings gone = db.settings();
@@ -408,18 +408,18 @@ void TestWindowSetup::headerWithUnreadDetailsIsNotEdited()
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     HostFolderFixture host;
     host.database().exec({
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, "
-                       "TAX_KIND, INVOICE_AMT) "
-                       "values ('2024/03/01', '3,三聯式', 'AB00000001', '0', 700)"),
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, "
-                       "TAX_KIND, INVOICE_AMT) "
-                       "values ('2024/03/02', '3,三聯式', 'AB00000002', '0', 30)"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, "
-                       "ITEM_PRICE, ITEM_AMT) "
-                       "values ('AB00000001', '3,三聯式', 'I1', 1, 700, 700)"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, "
-                       "ITEM_PRICE, ITEM_AMT) "
-                       "values ('AB00000002', '3,三聯式', 'I2', 1, 30, 30)"),
+        QStringLiteral(
+            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
+            "values ('2024/03/01', '3,三聯式', 'AB00000001', '0', 700)"),
+        QStringLiteral(
+            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
+            "values ('2024/03/02', '3,三聯式', 'AB00000002', '0', 30)"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
+            "values ('AB00000001', '3,三聯式', 'I1', 1, 700, 700)"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
+            "values ('AB00000002', '3,三聯式', 'I2', 1, 30, 30)"),
     });
     host.database().reachThrough(server);
     host.writeConnection(server.address(host.database().path()));
@@ -461,12 +461,12 @@ void TestWindowSetup::newHeaderDefaults()
 {
     HostFolderFixture host;
     host.database().exec({
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values "
-                       "('2024/03/01', '2,二聯式', 'AB12345678')"),
-        QStringLiteral("insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values "
-                       "('AB12345678', '2,二聯式', 'S1')"),
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values "
-                       "('AB12345678', '2,二聯式', 'I1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
+        QStringLiteral(
+            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S1')"),
+        QStringLiteral(
+            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I1')"),
     });
     MessageLog log;
     InvoiceWindow form;

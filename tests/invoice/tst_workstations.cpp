@@ -195,9 +195,10 @@ void TestWorkstations::everyNumberIsHandedOutOnce()
     for (int n = 100; n < 100 + workstations * rounds; ++n)
         expected << QStringLiteral("AB%1").arg(n, 8, 10, QLatin1Char('0'));
     QCOMPARE(handedOut, expected);
-    QCOMPARE(m_db.rows(QStringLiteral("select INVOICE_ID from OUTVOICE_MASTER where INVOICE_ID "
-                                      "starting with 'AB' order by 1")),
-             expected);
+    QCOMPARE(
+        m_db.rows(QStringLiteral(
+            "select INVOICE_ID from OUTVOICE_MASTER where INVOICE_ID starting with 'AB' order by 1")),
+        expected);
     QCOMPARE(m_db.rows(QStringLiteral("select STATE, CURR_NUMER from EINVOICE_WORD")),
              QStringList{
                  QStringLiteral("B|%1").arg(100 + workstations * rounds, 8, 10, QLatin1Char('0'))});
@@ -225,8 +226,7 @@ void TestWorkstations::killedSaveLeavesNoHalfInvoice()
         // Every stored invoice has all its lines, and no line lacks its invoice.
         const QStringList partial = m_db.rows(
             QStringLiteral(
-                "select m.INVOICE_ID, (select count(*) from OUTVOICE_ITEMSUB l where l.INVOICE_ID "
-                "= m.INVOICE_ID) "
+                "select m.INVOICE_ID, (select count(*) from OUTVOICE_ITEMSUB l where l.INVOICE_ID = m.INVOICE_ID) "
                 "from OUTVOICE_MASTER m where (select count(*) from OUTVOICE_ITEMSUB l where "
                 "l.INVOICE_ID = m.INVOICE_ID) <> 50 and m.") +
             ofThisRound);

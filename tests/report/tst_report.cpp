@@ -120,8 +120,8 @@ QStringList secondInvoiceRows()
 {
     return invoiceRows(QStringLiteral("CD00000002"), QStringLiteral("2,二聯式"),
                        QStringLiteral("N")) +
-           QStringList{QStringLiteral("update OUTVOICE_MASTER set CUST_NAME = '乙客抬頭' where "
-                                      "INVOICE_ID = 'CD00000002'")};
+           QStringList{QStringLiteral(
+               "update OUTVOICE_MASTER set CUST_NAME = '乙客抬頭' where INVOICE_ID = 'CD00000002'")};
 }
 
 // The report program's window on `invoiceId`, started as F2 starts it, once it is recognised.

@@ -25,9 +25,9 @@ Run runTool(const QStringList &arguments, const QByteArray &answer = QByteArray(
 
 QString range(const QString &eword, const QString &state)
 {
-    return QStringLiteral("insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, "
-                          "END_DATE) values "
-                          "('ZZZZ', '%1', '00000042', '%2', '2024/03/01', '2024/04/30')")
+    return QStringLiteral(
+               "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
+               "('ZZZZ', '%1', '00000042', '%2', '2024/03/01', '2024/04/30')")
         .arg(eword, state);
 }
 

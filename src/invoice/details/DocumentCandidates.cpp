@@ -18,14 +18,14 @@ namespace {
 // counts for a document of either kind. The links of a voided invoice free their documents.
 QString branch(const char *table, const char *noNumber)
 {
-    return QStringLiteral("select d.FLAG, d.BILL_DATE, d.MASTERBILLID, d.TOTAL_MONEY from %1 d\r\n"
-                          "where d.CUST_ID = :%2 and d.INVOICE_NUM %3\r\n"
-                          "  and not exists (select 1 from OUTVOICE_SUB s\r\n"
-                          "    join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and "
-                          "m.BILL_FLAG = s.BILL_FLAG\r\n"
-                          "    where s.MASTERBILLID = d.MASTERBILLID\r\n"
-                          "      and (s.FLAG = d.FLAG or coalesce(s.FLAG, '') = '')\r\n"
-                          "      and m.DEL_FLAG is distinct from '%4')")
+    return QStringLiteral(
+               "select d.FLAG, d.BILL_DATE, d.MASTERBILLID, d.TOTAL_MONEY from %1 d\r\n"
+               "where d.CUST_ID = :%2 and d.INVOICE_NUM %3\r\n"
+               "  and not exists (select 1 from OUTVOICE_SUB s\r\n"
+               "    join OUTVOICE_MASTER m on m.INVOICE_ID = s.INVOICE_ID and m.BILL_FLAG = s.BILL_FLAG\r\n"
+               "    where s.MASTERBILLID = d.MASTERBILLID\r\n"
+               "      and (s.FLAG = d.FLAG or coalesce(s.FLAG, '') = '')\r\n"
+               "      and m.DEL_FLAG is distinct from '%4')")
         .arg(QLatin1String(table), PartyParam, QLatin1String(noNumber), Records::voided);
 }
 

@@ -260,8 +260,8 @@ std::optional<InvoicedDocument> invoicedElsewhere(Connection &connection,
         query.add(
             QStringLiteral("where s.MASTERBILLID in (%1) and m.DEL_FLAG is distinct from :VOIDED")
                 .arg(names));
-        query.add(QStringLiteral("  and (m.INVOICE_ID is distinct from :OWN_ID or m.BILL_FLAG is "
-                                 "distinct from :OWN_FLAG)"));
+        query.add(QStringLiteral(
+            "  and (m.INVOICE_ID is distinct from :OWN_ID or m.BILL_FLAG is distinct from :OWN_FLAG)"));
         query.add(QStringLiteral("order by m.INVOICE_ID, m.BILL_FLAG"));
         bind(query);
         query.setParam(QStringLiteral("VOIDED"), Records::voided);
