@@ -246,7 +246,7 @@ void QueryPickDialog::search()
     // A text longer than the column holds finds nothing, and past the pattern's capacity the
     // engine would refuse the search in words of its own.
     if (const Field *f = m_baseDataSet ? m_baseDataSet->findField(column) : nullptr;
-        f && !SearchQuery::withinLimit(text, f->dataType(), f->size())) {
+        f && !SearchQuery::withinLimit(matchMode(), text, f->dataType(), f->size())) {
         const bool words = f->dataType() == FieldType::Text || f->dataType() == FieldType::Memo;
         throw DataError(
             QStringLiteral(
@@ -256,13 +256,13 @@ void QueryPickDialog::search()
                      words ? QStringLiteral("（一個中文字占 2 個位元組）") : QString(),
                      QString::number(Big5::byteLength(text))));
     }
-    const QString sql = SearchQuery::statement(m_tableName, column, m_sqlTail);
+    const QString sql = SearchQuery::statement(m_tableName, column, matchMode(), m_sqlTail);
 
     m_results->close();
     m_results->setFieldDefs({}); // the table's own columns, read at open
     m_results->setCommandText(sql);
     m_results->setParam(QString::fromLatin1(SearchQuery::PatternParam),
-                        SearchQuery::likePattern(matchMode(), text));
+                        SearchQuery::parameterValue(matchMode(), text));
     m_results->open();
 
     if (!m_results->isEmpty())

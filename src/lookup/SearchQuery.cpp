@@ -3,6 +3,8 @@
 #include "data/Big5.h"
 #include "data/Errors.h"
 
+#include <limits>
+
 namespace SearchQuery {
 
 QString likePattern(MatchMode mode, const QString &text)
@@ -16,6 +18,11 @@ QString likePattern(MatchMode mode, const QString &text)
         break;
     }
     return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+QString parameterValue(MatchMode mode, const QString &text)
+{
+    return mode == MatchMode::Prefix ? text : likePattern(mode, text);
 }
 
 int textLimit(FieldType type, int width)
@@ -33,17 +40,18 @@ int textLimit(FieldType type, int width)
     return PatternCapacity - 2;
 }
 
-int leastMatchBytes(const QString &text)
+int leastMatchBytes(MatchMode mode, const QString &text)
 {
     QString matched = text;
-    matched.remove(QLatin1Char('%'));
+    if (mode != MatchMode::Prefix)
+        matched.remove(QLatin1Char('%'));
     return Big5::byteLength(matched);
 }
 
-bool withinLimit(const QString &text, FieldType type, int width)
+bool withinLimit(MatchMode mode, const QString &text, FieldType type, int width)
 {
     // A Big5 byte count is never below the count of characters the parameter holds.
-    return leastMatchBytes(text) <= textLimit(type, width) &&
+    return leastMatchBytes(mode, text) <= textLimit(type, width) &&
            Big5::byteLength(text) <= PatternCapacity - 2;
 }
 
@@ -64,19 +72,56 @@ bool isPlainIdentifier(const QString &name)
     return true;
 }
 
-QString statement(const QString &table, const QString &column, const QString &tail)
+namespace {
+
+void checkNames(const QString &table, const QString &column)
 {
     for (const QString &name : {table, column})
         if (!isPlainIdentifier(name))
             throw DataError(QStringLiteral("Invalid name for a search: '%1'").arg(name));
-    // The parameter would take the column's own width, refusing a pattern longer than the
-    // column (a contains pattern adds two characters): give it the widest text instead.
-    QString sql =
-        QStringLiteral("select * from %1 where %2 like cast(:%3 as varchar(%4) character set UTF8)")
-            .arg(table, column, QLatin1String(PatternParam), QString::number(PatternCapacity));
+}
+
+// The parameter would take the column's own width, refusing a pattern longer than the column
+// (a contains pattern adds two characters): it is given the widest text instead.
+QString parameter()
+{
+    return QStringLiteral("cast(:%1 as varchar(%2) character set UTF8)")
+        .arg(QLatin1String(PatternParam), QString::number(PatternCapacity));
+}
+
+QString withTail(QString sql, const QString &tail)
+{
     if (!tail.isEmpty())
         sql += QStringLiteral("\r\n") + tail;
     return sql;
+}
+
+} // namespace
+
+QString statement(const QString &table, const QString &column, const QString &tail)
+{
+    checkNames(table, column);
+    return withTail(
+        QStringLiteral("select * from %1 where %2 like %3").arg(table, column, parameter()), tail);
+}
+
+QString statement(const QString &table, const QString &column, MatchMode mode, const QString &tail)
+{
+    if (mode != MatchMode::Prefix)
+        return statement(table, column, tail);
+    checkNames(table, column);
+    // LIKE cannot use an index on a bound pattern, and with the tail's ORDER BY the server
+    // walks that order's index over every row: a search by invoice number read the whole table.
+    // STARTING WITH takes its range from the column's index. A derived table with a row limit
+    // is read on its own, so the tail sorts only the rows found; without the limit the server
+    // merges it into the outer query and walks the order's index all the same. The outer
+    // condition is there for a tail that goes on with "and ...", as it may after LIKE; the
+    // derived table keeps the table's name, so the tail's names read as before.
+    return withTail(
+        QStringLiteral("select * from (select * from %1 where %2 starting with %3 rows %4) %1 "
+                       "where 1 = 1")
+            .arg(table, column, parameter(), QString::number(std::numeric_limits<int>::max())),
+        tail);
 }
 
 } // namespace SearchQuery

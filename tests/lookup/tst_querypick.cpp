@@ -9,6 +9,7 @@
 #include "lookup/QueryPickDialog.h"
 #include "lookup/SearchQuery.h"
 #include "lookup/SearchSettings.h"
+#include "support/TestBooks.h"
 #include "support/TestDatabase.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBGrid.h"
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void patterns();
     void search_data();
     void search();
+    void prefixOverInvoices_data();
+    void prefixOverInvoices();
     void navigationAndReset();
     void focusKeys_data();
     void focusKeys();
@@ -220,12 +223,15 @@ void TestQueryPick::patterns_data()
     QTest::addColumn<QString>("pattern");
     QTest::newRow("exactAsTyped") << MatchMode::Exact << QStringLiteral(" 台北 ")
                                   << QStringLiteral(" 台北 ");
-    QTest::newRow("prefix") << MatchMode::Prefix << QStringLiteral("Ab") << QStringLiteral("Ab%");
+    QTest::newRow("prefix") << MatchMode::Prefix << QStringLiteral("Ab") << QStringLiteral("Ab");
     QTest::newRow("contains") << MatchMode::Contains << QStringLiteral("商")
                               << QStringLiteral("%商%");
     QTest::newRow("containsEmpty") << MatchMode::Contains << QString() << QStringLiteral("%%");
     QTest::newRow("wildcardsKept")
-        << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%%");
+        << MatchMode::Contains << QStringLiteral("a_%") << QStringLiteral("%a_%%");
+    // A prefix is matched as typed, wildcards and all.
+    QTest::newRow("prefixIsTheText")
+        << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%");
 }
 
 void TestQueryPick::patterns()
@@ -233,7 +239,7 @@ void TestQueryPick::patterns()
     QFETCH(MatchMode, mode);
     QFETCH(QString, text);
     QFETCH(QString, pattern);
-    QCOMPARE(SearchQuery::likePattern(mode, text), pattern);
+    QCOMPARE(SearchQuery::parameterValue(mode, text), pattern);
 }
 
 void TestQueryPick::search_data()
@@ -266,6 +272,16 @@ void TestQueryPick::search_data()
         << 1 << MatchMode::Exact << QStringLiteral("台_商行") << ids("C001");
     QTest::newRow("percentInText")
         << 1 << MatchMode::Contains << QStringLiteral("100%純") << ids("C004");
+    // A prefix is matched character for character: "%" and "_" are what the clerk typed.
+    QTest::newRow("prefixPercentIsACharacter")
+        << 1 << MatchMode::Prefix << QStringLiteral("百分之100%") << ids("C004");
+    QTest::newRow("prefixPercentAlone") << 2 << MatchMode::Prefix << QStringLiteral("%") << ids("");
+    QTest::newRow("prefixUnderscoreIsACharacter")
+        << 1 << MatchMode::Prefix << QStringLiteral("台_") << ids("");
+    QTest::newRow("prefixNotTrimmed")
+        << 0 << MatchMode::Prefix << QStringLiteral("C001 ") << ids("");
+    QTest::newRow("prefixFullWidthIsNotLatin")
+        << 0 << MatchMode::Prefix << QStringLiteral("Ｃ００") << ids("");
     QTest::newRow("patternLongerThanColumn")
         << 0 << MatchMode::Contains << QStringLiteral("C001C001C0") << ids("");
     // Typed SQL is only text to match.
@@ -310,6 +326,110 @@ void TestQueryPick::search()
     QCOMPARE(dialog.matchMode(), mode);
     QCOMPARE(c.searchEdit->text(), text);
     QCOMPARE(caller.customerCount(), 5);
+}
+
+// The prefix search over the invoice headers as the invoice search runs it, on books with the
+// suite's indexes and on books made elsewhere without any: the same rows in the tail's order.
+void TestQueryPick::prefixOverInvoices_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<bool>("withIndexes");
+    QTest::addColumn<QStringList>("found"); // INVOICE_ID|BILL_FLAG
+
+    const QString invoiceSearch = QStringLiteral("  order by INVOICE_DATE,INVOICE_ID ");
+    const QString ab1 = QStringLiteral("AB00000001|3,三聯式");
+    const QString ab2Two = QStringLiteral("AB00000002|2,二聯式");
+    const QString ab2Three = QStringLiteral("AB00000002|3,三聯式");
+    const QString percent = QStringLiteral("AB%0000001|3,三聯式");
+    const QString underscore = QStringLiteral("AB_0000001|3,三聯式");
+    const QString fullWidth = QStringLiteral("ＡＢ000001|3,三聯式");
+    const QString ac = QStringLiteral("AC00000001|3,三聯式");
+    for (const bool indexed : {true, false}) {
+        const char *books = indexed ? "" : "/withoutIndexes";
+        QTest::addRow("number%s", books)
+            << "INVOICE_ID"
+            << "AB0000000" << invoiceSearch << indexed << QStringList{ab2Two, ab2Three, ab1};
+        QTest::addRow("wholeNumber%s", books)
+            << "INVOICE_ID"
+            << "AB00000002" << invoiceSearch << indexed << QStringList{ab2Two, ab2Three};
+        QTest::addRow("percentIsACharacter%s", books)
+            << "INVOICE_ID"
+            << "AB%" << invoiceSearch << indexed << QStringList{percent};
+        QTest::addRow("underscoreIsACharacter%s", books)
+            << "INVOICE_ID"
+            << "AB_" << invoiceSearch << indexed << QStringList{underscore};
+        QTest::addRow("fullWidth%s", books)
+            << "INVOICE_ID"
+            << "ＡＢ" << invoiceSearch << indexed << QStringList{fullWidth};
+        QTest::addRow("empty%s", books)
+            << "INVOICE_ID"
+            << "" << invoiceSearch << indexed
+            << QStringList{underscore, ac, ab2Two, ab2Three, ab1, percent, fullWidth};
+        QTest::addRow("none%s", books) << "INVOICE_ID"
+                                       << "AB1" << invoiceSearch << indexed << QStringList{};
+        QTest::addRow("nameWithoutIndex%s", books)
+            << "CUST_NAME"
+            << "台北" << invoiceSearch << indexed << QStringList{ab1, percent};
+        QTest::addRow("tailRestricts%s", books)
+            << "INVOICE_ID"
+            << "AB"
+            << "and BILL_FLAG = '3,三聯式' order by INVOICE_ID desc" << indexed
+            << QStringList{underscore, ab2Three, ab1, percent};
+        QTest::addRow("noTail%s", books) << "INVOICE_ID"
+                                         << "AC" << QString() << indexed << QStringList{ac};
+    }
+}
+
+void TestQueryPick::prefixOverInvoices()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, tail);
+    QFETCH(bool, withIndexes);
+    QFETCH(QStringList, found);
+
+    TestDatabase db;
+    if (!withIndexes) {
+        db.exec(TestBooks::dropIndexes({QStringLiteral("IX_OUTVOICE_MASTER_DATE"),
+                                        QStringLiteral("IX_OUTVOICE_MASTER_DATE_DESC"),
+                                        QStringLiteral("IX_OUTVOICE_MASTER_MONTH_NUMBER")}));
+        db.exec(QStringLiteral("alter table OUTVOICE_MASTER drop constraint PK_OUTVOICE_MASTER"));
+    }
+    const QString two = QStringLiteral("2,二聯式"), three = QStringLiteral("3,三聯式");
+    const auto header = [](const char *id, const QString &kind, const char *date,
+                           const char *name) {
+        return TestBooks::header(QString::fromUtf8(id), kind,
+                                 {{QStringLiteral("INVOICE_DATE"), QString::fromLatin1(date)},
+                                  {QStringLiteral("CUST_NAME"), QString::fromUtf8(name)}});
+    };
+    db.exec({header("AB00000001", three, "2024/03/05", "台北商行"),
+             header("AB00000002", three, "2024/03/01", "高雄商行"),
+             header("AB00000002", two, "2024/02/29", "台中商行"),
+             header("AB%0000001", three, "2024/03/09", "台北電子"),
+             header("AB_0000001", three, "2024/02/01", "ＡＢ商行"),
+             header("ＡＢ000001", three, "2024/03/10", "AB商行"),
+             header("AC00000001", three, "2024/02/02", "百分之100%純")});
+
+    auto connection = db.connect();
+    Statement search(*connection);
+    search.setSql(
+        SearchQuery::statement(QStringLiteral("OUTVOICE_MASTER"), column, MatchMode::Prefix, tail));
+    search.setParam(QString::fromLatin1(SearchQuery::PatternParam),
+                    SearchQuery::parameterValue(MatchMode::Prefix, text));
+    search.open();
+    QStringList rows;
+    while (search.next())
+        rows << search.value(QStringLiteral("INVOICE_ID")).toString() + u'|' +
+                    search.value(QStringLiteral("BILL_FLAG")).toString();
+    QCOMPARE(rows, found);
+    // Every column of the table, as the grid shows them.
+    QCOMPARE(search.columnCount(),
+             int(db.rows(QStringLiteral("select count(*) from RDB$RELATION_FIELDS where "
+                                        "RDB$RELATION_NAME = 'OUTVOICE_MASTER'"))
+                     .first()
+                     .toInt()));
 }
 
 void TestQueryPick::navigationAndReset()
@@ -607,6 +727,10 @@ void TestQueryPick::textLongerThanColumn_data()
                                  << QStringLiteral("CUST_SNAME|20|22") << QStringList();
     QTest::newRow("percentCountsNothing") << 0 << MatchMode::Exact << QStringLiteral("%C001%%%%%%%")
                                           << QString() << QStringList{QStringLiteral("C001")};
+    // A prefix's "%" is a character the value must hold.
+    QTest::newRow("percentCountsInPrefix")
+        << 0 << MatchMode::Prefix << QStringLiteral("%C001%%%%%%%")
+        << QStringLiteral("客戶編號|10|12") << QStringList();
     QTest::newRow("nineThousandCharacters") << 1 << MatchMode::Contains << QString(9000, u'台')
                                             << QStringLiteral("客戶名稱|50|18000") << QStringList();
     // Beyond what the statement's parameter holds, however little it matches.
