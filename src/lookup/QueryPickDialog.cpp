@@ -24,11 +24,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
 
 const QColor AlternateRow(255, 255, 128);
+// How soon the note about rows still being read goes once they are all in.
+constexpr int ReadingCheckMs = 100;
 
 bool isEnter(const QKeyEvent *event)
 {
@@ -118,6 +121,14 @@ void QueryPickDialog::buildLayout()
                                           QRect(132, 56, 60, 26), QStringLiteral("次筆記錄"));
     m_lastButton = Placement::speedButton(top, QStringLiteral("NavLast"), QStringLiteral("末筆"),
                                           QRect(194, 56, 60, 26), QStringLiteral("末筆記錄"));
+
+    m_readingNote = new QLabel(top);
+    m_readingNote->setObjectName(QStringLiteral("ReadingNote"));
+    m_readingNote->setGeometry(262, 60, 413, 20);
+    m_readingNote->setVisible(false);
+    m_readingCheck = new QTimer(this);
+    m_readingCheck->setInterval(ReadingCheckMs);
+    connect(m_readingCheck, &QTimer::timeout, this, &QueryPickDialog::updateReadingNote);
 
     m_resultGrid = new DBGrid(this);
     m_resultGrid->setObjectName(QStringLiteral("DBGrid1"));
@@ -211,6 +222,8 @@ void QueryPickDialog::prepareForShowing()
                         &QueryPickDialog::updateNavigation);
                 connect(m_searchSource, &DataSource::dataChanged, this,
                         &QueryPickDialog::updateNavigation);
+                connect(m_searchSource, &DataSource::rowsAppended, this,
+                        &QueryPickDialog::updateReadingNote);
             }
             m_resultGrid->setDataBinding(m_searchSource);
             for (int i = 0; i < m_baseDataSet->fieldCount(); ++i) {
@@ -331,6 +344,25 @@ void QueryPickDialog::updateNavigation()
     const RecordSet *set = m_searchSource ? m_searchSource->dataSet() : nullptr;
     for (const auto &[button, action] : navigationButtons())
         button->setEnabled(dataActionEnabled(action, set));
+    updateReadingNote();
+}
+
+void QueryPickDialog::updateReadingNote()
+{
+    // The result shows its first packet at once and reads the rest while the clerk looks, or
+    // at once for a move past the rows read: over a million invoices a contains search finds
+    // its first rows long before its last.
+    const RecordSet *shown = m_searchSource ? m_searchSource->dataSet() : nullptr;
+    const bool reading = shown == m_results.get() && shown->active() && !shown->fetchComplete();
+    if (reading)
+        m_readingNote->setText(
+            QStringLiteral("已列出 %1 筆，其餘資料讀取中（按「末筆」可立即讀完）")
+                .arg(shown->fetchedCount()));
+    m_readingNote->setVisible(reading);
+    if (!reading)
+        m_readingCheck->stop();
+    else if (!m_readingCheck->isActive())
+        m_readingCheck->start();
 }
 
 void QueryPickDialog::saveChoices()

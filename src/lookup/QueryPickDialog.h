@@ -14,8 +14,10 @@ class Provider;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class RecordSet;
 
@@ -58,6 +60,7 @@ private:
     void saveChoices();
     void setTitlesFromChooser();
     void updateNavigation();
+    void updateReadingNote();
     std::array<std::pair<QToolButton *, DataAction>, 4> navigationButtons() const;
     void navigate(DataAction action);
 
@@ -83,6 +86,10 @@ private:
     QToolButton *m_nextButton;
     QToolButton *m_lastButton;
     DBGrid *m_resultGrid;
+    // While a result is shown whose rows are still being read: how many are there so far.
+    QLabel *m_readingNote;
+    // Looks again while the rest is read: the reading ends without a notice of its own.
+    QTimer *m_readingCheck;
     QPushButton *m_okButton;
     QPushButton *m_cancelButton;
 };

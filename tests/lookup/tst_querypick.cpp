@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,6 +42,8 @@ private Q_SLOTS:
     void prefixOverInvoices_data();
     void prefixOverInvoices();
     void navigationAndReset();
+    void resultReadInPackets_data();
+    void resultReadInPackets();
     void focusKeys_data();
     void focusKeys();
     void sqlTail_data();
@@ -69,9 +72,16 @@ const QString NoColumn = QStringLiteral("plain: 請選擇查詢條件!");
 // connection, its customer set (open, first row current) and its data source.
 struct Caller
 {
-    Caller()
+    // With more customers when told: "第n商號", numbered D000 on.
+    explicit Caller(int moreCustomers = 0)
     {
         qputenv("CORVANE_HOME", home.path().toUtf8());
+        if (moreCustomers > 0)
+            db.exec(QStringLiteral("insert into CUSTOMER (CUST_ID, CUST_NAME) with recursive N (I) "
+                                   "as (select 0 from RDB$DATABASE union all select I + 1 from N "
+                                   "where I + 1 < %1) select 'D' || lpad(I, 3, '0'), '第' || I || "
+                                   "'商號' from N")
+                        .arg(moreCustomers));
         const char *rows[][3] = {
             {"C001", "台北商行", "北商"},  {"C002", "台北電子", ""},
             {"C003", "高雄商行", nullptr}, {"C004", "百分之100%純", "純"},
@@ -488,6 +498,84 @@ void TestQueryPick::navigationAndReset()
     QTest::keyClick(c.searchEdit, Qt::Key_Return);
     QCOMPARE(messages.take(), QStringList());
     QCOMPARE(caller.source.dataSet(), &caller.base);
+}
+
+// A result longer than the first packet shows that packet at once, says that more rows are
+// coming, and reads the rest while the clerk looks or at once for a move that needs it.
+void TestQueryPick::resultReadInPackets_data()
+{
+    QTest::addColumn<int>("moreCustomers"); // each with "商" in its name, as C001 and C003
+    QTest::addColumn<QString>("then");      // what the clerk does once the first rows show
+    QTest::addColumn<int>("current");       // the result's row current afterwards
+
+    QTest::newRow("restComesWhileLooking") << 230 << QStringLiteral("wait") << 1;
+    QTest::newRow("lastReadsTheRest") << 230 << QStringLiteral("last") << 232;
+    QTest::newRow("downPastTheRowsRead") << 230 << QStringLiteral("down") << 201;
+    QTest::newRow("withinOnePacket") << 100 << QStringLiteral("wait") << 1;
+    // Whether more follow is known only on the next read, which finds none.
+    QTest::newRow("exactlyOnePacket") << 198 << QStringLiteral("wait") << 1;
+}
+
+void TestQueryPick::resultReadInPackets()
+{
+    QFETCH(int, moreCustomers);
+    QFETCH(QString, then);
+    QFETCH(int, current);
+    const int found = moreCustomers + 2;
+    const int firstPacket = std::min(found, 200);
+
+    Caller caller(moreCustomers);
+    MessageLog messages;
+    auto pick = caller.open();
+    QueryPickDialog &dialog = pick->dialog();
+    dialog.activateWindow();
+    QVERIFY(hasKeyboard(&dialog));
+    const Controls c(dialog);
+    const QLabel *note = named<QLabel>(dialog, "ReadingNote");
+    c.columnChooser->setCurrentIndex(1);
+    c.contains->setChecked(true);
+    c.searchEdit->setFocus(Qt::OtherFocusReason);
+    type(QStringLiteral("商"));
+    QCOMPARE(c.searchEdit->text(), QStringLiteral("商"));
+    // The keys themselves, without letting the window idle: what shows before any idle turn.
+    QTest::keyClick(c.searchEdit, Qt::Key_Return);
+
+    QCOMPARE(messages.take(), QStringList());
+    QCOMPARE(caller.source.dataSet(), dialog.resultSet());
+    const QAbstractItemModel *grid = c.resultGrid->model();
+    QCOMPARE(grid->rowCount(), firstPacket);
+    QCOMPARE(note->isVisible(), !dialog.resultSet()->fetchComplete());
+    if (found > firstPacket) {
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(),
+                 QStringLiteral("已列出 200 筆，其餘資料讀取中（按「末筆」可立即讀完）"));
+        QCOMPARE(navigationEnabled(c), QList<bool>({false, false, true, true}));
+    }
+
+    if (then == QLatin1String("last")) {
+        QTest::keyClick(c.lastButton, Qt::Key_Space);
+        // At once, not on a later idle turn.
+        QCOMPARE(grid->rowCount(), found);
+        QVERIFY(!note->isVisible());
+    } else if (then == QLatin1String("down")) {
+        c.resultGrid->setFocus(Qt::OtherFocusReason);
+        for (int row = 1; row < firstPacket; ++row)
+            QTest::keyClick(c.resultGrid, Qt::Key_Down);
+        QCOMPARE(dialog.resultSet()->recNo(), firstPacket);
+        QTest::keyClick(c.resultGrid, Qt::Key_Down);
+        QCOMPARE(grid->rowCount(), found);
+    }
+    QTRY_VERIFY(!note->isVisible());
+    QCOMPARE(grid->rowCount(), found);
+    QCOMPARE(dialog.resultSet()->recNo(), current);
+    QCOMPARE(navigationEnabled(c), current == found
+                                       ? QList<bool>({true, true, false, false})
+                                       : QList<bool>({current > 1, current > 1, true, true}));
+    QCOMPARE(messages.take(), QStringList());
+
+    // Back to the caller's list: no note, whatever the result was.
+    c.resetButton->click();
+    QVERIFY(!note->isVisible());
 }
 
 void TestQueryPick::focusKeys_data()
