@@ -382,6 +382,10 @@ void TestQueryPick::prefixOverInvoices_data()
         QTest::addRow("nameWithoutIndex%s", books)
             << "CUST_NAME"
             << "台北" << invoiceSearch << indexed << QStringList{ab1, percent};
+        // A number is matched as the server writes it.
+        QTest::addRow("amount%s", books)
+            << "INVOICE_AMT"
+            << "12" << invoiceSearch << indexed << QStringList{ac, ab1};
         QTest::addRow("tailRestricts%s", books)
             << "INVOICE_ID"
             << "AB"
@@ -408,19 +412,20 @@ void TestQueryPick::prefixOverInvoices()
         db.exec(QStringLiteral("alter table OUTVOICE_MASTER drop constraint PK_OUTVOICE_MASTER"));
     }
     const QString two = QStringLiteral("2,二聯式"), three = QStringLiteral("3,三聯式");
-    const auto header = [](const char *id, const QString &kind, const char *date,
-                           const char *name) {
+    const auto header = [](const char *id, const QString &kind, const char *date, const char *name,
+                           double amount) {
         return TestBooks::header(QString::fromUtf8(id), kind,
                                  {{QStringLiteral("INVOICE_DATE"), QString::fromLatin1(date)},
-                                  {QStringLiteral("CUST_NAME"), QString::fromUtf8(name)}});
+                                  {QStringLiteral("CUST_NAME"), QString::fromUtf8(name)},
+                                  {QStringLiteral("INVOICE_AMT"), amount}});
     };
-    db.exec({header("AB00000001", three, "2024/03/05", "台北商行"),
-             header("AB00000002", three, "2024/03/01", "高雄商行"),
-             header("AB00000002", two, "2024/02/29", "台中商行"),
-             header("AB%0000001", three, "2024/03/09", "台北電子"),
-             header("AB_0000001", three, "2024/02/01", "ＡＢ商行"),
-             header("ＡＢ000001", three, "2024/03/10", "AB商行"),
-             header("AC00000001", three, "2024/02/02", "百分之100%純")});
+    db.exec({header("AB00000001", three, "2024/03/05", "台北商行", 1200),
+             header("AB00000002", three, "2024/03/01", "高雄商行", 112),
+             header("AB00000002", two, "2024/02/29", "台中商行", 0),
+             header("AB%0000001", three, "2024/03/09", "台北電子", 21),
+             header("AB_0000001", three, "2024/02/01", "ＡＢ商行", 1),
+             header("ＡＢ000001", three, "2024/03/10", "AB商行", 2),
+             header("AC00000001", three, "2024/02/02", "百分之100%純", 12.5)});
 
     auto connection = db.connect();
     Statement search(*connection);
