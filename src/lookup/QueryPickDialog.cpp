@@ -259,7 +259,7 @@ void QueryPickDialog::search()
     // A text longer than the column holds finds nothing, and past the pattern's capacity the
     // engine would refuse the search in words of its own.
     if (const Field *f = m_baseDataSet ? m_baseDataSet->findField(column) : nullptr;
-        f && !SearchQuery::withinLimit(matchMode(), text, f->dataType(), f->size())) {
+        f && !SearchQuery::withinLimit(text, f->dataType(), f->size())) {
         const bool words = f->dataType() == FieldType::Text || f->dataType() == FieldType::Memo;
         throw DataError(
             QStringLiteral(
@@ -275,7 +275,10 @@ void QueryPickDialog::search()
     m_results->setFieldDefs({}); // the table's own columns, read at open
     m_results->setCommandText(sql);
     m_results->setParam(QString::fromLatin1(SearchQuery::PatternParam),
-                        SearchQuery::parameterValue(matchMode(), text));
+                        SearchQuery::likePattern(matchMode(), text));
+    if (matchMode() == MatchMode::Prefix)
+        m_results->setParam(QString::fromLatin1(SearchQuery::LeadParam),
+                            SearchQuery::prefixLead(text));
     m_results->open();
 
     if (!m_results->isEmpty())

@@ -20,9 +20,13 @@ QString likePattern(MatchMode mode, const QString &text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
-QString parameterValue(MatchMode mode, const QString &text)
+QString prefixLead(const QString &text)
 {
-    return mode == MatchMode::Prefix ? text : likePattern(mode, text);
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != QLatin1Char('%') &&
+           text.at(end) != QLatin1Char('_'))
+        ++end;
+    return text.left(end);
 }
 
 int textLimit(FieldType type, int width)
@@ -40,18 +44,17 @@ int textLimit(FieldType type, int width)
     return PatternCapacity - 2;
 }
 
-int leastMatchBytes(MatchMode mode, const QString &text)
+int leastMatchBytes(const QString &text)
 {
     QString matched = text;
-    if (mode != MatchMode::Prefix)
-        matched.remove(QLatin1Char('%'));
+    matched.remove(QLatin1Char('%'));
     return Big5::byteLength(matched);
 }
 
-bool withinLimit(MatchMode mode, const QString &text, FieldType type, int width)
+bool withinLimit(const QString &text, FieldType type, int width)
 {
     // A Big5 byte count is never below the count of characters the parameter holds.
-    return leastMatchBytes(mode, text) <= textLimit(type, width) &&
+    return leastMatchBytes(text) <= textLimit(type, width) &&
            Big5::byteLength(text) <= PatternCapacity - 2;
 }
 
@@ -83,10 +86,10 @@ void checkNames(const QString &table, const QString &column)
 
 // The parameter would take the column's own width, refusing a pattern longer than the column
 // (a contains pattern adds two characters): it is given the widest text instead.
-QString parameter()
+QString parameter(const char *name = PatternParam)
 {
     return QStringLiteral("cast(:%1 as varchar(%2) character set UTF8)")
-        .arg(QLatin1String(PatternParam), QString::number(PatternCapacity));
+        .arg(QLatin1String(name), QString::number(PatternCapacity));
 }
 
 QString withTail(QString sql, const QString &tail)
@@ -112,15 +115,17 @@ QString statement(const QString &table, const QString &column, MatchMode mode, c
     checkNames(table, column);
     // LIKE cannot use an index on a bound pattern, and with the tail's ORDER BY the server
     // walks that order's index over every row: a search by invoice number read the whole table.
-    // STARTING WITH takes its range from the column's index. A derived table with a row limit
+    // STARTING WITH takes its range from the column's index, and LIKE keeps the wildcards the
+    // clerk may type in every mode. A derived table with a row limit
     // is read on its own, so the tail sorts only the rows found; without the limit the server
     // merges it into the outer query and walks the order's index all the same. The outer
     // condition is there for a tail that goes on with "and ...", as it may after LIKE; the
     // derived table keeps the table's name, so the tail's names read as before.
     return withTail(
-        QStringLiteral("select * from (select * from %1 where %2 starting with %3 rows %4) %1 "
-                       "where 1 = 1")
-            .arg(table, column, parameter(), QString::number(std::numeric_limits<int>::max())),
+        QStringLiteral("select * from (select * from %1 where %2 starting with %3 and %2 like %4 "
+                       "rows %5) %1 where 1 = 1")
+            .arg(table, column, parameter(LeadParam), parameter(),
+                 QString::number(std::numeric_limits<int>::max())),
         tail);
 }
 

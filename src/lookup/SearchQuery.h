@@ -17,14 +17,14 @@ namespace SearchQuery {
 
 // The parameter the pattern is bound to.
 inline constexpr char PatternParam[] = "PATTERN";
+// A prefix search's second parameter: the text before its first wildcard, which an index finds.
+inline constexpr char LeadParam[] = "LEAD";
 
 // The LIKE pattern for the text exactly as typed: no trimming, no change of case, and "%" or
 // "_" in the text stay wildcards.
 QString likePattern(MatchMode mode, const QString &text);
-// What the mode's statement binds to its parameter: the LIKE pattern for an exact or contains
-// search; for a prefix search the text itself, every character of it ("%" and "_" too) to be
-// matched as typed.
-QString parameterValue(MatchMode mode, const QString &text);
+// The text before its first "%" or "_": what every value a prefix search finds starts with.
+QString prefixLead(const QString &text);
 
 // The most characters the statement's pattern parameter holds; a longer one the engine refuses.
 inline constexpr int PatternCapacity = 8000;
@@ -34,13 +34,12 @@ inline constexpr int PatternCapacity = 8000;
 // "-1.797693134862316e+308", a big integer "-9223372036854775808"), and for a memo what the
 // pattern holds besides the two "%" of a contains search.
 int textLimit(FieldType type, int width);
-// The Big5 bytes that any value the mode's search for `text` finds takes at least: in a LIKE
-// pattern "%" may match nothing, any other character ("_" included) at least one byte; a prefix
-// is matched character for character.
-int leastMatchBytes(MatchMode mode, const QString &text);
-// Whether the mode's search for `text` in a column of this type and width can run and find
-// anything: the least it matches is within textLimit(), and the pattern within PatternCapacity.
-bool withinLimit(MatchMode mode, const QString &text, FieldType type, int width);
+// The Big5 bytes that any value the search for `text` finds takes at least: in a LIKE pattern
+// "%" may match nothing, any other character ("_" included) at least one byte.
+int leastMatchBytes(const QString &text);
+// Whether the search for `text` in a column of this type and width can run and find anything:
+// the least it matches is within textLimit(), and the pattern within PatternCapacity.
+bool withinLimit(const QString &text, FieldType type, int width);
 
 // A name that may stand in SQL text unquoted: letters, digits, "_" and "$", not starting with
 // a digit or "$".
@@ -50,11 +49,11 @@ bool isPlainIdentifier(const QString &name);
 // its own when there is one. Table and column come from the program, never from typed text;
 // a name that is not a plain identifier is refused with a DataError all the same.
 QString statement(const QString &table, const QString &column, const QString &tail = QString());
-// The statement of a search in this mode, its parameter bound to parameterValue(): the LIKE
-// statement above for an exact or contains search. A prefix search takes the rows whose column
-// starts with the bound text, which an index that leads with the column finds, and the tail
-// orders and restricts those rows alone: its ORDER BY never makes the server walk another
-// index over the whole table.
+// The statement of a search in this mode, its pattern bound to likePattern(): the LIKE
+// statement above for an exact or contains search. A prefix search also binds prefixLead() to
+// LeadParam and takes the rows whose column starts with it, which an index that leads with the
+// column finds, then keeps those LIKE the pattern; the tail orders and restricts those rows
+// alone: its ORDER BY never makes the server walk another index over the whole table.
 QString statement(const QString &table, const QString &column, MatchMode mode,
                   const QString &tail = QString());
 

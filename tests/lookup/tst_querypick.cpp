@@ -233,15 +233,12 @@ void TestQueryPick::patterns_data()
     QTest::addColumn<QString>("pattern");
     QTest::newRow("exactAsTyped") << MatchMode::Exact << QStringLiteral(" 台北 ")
                                   << QStringLiteral(" 台北 ");
-    QTest::newRow("prefix") << MatchMode::Prefix << QStringLiteral("Ab") << QStringLiteral("Ab");
+    QTest::newRow("prefix") << MatchMode::Prefix << QStringLiteral("Ab") << QStringLiteral("Ab%");
     QTest::newRow("contains") << MatchMode::Contains << QStringLiteral("商")
                               << QStringLiteral("%商%");
     QTest::newRow("containsEmpty") << MatchMode::Contains << QString() << QStringLiteral("%%");
     QTest::newRow("wildcardsKept")
-        << MatchMode::Contains << QStringLiteral("a_%") << QStringLiteral("%a_%%");
-    // A prefix is matched as typed, wildcards and all.
-    QTest::newRow("prefixIsTheText")
-        << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%");
+        << MatchMode::Prefix << QStringLiteral("a_%") << QStringLiteral("a_%%");
 }
 
 void TestQueryPick::patterns()
@@ -249,7 +246,7 @@ void TestQueryPick::patterns()
     QFETCH(MatchMode, mode);
     QFETCH(QString, text);
     QFETCH(QString, pattern);
-    QCOMPARE(SearchQuery::parameterValue(mode, text), pattern);
+    QCOMPARE(SearchQuery::likePattern(mode, text), pattern);
 }
 
 void TestQueryPick::search_data()
@@ -282,12 +279,12 @@ void TestQueryPick::search_data()
         << 1 << MatchMode::Exact << QStringLiteral("台_商行") << ids("C001");
     QTest::newRow("percentInText")
         << 1 << MatchMode::Contains << QStringLiteral("100%純") << ids("C004");
-    // A prefix is matched character for character: "%" and "_" are what the clerk typed.
-    QTest::newRow("prefixPercentIsACharacter")
-        << 1 << MatchMode::Prefix << QStringLiteral("百分之100%") << ids("C004");
-    QTest::newRow("prefixPercentAlone") << 2 << MatchMode::Prefix << QStringLiteral("%") << ids("");
-    QTest::newRow("prefixUnderscoreIsACharacter")
-        << 1 << MatchMode::Prefix << QStringLiteral("台_") << ids("");
+    QTest::newRow("prefixPercentIsWildcard")
+        << 1 << MatchMode::Prefix << QStringLiteral("台%行") << ids("C001");
+    QTest::newRow("prefixPercentAlone")
+        << 2 << MatchMode::Prefix << QStringLiteral("%") << ids("C001,C002,C004,C005");
+    QTest::newRow("prefixUnderscoreIsWildcard")
+        << 1 << MatchMode::Prefix << QStringLiteral("_北") << ids("C001,C002");
     QTest::newRow("prefixNotTrimmed")
         << 0 << MatchMode::Prefix << QStringLiteral("C001 ") << ids("");
     QTest::newRow("prefixFullWidthIsNotLatin")
@@ -364,12 +361,13 @@ void TestQueryPick::prefixOverInvoices_data()
         QTest::addRow("wholeNumber%s", books)
             << "INVOICE_ID"
             << "AB00000002" << invoiceSearch << indexed << QStringList{ab2Two, ab2Three};
-        QTest::addRow("percentIsACharacter%s", books)
+        // The wildcards typed stay wildcards; the index finds the text before the first.
+        QTest::addRow("underscoreAfterLead%s", books)
             << "INVOICE_ID"
-            << "AB%" << invoiceSearch << indexed << QStringList{percent};
-        QTest::addRow("underscoreIsACharacter%s", books)
+            << "A_0" << invoiceSearch << indexed << QStringList{ac, ab2Two, ab2Three, ab1};
+        QTest::addRow("percentFirst%s", books)
             << "INVOICE_ID"
-            << "AB_" << invoiceSearch << indexed << QStringList{underscore};
+            << "%0000001" << invoiceSearch << indexed << QStringList{underscore, ac, ab1, percent};
         QTest::addRow("fullWidth%s", books)
             << "INVOICE_ID"
             << "ＡＢ" << invoiceSearch << indexed << QStringList{fullWidth};
@@ -432,7 +430,8 @@ void TestQueryPick::prefixOverInvoices()
     search.setSql(
         SearchQuery::statement(QStringLiteral("OUTVOICE_MASTER"), column, MatchMode::Prefix, tail));
     search.setParam(QString::fromLatin1(SearchQuery::PatternParam),
-                    SearchQuery::parameterValue(MatchMode::Prefix, text));
+                    SearchQuery::likePattern(MatchMode::Prefix, text));
+    search.setParam(QString::fromLatin1(SearchQuery::LeadParam), SearchQuery::prefixLead(text));
     search.open();
     QStringList rows;
     while (search.next())
@@ -820,10 +819,6 @@ void TestQueryPick::textLongerThanColumn_data()
                                  << QStringLiteral("CUST_SNAME|20|22") << QStringList();
     QTest::newRow("percentCountsNothing") << 0 << MatchMode::Exact << QStringLiteral("%C001%%%%%%%")
                                           << QString() << QStringList{QStringLiteral("C001")};
-    // A prefix's "%" is a character the value must hold.
-    QTest::newRow("percentCountsInPrefix")
-        << 0 << MatchMode::Prefix << QStringLiteral("%C001%%%%%%%")
-        << QStringLiteral("客戶編號|10|12") << QStringList();
     QTest::newRow("nineThousandCharacters") << 1 << MatchMode::Contains << QString(9000, u'台')
                                             << QStringLiteral("客戶名稱|50|18000") << QStringList();
     // Beyond what the statement's parameter holds, however little it matches.
