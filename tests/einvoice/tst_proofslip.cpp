@@ -127,17 +127,17 @@ void TestProofSlip::codesFollowTheInvoice_data()
     QTest::addColumn<QString>("buyerShown"); // on the slip
     QTest::addColumn<QString>("tail");       // the left code after its head
 
+    const QString twoItems = QStringLiteral(":**********:2:2:1:可樂:2:50.5:便當:1:223");
+
     PrintedInvoice buyer = invoice();
     buyer.buyerId = QStringLiteral("04595257");
     QTest::newRow("buyerExclusive") << buyer << "11512"
-                                    << "0000014400000154" + buyer.buyerId << "04595257"
-                                    << ":**********:2:2:1:可樂:2:50.5:便當:1:223";
+                                    << "0000014400000154" + buyer.buyerId << "04595257" << twoItems;
     PrintedInvoice zeros = invoice();
     zeros.buyerId = QStringLiteral("00000000");
     QTest::newRow("zerosAreAConsumer") << zeros << "11512"
                                        << "000001440000015400000000"
-                                       << ""
-                                       << ":**********:2:2:1:可樂:2:50.5:便當:1:223";
+                                       << "" << twoItems;
 
     // The header of a tax-inclusive invoice keeps no tax; the lines' prices hold it.
     PrintedInvoice inclusive = invoice();
@@ -147,22 +147,19 @@ void TestProofSlip::codesFollowTheInvoice_data()
     inclusive.total = 324;
     QTest::newRow("inclusive") << inclusive << "11512"
                                << "000000000000014400000000"
-                               << ""
-                               << ":**********:2:2:1:可樂:2:50.5:便當:1:223";
+                               << "" << twoItems;
     PrintedInvoice noKind = inclusive;
     noKind.taxKind = std::nullopt;
     QTest::newRow("noTaxKind") << noKind << "11512"
                                << "000000000000014400000000"
-                               << ""
-                               << ":**********:2:2:1:可樂:2:50.5:便當:1:223";
+                               << "" << twoItems;
     PrintedInvoice exempt = inclusive;
     exempt.taxKind = TaxKind::Exempt;
     exempt.salesAmount = 324.4;
     exempt.total = 324.5;
     QTest::newRow("exemptHalfUp") << exempt << "11512"
                                   << "000001450000014500000000"
-                                  << ""
-                                  << ":**********:2:2:1:可樂:2:50.5:便當:1:223";
+                                  << "" << twoItems;
 
     PrintedInvoice names = invoice();
     names.date = QStringLiteral("2027/01/31");
