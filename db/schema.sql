@@ -82,6 +82,16 @@ CREATE TABLE EINVOICE_WORD (
   CONSTRAINT PK_EINVOICE_WORD PRIMARY KEY (EWORD, MCH_NO, INI_DATE)
 );
 
+-- The module's own: the random code and the time of issue of each electronic invoice, written
+-- by the save that first stores it and kept as long as the books are.
+CREATE TABLE EINVOICE_ISSUE (
+  INVOICE_ID     VARCHAR(10) CHARACTER SET BIG_5 NOT NULL,
+  BILL_FLAG      VARCHAR(10) CHARACTER SET BIG_5 NOT NULL,
+  RANDOM_CODE    CHAR(4) CHARACTER SET BIG_5 NOT NULL,
+  ISSUED_AT      TIMESTAMP NOT NULL,
+  CONSTRAINT PK_EINVOICE_ISSUE PRIMARY KEY (INVOICE_ID, BILL_FLAG)
+);
+
 -- No unique key on FORM_NAME: names that differ only in letter case are separate rows.
 CREATE TABLE SYS_FORMDATA (
   Form_name      VARCHAR(50) CHARACTER SET BIG_5,

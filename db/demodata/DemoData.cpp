@@ -7,6 +7,7 @@
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
 #include "invoice/model/Validation.h"
+#include "invoice/model/VoucherKind.h"
 #include "invoice/store/PreparedInsert.h"
 #include "util/CToolBox.h"
 
@@ -303,9 +304,10 @@ private:
 
     void requireEmpty()
     {
-        static const char *const tables[] = {
-            "CUSTOMER",     "PROVIDER",         "INVOICE_ITEM", "NTAX_ITEM",    "OUTVOICE_MASTER",
-            "OUTVOICE_SUB", "OUTVOICE_ITEMSUB", "SAL_MASTER",   "SALBK_MASTER", "EINVOICE_WORD"};
+        static const char *const tables[] = {"CUSTOMER",         "PROVIDER",        "INVOICE_ITEM",
+                                             "NTAX_ITEM",        "OUTVOICE_MASTER", "OUTVOICE_SUB",
+                                             "OUTVOICE_ITEMSUB", "SAL_MASTER",      "SALBK_MASTER",
+                                             "EINVOICE_WORD",    "EINVOICE_ISSUE"};
         for (const char *table : tables) {
             Statement s(m_connection);
             s.setSql(QStringLiteral("select 1 from RDB$DATABASE where exists (select 1 from %1)")
@@ -756,6 +758,8 @@ private:
                             {"INVOICE_ID", "FLAG", "MASTERBILLID", "BILL_DATE", "TOTAL_MONEY",
                              "INVOICE_DATE", "BILL_FLAG", "INVOICE_AMT", "CUST_ID", "REMARK",
                              "CHG_DATE", "CHG_USER", "FLAG_MARK", "BILLID"});
+        PreparedInsert issue(m_connection, QStringLiteral("EINVOICE_ISSUE"),
+                             {"INVOICE_ID", "BILL_FLAG", "RANDOM_CODE", "ISSUED_AT"});
         m_sale.emplace(m_connection, QStringLiteral("SAL_MASTER"),
                        QStringList{"FLAG", "BILL_DATE", "MASTERBILLID", "TOTAL_MONEY", "CUST_ID",
                                    "INVOICE_NUM", "INVOICE_CLASS", "INVOICE_DATE"});
@@ -840,6 +844,18 @@ private:
                 .set("TAX_KIND"_L1, taxString);
             wrote(master);
             ++m_summary.invoices;
+            // An electronic invoice was issued when its document was stamped, with a random code
+            // that the demo derives from its number: the draws of the books stay as they were.
+            if (isElectronicKind(kindString)) {
+                const qint64 serial = inv.number.right(8).toLongLong();
+                issue.set("INVOICE_ID"_L1, inv.number)
+                    .set("BILL_FLAG"_L1, kindString)
+                    .set("RANDOM_CODE"_L1, zeroPadded((serial * 7919 + 4243) % 10000, 4))
+                    .set("ISSUED_AT"_L1,
+                         QString(QString(dateString).replace(u'/', u'-') + u' ' + billId.mid(8, 2) +
+                                 u':' + billId.mid(10, 2) + u':' + billId.mid(12, 2)));
+                wrote(issue);
+            }
 
             if (i < detailedFrom)
                 continue;

@@ -214,6 +214,7 @@ void Connection::close()
     ISC_STATUS_ARRAY status;
     isc_detach_database(status, &m_handles->db);
     m_handles->db = 0;
+    m_handles->tables.clear(); // the next attachment may reach other books
 }
 
 bool Connection::connected() const

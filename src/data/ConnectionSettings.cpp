@@ -2,8 +2,8 @@
 
 #include "data/Errors.h"
 #include "data/HostFolder.h"
+#include "data/SecretFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -41,12 +41,10 @@ ConnectionSettings ConnectionSettings::loadFrom(const QString &iniPath, const QS
     s.userName = ini.value(QStringLiteral("User_Name")).toString().trimmed();
     const QString filePassword = ini.value(QStringLiteral("Password")).toString();
     if (!filePassword.isEmpty()) {
-        const auto perms = QFile::permissions(iniPath);
-        const auto othersRead = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        if (perms & othersRead)
-            throw DataError(QStringLiteral("連線設定檔 %1 含有密碼，且其他使用者可讀取；"
-                                           "請將權限設為僅擁有者可讀寫 (chmod 600)")
-                                .arg(iniPath));
+        const QString exposed =
+            exposedSecretRefusal(iniPath, QStringLiteral("連線設定檔"), QStringLiteral("密碼"));
+        if (!exposed.isEmpty())
+            throw DataError(exposed);
     }
     const QByteArray envPassword = qgetenv("BRISCA_PASSWORD");
     s.password = envPassword.isEmpty() ? filePassword : QString::fromUtf8(envPassword);

@@ -3,6 +3,7 @@
 #include <exception>
 
 // The client library's handles and helpers, shared by Connection and Statement only.
+#include <QHash>
 #include <QString>
 #include <ibase.h>
 #include <vector>
@@ -19,6 +20,7 @@ struct FbHandles
     short charsetId = 4;                    // of the connection's character set; UTF8 by default
     std::vector<Statement *> live;          // statements on this connection
     std::vector<isc_tr_handle *> snapshots; // of the ReadSnapshots on this connection
+    QHash<QString, bool> tables;            // what the catalogue said of them (hasTable)
 };
 
 namespace Firebird {

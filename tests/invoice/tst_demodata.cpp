@@ -210,6 +210,22 @@ void tst_DemoData::invoicesKeepTheRegisterRules()
                 "select count(*) from OUTVOICE_MASTER m where abs(m.INVOICE_AMT - (select sum(l.ITEM_AMT) "
                 "from OUTVOICE_ITEMSUB l where l.INVOICE_ID = m.INVOICE_ID and l.BILL_FLAG = m.BILL_FLAG)) > 0.0001")),
         0);
+    // Every electronic invoice was issued on its date, with its random code; no other kind was.
+    QCOMPARE(
+        count(
+            *connection,
+            QStringLiteral(
+                "select count(*) from OUTVOICE_MASTER m where m.BILL_FLAG starting with '6' "
+                "and not exists (select 1 from EINVOICE_ISSUE i where i.INVOICE_ID = m.INVOICE_ID "
+                "and i.BILL_FLAG = m.BILL_FLAG and i.RANDOM_CODE similar to '[0-9]{4}' "
+                "and cast(i.ISSUED_AT as date) = cast(replace(m.INVOICE_DATE, '/', '-') as date))")),
+        0);
+    QCOMPARE(
+        count(*connection,
+              QStringLiteral(
+                  "select count(*) from EINVOICE_ISSUE where BILL_FLAG not starting with '6'")),
+        0);
+    QVERIFY(count(*connection, QStringLiteral("select count(*) from EINVOICE_ISSUE")) > 0);
 }
 
 // Every line and header of the demo books holds what the window computes for the same

@@ -1,16 +1,8 @@
 #include "invoice/store/ENumberLock.h"
 
 #include "invoice/model/Records.h"
+#include "invoice/model/VoucherKind.h"
 #include "invoice/store/InvoiceNumbers.h"
-
-namespace {
-
-bool isElectronic(const QString &billFlag)
-{
-    return billFlag.startsWith(Records::electronicKindCode);
-}
-
-} // namespace
 
 std::optional<QString> ENumberLock::rangeRefusal(Connection &connection, const QString &date)
 {
@@ -64,7 +56,7 @@ ENumberLock::Draw ENumberLock::draw(Connection &connection, const QString &date)
 
 bool ENumberLock::isIssued(const std::optional<InvoiceKey> &storedKey)
 {
-    return storedKey && isElectronic(storedKey->billFlag);
+    return storedKey && isElectronicKind(storedKey->billFlag);
 }
 
 std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection,
@@ -76,7 +68,7 @@ std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection,
         return std::nullopt; // its number was issued long ago: no range is needed to post it
     }
     const bool drawnNumber = holding() && header.key.invoiceId == m_drawnNumber;
-    if (!isElectronic(header.key.billFlag)) {
+    if (!isElectronicKind(header.key.billFlag)) {
         if (drawnNumber)
             return QStringLiteral("G取得的電子發票號碼只能用於電子發票..!");
         return std::nullopt;
@@ -97,7 +89,7 @@ std::optional<InvoiceSave::RangeRelease> ENumberLock::pendingRelease(const Invoi
 {
     if (!holding())
         return std::nullopt;
-    const bool used = isElectronic(posted.billFlag) && posted.invoiceId == m_drawnNumber;
+    const bool used = isElectronicKind(posted.billFlag) && posted.invoiceId == m_drawnNumber;
     return InvoiceSave::RangeRelease{m_takenRange, m_nextNumberText, used};
 }
 

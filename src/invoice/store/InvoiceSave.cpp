@@ -10,6 +10,7 @@
 #include "invoice/model/HeaderChecks.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceDeletion.h"
+#include "invoice/store/IssueStamps.h"
 #include "invoice/store/PreparedInsert.h"
 
 #include <QThread>
@@ -323,6 +324,9 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     // A range whose number the invoice does not carry goes back as it was, with the invoice.
     if (release && !release->used && release->key)
         ENumberRange::giveBack(connection, *release->key);
+    // An electronic invoice stored for the first time under its number and kind is issued now:
+    // its random code and time of issue go with the rest of the save, or not at all.
+    IssueStamps::stampIfFirstStored(connection, key, QDateTime::currentDateTime());
 
     Insert(connection, "OUTVOICE_MASTER", headerColumns, header, date).run();
     Insert linkedDocument(connection, "OUTVOICE_SUB", linkedDocumentColumns, header, date);

@@ -1,0 +1,115 @@
+#include "einvoice/SellerSettings.h"
+
+#include "data/Big5.h"
+#include "data/HostFolder.h"
+#include "data/PlatformIni.h"
+#include "data/SecretFile.h"
+#include "invoice/model/Validation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace SellerSettingsFile {
+
+namespace {
+
+const QString Section = QStringLiteral("Seller");
+const QString FileWords = QStringLiteral("賣方設定檔");
+
+// The keys in the order they are read, with the words that name them to the clerk.
+enum Key
+{
+    BusinessNumber,
+    Name,
+    Address,
+    QrSeedKey,
+    UploadFolder
+};
+const QStringList Keys = {QStringLiteral("BusinessNumber"), QStringLiteral("Name"),
+                          QStringLiteral("Address"), QStringLiteral("QrSeedKey"),
+                          QStringLiteral("UploadFolder")};
+const QStringList KeyWords = {QStringLiteral("賣方統一編號"), QStringLiteral("賣方名稱"),
+                              QStringLiteral("賣方地址"), QStringLiteral("QR 種子密碼"),
+                              QStringLiteral("上傳資料夾")};
+
+LoadedSellerSettings refused(const QString &problem)
+{
+    return {std::nullopt, problem};
+}
+
+PlatformIni::SectionPlace placeOf(const QByteArray &file)
+{
+    return PlatformIni::find(file, PlatformIni::linesOf(file), Section, Keys);
+}
+
+QString missing(const QString &path, Key key)
+{
+    return QStringLiteral("%1 %2 沒有設定%3 (%4)，無法列印電子發票證明聯")
+        .arg(FileWords, path, KeyWords[key], Keys[key]);
+}
+
+} // namespace
+
+QString filePath()
+{
+    return hostFilePath(QStringLiteral("Seller.ini"));
+}
+
+LoadedSellerSettings load()
+{
+    return loadFrom(filePath());
+}
+
+LoadedSellerSettings loadFrom(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return refused(QStringLiteral("找不到%1 %2，無法列印電子發票證明聯").arg(FileWords, path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(QStringLiteral("%1 %2 無法讀取").arg(FileWords, path));
+    const QByteArray bytes = file.readAll();
+    // Exposure comes first: whatever else is wrong, a key others can read must be moved away.
+    if (!PlatformIni::trimmed(placeOf(bytes).values[QrSeedKey]).isEmpty()) {
+        const QString exposed = exposedSecretRefusal(path, FileWords, KeyWords[QrSeedKey]);
+        if (!exposed.isEmpty())
+            return refused(exposed);
+    }
+    return read(bytes, path);
+}
+
+LoadedSellerSettings read(const QByteArray &file, const QString &path)
+{
+    const PlatformIni::SectionPlace place = placeOf(file);
+    if (place.header < 0)
+        return refused(QStringLiteral("%1 %2 沒有 [%3] 段落，無法列印電子發票證明聯")
+                           .arg(FileWords, path, Section));
+    // A file in UTF-8 is read as one: single values are too short to tell Big5 from UTF-8.
+    const bool utf8 = PlatformIni::readsAsUtf8(file);
+    const auto value = [&](Key key) {
+        const QByteArray bytes = PlatformIni::unquoted(place.values[size_t(key)]);
+        return (utf8 ? QString::fromUtf8(bytes) : Big5::decode(bytes)).trimmed();
+    };
+
+    SellerSettings s;
+    s.businessNumber = value(BusinessNumber);
+    s.name = value(Name);
+    s.address = value(Address);
+    s.uploadFolder = value(UploadFolder);
+    const QString seedKey = value(QrSeedKey);
+    for (Key required : {BusinessNumber, Name, QrSeedKey})
+        if (value(required).isEmpty())
+            return refused(missing(path, required));
+    if (!IsValidBusinessNum(s.businessNumber))
+        return refused(QStringLiteral("%1 %2 的賣方統一編號 %3 不正確 (BusinessNumber)")
+                           .arg(FileWords, path, s.businessNumber));
+    // The key itself is never repeated in a message.
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (!hexDigits.match(seedKey).hasMatch())
+        return refused(QStringLiteral("%1 %2 的 QR 種子密碼 (QrSeedKey) 必須是 32 位十六進位數字")
+                           .arg(FileWords, path));
+    s.qrSeedKey = QByteArray::fromHex(seedKey.toLatin1());
+    return {s, {}};
+}
+
+} // namespace SellerSettingsFile

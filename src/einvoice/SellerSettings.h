@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Who issues the electronic invoices, from Seller.ini beside the host:
+//   [Seller]
+//   BusinessNumber=12345675     the seller's unified business number (checked)
+//   Name=...                    printed at the top of the proof
+//   Address=...                 kept for the uploaded messages; may be empty
+//   QrSeedKey=<32 hex digits>   the key the tax office gave for the QR check code: a secret
+//   UploadFolder=...            where the messages to upload go; may be empty
+// Big5 or UTF-8, read as the suite's other settings files are. A file that holds QrSeedKey is
+// refused while its group or others may read it, as connections.ini with a password is.
+struct SellerSettings
+{
+    QString businessNumber;
+    QString name;
+    QString address;
+    QByteArray qrSeedKey; // the 16 bytes of the key; never written to a log
+    QString uploadFolder;
+};
+
+// The settings, or in `problem` a sentence for the clerk that says what is missing or wrong.
+struct LoadedSellerSettings
+{
+    std::optional<SellerSettings> settings;
+    QString problem;
+};
+
+namespace SellerSettingsFile {
+
+QString filePath(); // Seller.ini in the host folder
+LoadedSellerSettings load();
+LoadedSellerSettings loadFrom(const QString &path);
+// From the file's bytes; `path` only names the file in a problem. Group and others' reading is
+// the file's matter, checked by loadFrom().
+LoadedSellerSettings read(const QByteArray &file, const QString &path);
+
+} // namespace SellerSettingsFile

@@ -1,0 +1,146 @@
+#include "data/Big5.h"
+#include "einvoice/SellerSettings.h"
+#include "support/HostFolderFixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Key = "FE05F029154F6AA67A78B338ED2F6601";
+const auto OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const auto GroupToo = OwnerOnly | QFileDevice::ReadGroup;
+
+QByteArray sellerFile(const QByteArray &businessNumber = "12345675", const QByteArray &key = Key)
+{
+    return "; 電子發票的賣方\r\n[Seller]\r\nBusinessNumber=" + businessNumber +
+           "\r\nName=柯文商行\r\nAddress=臺北市中正區重慶南路一段 2 號\r\nQrSeedKey=" + key +
+           "\r\nUploadFolder=/srv/einvoice/out\r\n";
+}
+
+// Seller.ini in `dir` with these bytes and permissions (no file for null bytes); its path.
+QString writeSeller(const QTemporaryDir &dir, const QByteArray &bytes,
+                    QFileDevice::Permissions permissions)
+{
+    const QString path = dir.filePath(QStringLiteral("Seller.ini"));
+    if (bytes.isNull())
+        return path;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    out.close();
+    if (!out.setPermissions(permissions))
+        qFatal("cannot set the permissions of %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class TestSellerSettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheFile_data();
+    void readsTheFile();
+    void problems_data();
+    void problems();
+    void fileBesideTheHost();
+};
+
+void TestSellerSettings::readsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+
+    const QString name = QStringLiteral("柯文商行");
+    const QString address = QStringLiteral("臺北市中正區重慶南路一段 2 號");
+    QTest::newRow("utf8") << sellerFile() << name << address;
+    QTest::newRow("big5") << Big5::encode(QString::fromUtf8(sellerFile())) << name << address;
+    QTest::newRow("namesInAnyCaseValuesQuoted")
+        << QByteArray("[SELLER]\nbusinessnumber = 12345675\nNAME=\" 柯文 \"\nqrseedkey='") +
+               Key.toLower() + "'\n[Seller]\nName=second section\n"
+        << QStringLiteral("柯文") << QString();
+}
+
+void TestSellerSettings::readsTheFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+
+    QTemporaryDir dir;
+    const QString path = writeSeller(dir, file, OwnerOnly);
+
+    const LoadedSellerSettings loaded = SellerSettingsFile::loadFrom(path);
+    QCOMPARE(loaded.problem, QString());
+    QVERIFY(loaded.settings);
+    QCOMPARE(loaded.settings->businessNumber, QStringLiteral("12345675"));
+    QCOMPARE(loaded.settings->name, name);
+    QCOMPARE(loaded.settings->address, address);
+    QCOMPARE(loaded.settings->qrSeedKey, QByteArray::fromHex(Key));
+    QCOMPARE(loaded.settings->uploadFolder,
+             address.isEmpty() ? QString() : QStringLiteral("/srv/einvoice/out"));
+}
+
+void TestSellerSettings::problems_data()
+{
+    QTest::addColumn<QByteArray>("file"); // null: no file
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<QString>("problem");
+
+    const int owner = int(OwnerOnly);
+    QTest::newRow("noFile") << QByteArray() << owner << "找不到賣方設定檔";
+    QTest::newRow("noSection") << QByteArray("[Seller2]\nName=x\n") << owner
+                               << "沒有 [Seller] 段落";
+    QTest::newRow("noBusinessNumber")
+        << sellerFile("") << owner << "沒有設定賣方統一編號 (BusinessNumber)";
+    QTest::newRow("noName") << QByteArray(sellerFile()).replace("Name=柯文商行", "Name=") << owner
+                            << "沒有設定賣方名稱 (Name)";
+    QTest::newRow("noKey") << sellerFile("12345675", "") << owner
+                           << "沒有設定QR 種子密碼 (QrSeedKey)";
+    QTest::newRow("badBusinessNumber")
+        << sellerFile("12345678") << owner << "賣方統一編號 12345678 不正確";
+    QTest::newRow("keyOf31Digits")
+        << sellerFile("12345675", Key.left(31)) << owner << "32 位十六進位數字";
+    QTest::newRow("keyNotHex") << sellerFile("12345675", Key.left(31) + "G") << owner
+                               << "32 位十六進位數字";
+    // The exposed key is refused before anything else is looked at.
+    QTest::newRow("groupReadsTheKey")
+        << sellerFile("12345678") << int(GroupToo) << "含有QR 種子密碼，且其他使用者可讀取";
+    QTest::newRow("othersReadTheKey") << sellerFile() << int(OwnerOnly | QFileDevice::ReadOther)
+                                      << "含有QR 種子密碼，且其他使用者可讀取";
+    QTest::newRow("groupReadsAFileWithoutKey")
+        << sellerFile("12345675", "") << int(GroupToo) << "沒有設定QR 種子密碼";
+}
+
+void TestSellerSettings::problems()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, permissions);
+    QFETCH(QString, problem);
+
+    QTemporaryDir dir;
+    const QString path = writeSeller(dir, file, QFileDevice::Permissions(permissions));
+
+    const LoadedSellerSettings loaded = SellerSettingsFile::loadFrom(path);
+    QVERIFY(!loaded.settings);
+    QVERIFY2(loaded.problem.contains(problem), qPrintable(loaded.problem));
+    QVERIFY2(loaded.problem.contains(path), qPrintable(loaded.problem));
+    // The key is a secret: no message repeats it, in any case.
+    QVERIFY(!loaded.problem.contains(QString::fromLatin1(Key.left(16)), Qt::CaseInsensitive));
+}
+
+void TestSellerSettings::fileBesideTheHost()
+{
+    HostFolderFixture host;
+    QCOMPARE(SellerSettingsFile::filePath(), host.filePath(QStringLiteral("Seller.ini")));
+    host.writeFile(QStringLiteral("Seller.ini"), sellerFile());
+    const LoadedSellerSettings loaded = SellerSettingsFile::load();
+    QVERIFY2(loaded.settings, qPrintable(loaded.problem));
+    QCOMPARE(loaded.settings->name, QStringLiteral("柯文商行"));
+}
+
+QTEST_GUILESS_MAIN(TestSellerSettings)
+#include "tst_sellersettings.moc"
