@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -165,21 +164,6 @@ QPageLayout ProofSlipPrint::pageLayout() const
                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-bool ProofSlipPrint::printOn(QPagedPaintDevice &device, QPainter &painter) const
-{
-    if (painter.isActive()) {
-        device.setPageLayout(pageLayout());
-        if (!device.newPage())
-            return false;
-    } else {
-        device.setPageLayout(pageLayout());
-        if (!painter.begin(&device))
-            return false;
-    }
-    paint(painter);
-    return true;
-}
-
 void ProofSlipPrint::paint(QPainter &painter) const
 {
     painter.save();
@@ -194,8 +178,11 @@ bool writeProofPdf(const ProofSlip &slip, const QString &fileName)
     QPdfWriter writer(fileName);
     writer.setResolution(1200);
     writer.setTitle(slip.numberText);
+    const ProofSlipPrint print(slip);
+    writer.setPageLayout(print.pageLayout());
     QPainter painter;
-    if (!ProofSlipPrint(slip).printOn(writer, painter))
+    if (!painter.begin(&writer))
         return false;
+    print.paint(painter);
     return painter.end();
 }

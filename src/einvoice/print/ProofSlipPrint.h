@@ -5,7 +5,6 @@
 
 #include <QPageLayout>
 
-class QPagedPaintDevice;
 class QPainter;
 
 // The proof slip as it goes on paper 57 mm wide: its barcodes made once, its page as long as its
@@ -24,12 +23,8 @@ public:
     // 57 mm wide, no margins: the slip keeps its own.
     QPageLayout pageLayout() const;
 
-    // Puts the slip on a page of `device`: on the first page when `painter` has not begun yet
-    // (the device takes the slip's layout, then the painter begins on it), else on a new page.
-    // False when the painter cannot begin on the device.
-    bool printOn(QPagedPaintDevice &device, QPainter &painter) const;
-
-    // Paints the slip on the page that `painter` is on, from its top left corner.
+    // Paints the slip on the page that `painter` is on, from its top left corner: a page of the
+    // slip's layout.
     void paint(QPainter &painter) const;
 
 private:
