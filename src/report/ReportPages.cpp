@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -39,10 +40,15 @@ void layOut(QTextDocument &document, const QString &html, QPagedPaintDevice &dev
                                 device.height() - 2 * SheetMarginInches * device.logicalDpiY()));
 }
 
-// The next page of `device` in `layout`: the first one when `painter` has not begun yet.
+// The next page of `device` in `layout`: the first one when `painter` has not begun yet. A print
+// preview records every page on the paper it began with (a printer refuses another while it
+// records); a PDF, and a printer through CUPS, take each page's own.
 bool nextPage(QPagedPaintDevice &device, QPainter &painter, const QPageLayout &layout)
 {
-    device.setPageLayout(layout);
+    const bool preview =
+        device.paintEngine() && device.paintEngine()->type() == QPaintEngine::Picture;
+    if (!preview)
+        device.setPageLayout(layout);
     return painter.isActive() ? device.newPage() : painter.begin(&device);
 }
 
@@ -122,6 +128,19 @@ Report read(const QString &invoiceId, bool reprint)
 QPageLayout sheetLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+QPageLayout largestLayout(const QList<ReportPiece> &pieces)
+{
+    QPageLayout largest = pieces.isEmpty() ? sheetLayout() : pieces.first().pageLayout();
+    for (const ReportPiece &piece : pieces) {
+        const QPageLayout layout = piece.pageLayout();
+        const QSizeF size = layout.fullRect(QPageLayout::Millimeter).size();
+        const QSizeF largestSize = largest.fullRect(QPageLayout::Millimeter).size();
+        if (size.width() * size.height() > largestSize.width() * largestSize.height())
+            largest = layout;
+    }
+    return largest;
 }
 
 bool print(const QList<ReportPiece> &pieces, QPagedPaintDevice &device)

@@ -48,6 +48,10 @@ Report read(const QString &invoiceId, bool reprint);
 // The sheet's paper, for whatever was on the device before: A4 upright.
 QPageLayout sheetLayout();
 
+// The largest paper of the pieces: a print preview frames every page in one size, and a slip
+// fits on a sheet where a sheet would be cut on a slip.
+QPageLayout largestLayout(const QList<ReportPiece> &pieces);
+
 // Prints the pieces on `device`, each on pages of its own paper. False when the device cannot
 // be painted on.
 bool print(const QList<ReportPiece> &pieces, QPagedPaintDevice &device);

@@ -16,6 +16,9 @@ ReportWindow::ReportWindow() : m_preview(new QPrintPreviewDialog(&m_printer))
                      [this](QPrinter *target) {
                          if (!ReportPages::print(m_report.pieces, *target))
                              qCWarning(lcReport) << "RptDlg: the pages could not be painted";
+                         // Back to the paper the preview frames its pages in, which the
+                         // pages on other paper changed.
+                         target->setPageLayout(ReportPages::largestLayout(m_report.pieces));
                      });
     m_preview->resize(900, 1000);
 }
@@ -30,9 +33,10 @@ void ReportWindow::load(const QString &invoiceId, bool reprint)
 {
     m_report = ReportPages::read(invoiceId, reprint);
     m_printer.setDocName(invoiceId);
-    // The print dialog offers the paper of the first page: a slip's 57 mm roll, or A4.
-    if (!m_report.pieces.isEmpty())
-        m_printer.setPageLayout(m_report.pieces.first().pageLayout());
+    // The preview records every page on one paper, the largest: a slip's 57 mm roll when the
+    // report is slips alone, else A4, on which a slip shows at its own size. The print dialog
+    // offers it; printing puts each page on its own paper.
+    m_printer.setPageLayout(ReportPages::largestLayout(m_report.pieces));
     if (auto *pages = m_preview->findChild<QPrintPreviewWidget *>())
         pages->updatePreview();
 }
