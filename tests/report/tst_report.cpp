@@ -145,6 +145,8 @@ private Q_SLOTS:
     void pieces();
     void slipOrSheet_data();
     void slipOrSheet();
+    void largestPaper_data();
+    void largestPaper();
     void commandLine_data();
     void commandLine();
     void oneReportWindow();
@@ -357,6 +359,34 @@ void TestReport::slipOrSheet()
     for (const QString &unexpected : absent)
         QVERIFY2(!text.contains(unexpected),
                  qPrintable(unexpected + QStringLiteral(" in: ") + text));
+}
+
+// The one paper the preview records every page on: the slip's when the report is slips alone.
+void TestReport::largestPaper_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("width"); // millimetres
+
+    QTest::newRow("slipAlone") << QStringList{"slip"} << 57;
+    QTest::newRow("slipThenSheet") << QStringList{"slip", "sheet"} << 210;
+    QTest::newRow("sheetThenSlip") << QStringList{"sheet", "slip"} << 210;
+    QTest::newRow("nothing") << QStringList() << 210;
+}
+
+void TestReport::largestPaper()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(int, width);
+    ProofSlip slip;
+    slip.problem = QStringLiteral("找不到賣方設定");
+    QList<ReportPiece> report;
+    for (const QString &piece : pieces)
+        report.append(piece == QLatin1String("slip")
+                          ? ReportPiece{ProofSlipPrint(slip), QString()}
+                          : ReportPiece{std::nullopt, QStringLiteral("<p>頁</p>")});
+
+    QCOMPARE(qRound(ReportPages::largestLayout(report).fullRect(QPageLayout::Millimeter).width()),
+             width);
 }
 
 void TestReport::commandLine_data()
