@@ -71,10 +71,15 @@ QStringList barcodes(const QString &pdf, int page, const QRect &crop)
                   << QString::number(crop.width()) << QStringLiteral("-H")
                   << QString::number(crop.height());
     run(QStringLiteral("pdftoppm"), arguments << pdf << image);
+    return imageBarcodes(image + QStringLiteral(".png"));
+}
+
+QStringList imageBarcodes(const QString &image)
+{
     // --raw: the symbol's bytes as they are, not converted to the locale's character set.
-    const QString decoded = QString::fromUtf8(run(
-        QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"),
-                                    QStringLiteral("--nodbus"), image + QStringLiteral(".png")}));
+    const QString decoded = QString::fromUtf8(
+        run(QStringLiteral("zbarimg"),
+            {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("--nodbus"), image}));
     QStringList symbols = decoded.split(u'\n', Qt::SkipEmptyParts);
     symbols.sort();
     return symbols;

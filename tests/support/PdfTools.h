@@ -26,4 +26,7 @@ QList<QSizeF> pageSizesMm(const QString &pdf);
 inline constexpr int RasterDpi = 300;
 QStringList barcodes(const QString &pdf, int page = 1, const QRect &crop = QRect());
 
+// What zbarimg decodes in an image file, as barcodes() gives it.
+QStringList imageBarcodes(const QString &image);
+
 } // namespace PdfTools

@@ -3,6 +3,8 @@
 #include "support/PdfTools.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void codes_data();
     void codes();
     void qrCodesSameSize();
+    void thermalPrinterDots();
     void noCodes_data();
     void noCodes();
 
@@ -133,6 +136,31 @@ void TestProofSlipPrint::qrCodesSameSize()
     QVERIFY(left.columns > 21); // larger than version 1, which "**" alone would take
     QCOMPARE(right.columns, left.columns);
     QCOMPARE(right.rows, left.rows);
+}
+
+// A receipt printer's 8 dots a millimetre: each module on whole dots keeps the bars even, and
+// every code still scans.
+void TestProofSlipPrint::thermalPrinterDots()
+{
+    const ProofSlip composed = slip(
+        Head + QStringLiteral(":**********:2:2:1:鉛筆:10:4:橡皮擦:3:50"), QStringLiteral("**"));
+    const ProofSlipPrint print(composed);
+    constexpr int dotsPerInch = 203;
+    const QSizeF page = print.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    QImage paper(qRound(page.width() / 25.4 * dotsPerInch),
+                 qRound(page.height() / 25.4 * dotsPerInch), QImage::Format_RGB32);
+    paper.setDotsPerMeterX(qRound(dotsPerInch / 0.0254));
+    paper.setDotsPerMeterY(qRound(dotsPerInch / 0.0254));
+    paper.fill(Qt::white);
+    QPainter painter(&paper);
+    print.paint(painter);
+    painter.end();
+    const QString image = m_folder.filePath(QStringLiteral("thermal.png"));
+    QVERIFY(paper.save(image));
+
+    QStringList all = {composed.code39, composed.leftQr, composed.rightQr};
+    all.sort();
+    QCOMPARE(PdfTools::imageBarcodes(image), all);
 }
 
 // A slip that cannot be a proof shows what is wrong instead of any code; a reprint says so.
