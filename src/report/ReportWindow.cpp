@@ -1,47 +1,25 @@
 #include "report/ReportWindow.h"
 
-#include "data/Connection.h"
 #include "data/LogCategories.h"
 #include "invoice/commands/ReportHandOff.h"
-#include "report/InvoiceReport.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QTextDocument>
 
 #include <exception>
 
-namespace ReportPages {
-
-bool read(QTextDocument &document, const QString &invoiceId)
-{
-    QList<InvoicePrint> invoices;
-    {
-        // Open only while reading: the books are not held while the window shows.
-        Connection connection(QStringLiteral("Brisca"));
-        connection.open();
-        invoices = InvoiceReport::load(connection, invoiceId);
-    }
-    // The monospaced face of the CJK fonts: its figures line up in the columns, and every glyph
-    // of a PDF written with it maps back to its character, digits after letters included.
-    QFont font(QStringLiteral("Noto Sans Mono CJK TC"));
-    font.setPointSize(10);
-    document.setDefaultFont(font);
-    document.setHtml(InvoiceReport::html(invoices, invoiceId));
-    return !invoices.isEmpty();
-}
-
-} // namespace ReportPages
-
-ReportWindow::ReportWindow()
-    : m_preview(new QPrintPreviewDialog(&m_printer)), m_document(new QTextDocument(m_preview))
+ReportWindow::ReportWindow() : m_preview(new QPrintPreviewDialog(&m_printer))
 {
     m_preview->setWindowTitle(ReportHandOff::WindowTitle);
-    m_document->setObjectName(QStringLiteral("ReportDocument"));
     QObject::connect(m_preview, &QPrintPreviewDialog::paintRequested, m_preview,
-                     [this](QPrinter *target) { m_document->print(target); });
+                     [this](QPrinter *target) {
+                         if (!ReportPages::print(m_report.pieces, *target))
+                             qCWarning(lcReport) << "RptDlg: the pages could not be painted";
+                         // Back to the paper the preview frames its pages in, which the
+                         // pages on other paper changed.
+                         target->setPageLayout(ReportPages::largestLayout(m_report.pieces));
+                     });
     m_preview->resize(900, 1000);
 }
 
@@ -51,20 +29,24 @@ ReportWindow::~ReportWindow()
     delete m_preview;
 }
 
-void ReportWindow::load(const QString &invoiceId)
+void ReportWindow::load(const QString &invoiceId, bool reprint)
 {
-    ReportPages::read(*m_document, invoiceId);
+    m_report = ReportPages::read(invoiceId, reprint);
     m_printer.setDocName(invoiceId);
+    // The preview records every page on one paper, the largest: a slip's 57 mm roll when the
+    // report is slips alone, else A4, on which a slip shows at its own size. The print dialog
+    // offers it; printing puts each page on its own paper.
+    m_printer.setPageLayout(ReportPages::largestLayout(m_report.pieces));
     if (auto *pages = m_preview->findChild<QPrintPreviewWidget *>())
         pages->updatePreview();
 }
 
-bool ReportWindow::showAsked(const QString &invoiceId)
+bool ReportWindow::showAsked(const QString &invoiceId, bool reprint)
 {
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != m_preview)
         return false;
     try {
-        load(invoiceId);
+        load(invoiceId, reprint);
     } catch (const std::exception &error) {
         qCWarning(lcReport) << "RptDlg: invoice" << invoiceId
                             << "is not shown as asked:" << error.what();

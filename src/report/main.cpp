@@ -2,7 +2,10 @@
 //   RptDlg FormCorvane [--] INVOICE_ID            a print preview, printing through the print
 //   dialog RptDlg FormCorvane [--] INVOICE_ID --pdf FILE the same pages written to a PDF file, no
 //   window
-// It reads the invoice through the named connection "Brisca" of connections.ini beside it.
+// and --reprint with either: the proof slip of an electronic invoice says 補印, for one was
+// printed before.
+// It reads the invoice through the named connection "Brisca" of connections.ini beside it. An
+// electronic invoice prints as its proof slip on paper 57 mm wide, every other kind as an A4 page.
 // While its window is open, F2 in the invoice window (or another RptDlg) asks it for an invoice.
 #include "entry/TerminationSignals.h"
 #include "invoice/commands/ReportHandOff.h"
@@ -14,7 +17,6 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTextDocument>
 
 #include <cstdio>
 #include <exception>
@@ -33,6 +35,7 @@ struct CommandLine
 {
     QString invoiceId;
     std::optional<QString> pdfFile; // none: the preview
+    bool reprint = false;
 };
 
 // RptDlg [options] FormCorvane [--] INVOICE_ID [options]
@@ -45,6 +48,9 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
     const QCommandLineOption pdf(QStringLiteral("pdf"),
                                  QStringLiteral("Write the pages to FILE instead of showing them."),
                                  QStringLiteral("FILE"));
+    const QCommandLineOption reprint(
+        QStringLiteral("reprint"),
+        QStringLiteral("The proof slip of an electronic invoice says it is printed again."));
     QCommandLineParser leading;
     leading.setApplicationDescription(
         QStringLiteral("Shows, prints or writes as PDF an invoice of the invoice window."));
@@ -53,6 +59,7 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
                                   QStringLiteral("Displays this help."));
     leading.addOption(help);
     leading.addOption(pdf);
+    leading.addOption(reprint);
     leading.addPositionalArgument(QStringLiteral("form"),
                                   QStringLiteral("the window that asks: %1").arg(InvoiceFormName));
     leading.addPositionalArgument(
@@ -80,11 +87,12 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
             QStringLiteral("expected the arguments %1 and an invoice number").arg(InvoiceFormName));
         return std::nullopt;
     }
-    CommandLine line{rest.takeFirst(), std::nullopt};
+    CommandLine line{rest.takeFirst(), std::nullopt, false};
 
     QCommandLineParser trailing;
     trailing.addOption(help);
     trailing.addOption(pdf);
+    trailing.addOption(reprint);
     if (!trailing.parse(QStringList{arguments.value(0)} + rest)) {
         fail(trailing.errorText());
         return std::nullopt;
@@ -99,6 +107,7 @@ std::optional<CommandLine> readCommandLine(const QStringList &arguments)
     const QStringList pdfFiles = leading.values(pdf) + trailing.values(pdf);
     if (!pdfFiles.isEmpty())
         line.pdfFile = pdfFiles.last();
+    line.reprint = leading.isSet(reprint) || trailing.isSet(reprint);
     return line;
 }
 
@@ -156,10 +165,9 @@ int main(int argc, char *argv[])
     const bool toPdf = line->pdfFile.has_value();
 
     if (toPdf) {
-        QTextDocument document;
-        bool found = false;
+        Report report;
         try {
-            found = ReportPages::read(document, invoiceId);
+            report = ReportPages::read(invoiceId, line->reprint);
         } catch (const std::exception &error) {
             fail(QString::fromUtf8(error.what()));
             return 1;
@@ -168,12 +176,12 @@ int main(int argc, char *argv[])
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(*line->pdfFile);
         printer.setDocName(invoiceId);
-        document.print(&printer);
-        if (printer.printerState() == QPrinter::Error) {
+        if (!ReportPages::print(report.pieces, printer) ||
+            printer.printerState() == QPrinter::Error) {
             fail(QStringLiteral("cannot write %1").arg(*line->pdfFile));
             return 1;
         }
-        return found ? 0 : 1;
+        return report.found ? 0 : 1;
     }
 
     // SIGTERM and SIGINT close the window as its close box does. In place before the books are
@@ -183,7 +191,7 @@ int main(int argc, char *argv[])
                      [&termination] { closeModalWindowsInnermostFirst(&termination); });
 
     // One report window at a time: an open one is asked for this invoice instead.
-    switch (ReportHandOff::showInOpenWindow(invoiceId)) {
+    switch (ReportHandOff::showInOpenWindow({invoiceId, line->reprint})) {
     case ReportHandOff::HandOver::Shown:
         return 0;
     case ReportHandOff::HandOver::Busy:
@@ -203,7 +211,7 @@ int main(int argc, char *argv[])
 
     ReportWindow window;
     try {
-        window.load(invoiceId);
+        window.load(invoiceId, line->reprint);
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         fail(text);
@@ -213,11 +221,12 @@ int main(int argc, char *argv[])
     // The embedded engine put handlers of its own in place at its first attach, which would
     // only stop the engine and leave the window open.
     termination.catchSignals();
-    const ReportHandOff::RequestListener requests(windowTitle, [&](const QString &askedId) {
-        const bool shown = window.showAsked(askedId);
-        termination.catchSignals();
-        return shown;
-    });
+    const ReportHandOff::RequestListener requests(
+        windowTitle, [&](const ReportHandOff::Request &asked) {
+            const bool shown = window.showAsked(asked.invoiceId, asked.reprint);
+            termination.catchSignals();
+            return shown;
+        });
     window.preview().exec();
     return 0;
 }

@@ -48,11 +48,13 @@ protected:
     {
         QLocalServer server;
         m_listens = server.listen(m_name);
-        const ReportHandOff::RequestListener requests(server, [this](const QString &invoiceId) {
-            const QMutexLocker lock(&m_mutex);
-            m_asked << invoiceId;
-            return m_shows;
-        });
+        const ReportHandOff::RequestListener requests(
+            server, [this](const ReportHandOff::Request &request) {
+                const QMutexLocker lock(&m_mutex);
+                m_asked << request.invoiceId +
+                               (request.reprint ? QStringLiteral(" --reprint") : QString());
+                return m_shows;
+            });
         m_listening.release();
         exec();
     }
@@ -75,10 +77,10 @@ const QByteArray ArgumentRecorder = "#!/bin/sh\n"
 const QString Busy = QStringLiteral(
     "報表視窗正在忙，無法改顯示這張發票。請先完成報表視窗裡的工作（例如關閉列印對話框），再按一次列印F2");
 
-QString header(const QString &invoiceId)
+QString header(const QString &invoiceId, const QString &billFlag = QStringLiteral("3,三聯式"))
 {
     return TestBooks::header(
-        invoiceId, QStringLiteral("3,三聯式"),
+        invoiceId, billFlag,
         {{"INVOICE_DATE", "2024/03/05"}, {"DEL_FLAG", "N"}, {"TAX_KIND", "0"}});
 }
 
@@ -91,6 +93,8 @@ private Q_SLOTS:
     void initTestCase();
     void print_data();
     void print();
+    void printAgain_data();
+    void printAgain();
 
 private:
     QTemporaryDir m_sockets; // local socket names of this run only, whatever else runs beside it
@@ -220,6 +224,73 @@ void TestPrintHandOff::print()
         shown = shown.arg(programPath);
     QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(openWindow ? openWindow->asked() : QStringList(), asked);
+}
+
+// F2 twice on the same invoice: an electronic one that this window has handed over before is
+// asked for as a reprint, its proof slip saying 補印; a paper kind, or an invoice the report
+// program did not take the first time, is not.
+void TestPrintHandOff::printAgain_data()
+{
+    QTest::addColumn<QString>("billFlag");
+    QTest::addColumn<QString>("reportWindow"); // none (the program is started), shows, busy
+    QTest::addColumn<QString>("arguments");    // of the second start
+    QTest::addColumn<QStringList>("asked");
+
+    QTest::newRow("electronicStartedAgain") << "6,電子式"
+                                            << "none"
+                                            << "FormCorvane\n--\nAB12345678\n--reprint\n"
+                                            << QStringList();
+    QTest::newRow("electronicShownAgain")
+        << "6,電子式"
+        << "shows" << QString() << QStringList{"AB12345678", "AB12345678 --reprint"};
+    QTest::newRow("electronicNotTakenFirst")
+        << "6,電子式"
+        << "busy" << QString() << QStringList{"AB12345678", "AB12345678"};
+    QTest::newRow("paperKind") << "3,三聯式"
+                               << "none"
+                               << "FormCorvane\n--\nAB12345678\n"
+                               << QStringList();
+}
+
+void TestPrintHandOff::printAgain()
+{
+    QFETCH(QString, billFlag);
+    QFETCH(QString, reportWindow);
+    QFETCH(QString, arguments);
+    QFETCH(QStringList, asked);
+    HostFolderFixture host;
+    host.writeRights({{QStringLiteral("S_PRINT"), 1}});
+    host.database().exec(header(QStringLiteral("AB12345678"), billFlag));
+    host.writeFile(ReportHandOff::ProgramName, ArgumentRecorder);
+    QFile::setPermissions(host.filePath(ReportHandOff::ProgramName),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    std::unique_ptr<ReportWindowStandIn> openWindow;
+    if (reportWindow != QLatin1String("none")) {
+        openWindow = std::make_unique<ReportWindowStandIn>(ReportHandOff::socketName(),
+                                                           reportWindow == QLatin1String("shows"));
+        QVERIFY(openWindow->listening());
+    }
+    MessageLog log;
+    InvoiceWindow form;
+    QVERIFY(showActive(form));
+    const QString recorded = host.filePath(QStringLiteral("arguments.txt"));
+
+    press(Qt::Key_F2);
+    if (!openWindow) {
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(recorded); }, 10000));
+        QVERIFY(QFile::remove(recorded));
+    }
+    press(Qt::Key_F2);
+
+    if (!openWindow) {
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(recorded); }, 10000));
+        QFile file(recorded);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), arguments);
+    } else {
+        QCOMPARE(openWindow->asked(), asked);
+    }
+    log.take();
 }
 
 QTEST_MAIN(TestPrintHandOff)

@@ -1,6 +1,8 @@
 #include "invoice/commands/ReportHandOff.h"
+#include "report/ReportPages.h"
 #include "report/ReportWindow.h"
 #include "support/HostFolderFixture.h"
+#include "support/PdfTools.h"
 #include "support/TestBooks.h"
 
 #include <QAction>
@@ -11,13 +13,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <csignal>
@@ -82,22 +84,6 @@ int runReport(const QStringList &arguments)
     return report.exitStatus() == QProcess::NormalExit ? report.exitCode() : -1;
 }
 
-// The PDF's text, as a standard tool extracts it, with its spacing taken out.
-QString pdfText(const QString &pdf)
-{
-    QProcess extract;
-    extract.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    if (!extract.waitForFinished(60000))
-        return QString();
-    // The CJK fonts share glyphs between ideographs and the Kangxi radicals they look like; the
-    // extraction may name either, which compatibility normalisation brings back together.
-    QString text = QString::fromUtf8(extract.readAllStandardOutput())
-                       .normalized(QString::NormalizationForm_KC);
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
-    return text;
-}
-
 // A socket that no program listens on any more, as one that did not end cleanly leaves it.
 bool leaveSocketBehind(const QString &path)
 {
@@ -155,6 +141,12 @@ private Q_SLOTS:
     void initTestCase();
     void pdf_data();
     void pdf();
+    void pieces_data();
+    void pieces();
+    void slipOrSheet_data();
+    void slipOrSheet();
+    void largestPaper_data();
+    void largestPaper();
     void commandLine_data();
     void commandLine();
     void oneReportWindow();
@@ -232,13 +224,169 @@ void TestReport::pdf()
     QCOMPARE(runReport({QStringLiteral("FormCorvane"), invoiceId, QStringLiteral("--pdf"), pdf}),
              exitCode);
 
-    const QString text = pdfText(pdf);
+    const QString text = PdfTools::text(pdf);
     for (const QString &expected : present)
         QVERIFY2(text.contains(expected),
                  qPrintable(expected + QStringLiteral(" not in: ") + text));
     for (const QString &unexpected : absent)
         QVERIFY2(!text.contains(unexpected),
                  qPrintable(unexpected + QStringLiteral(" in: ") + text));
+}
+
+// Which invoice prints as its proof slip and which as its A4 page, with a composer that gives a
+// whole proof or one with a problem.
+void TestReport::pieces_data()
+{
+    QTest::addColumn<QStringList>("invoices"); // voucher kind, then " voided" for a voided one
+    QTest::addColumn<bool>("composable");
+    QTest::addColumn<QStringList>("pieces"); // "slip", "slip: problem", "sheet"
+    QTest::addColumn<int>("composed");       // slips the composer was asked for
+
+    QTest::newRow("paperKind") << QStringList{"3,三聯式"} << true << QStringList{"sheet"} << 0;
+    QTest::newRow("electronicProof") << QStringList{"6,電子式"} << true << QStringList{"slip"} << 1;
+    QTest::newRow("electronicProblem")
+        << QStringList{"6,電子式"} << false << QStringList{"slip: 找不到賣方設定", "sheet"} << 1;
+    QTest::newRow("electronicVoided")
+        << QStringList{"6,電子式 voided"} << true
+        << QStringList{"slip: 發票 AB12345678 已作廢，不列印電子發票證明聯", "sheet"} << 0;
+    QTest::newRow("twoKinds") << QStringList{"3,三聯式", "6,電子式"} << true
+                              << QStringList{"sheet", "slip"} << 1;
+    QTest::newRow("noInvoice") << QStringList() << true << QStringList{"sheet"} << 0;
+}
+
+void TestReport::pieces()
+{
+    QFETCH(QStringList, invoices);
+    QFETCH(bool, composable);
+    QFETCH(QStringList, pieces);
+    QFETCH(int, composed);
+    QList<InvoicePrint> stored;
+    for (const QString &kind : invoices) {
+        InvoicePrint invoice;
+        invoice.invoiceId = QStringLiteral("AB12345678");
+        invoice.billFlag = kind.section(u' ', 0, 0);
+        invoice.voided = kind.endsWith(QLatin1String(" voided"));
+        stored.append(invoice);
+    }
+    int asked = 0;
+    const auto compose = [&](const InvoicePrint &) {
+        ++asked;
+        ProofSlip slip;
+        if (!composable) {
+            slip.problem = QStringLiteral("找不到賣方設定");
+            return slip;
+        }
+        slip.code39 = QStringLiteral("11512AB123456789990");
+        slip.leftQr = QStringLiteral("AB12345678");
+        slip.rightQr = QStringLiteral("**");
+        return slip;
+    };
+
+    QStringList made;
+    for (const ReportPiece &piece :
+         ReportPages::pieces(stored, QStringLiteral("AB12345678"), compose)) {
+        if (!piece.slip)
+            made << QStringLiteral("sheet");
+        else if (piece.slip->slip().problem.isEmpty())
+            made << QStringLiteral("slip");
+        else
+            made << QStringLiteral("slip: ") + piece.slip->slip().problem;
+    }
+    QCOMPARE(made, pieces);
+    QCOMPARE(asked, composed);
+}
+
+// RptDlg writing an electronic invoice: its slip on paper 57 mm wide (for now one that says the
+// proof is not available, and the A4 page after it), every other kind on A4.
+void TestReport::slipOrSheet_data()
+{
+    QTest::addColumn<QStringList>("kinds"); // stored under the number, in date order
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QList<int>>("pageWidths"); // millimetres
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    const QString notYet = QStringLiteral("本系統尚未能列印電子發票證明聯");
+    QTest::newRow("electronic") << QStringList{"6,電子式"} << false << QList<int>{57, 210}
+                                << QStringList{QStringLiteral("電子發票證明聯"), notYet,
+                                               QStringLiteral("鉛筆")}
+                                << QStringList{QStringLiteral("補印")};
+    QTest::newRow("electronicReprint")
+        << QStringList{"6,電子式"} << true << QList<int>{57, 210}
+        << QStringList{QStringLiteral("補印"), notYet} << QStringList();
+    QTest::newRow("paperKind") << QStringList{"3,三聯式"} << true << QList<int>{210}
+                               << QStringList{QStringLiteral("鉛筆")}
+                               << QStringList{QStringLiteral("電子發票證明聯"),
+                                              QStringLiteral("補印")};
+    QTest::newRow("bothKinds") << QStringList{"3,三聯式", "6,電子式"} << false
+                               << QList<int>{210, 57, 210}
+                               << QStringList{QStringLiteral("3,三聯式"),
+                                              QStringLiteral("6,電子式"), notYet}
+                               << QStringList();
+}
+
+void TestReport::slipOrSheet()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(bool, reprint);
+    QFETCH(QList<int>, pageWidths);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    HostFolderFixture host;
+    for (const QString &kind : kinds)
+        host.database().exec(invoiceRows(QStringLiteral("AB12345678"), kind, QStringLiteral("N")));
+    const QString pdf = host.filePath(QStringLiteral("invoice.pdf"));
+    QStringList arguments = {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678"),
+                             QStringLiteral("--pdf"), pdf};
+    if (reprint)
+        arguments << QStringLiteral("--reprint");
+
+    QCOMPARE(runReport(arguments), 0);
+
+    QList<int> widths;
+    for (const QSizeF &page : PdfTools::pageSizesMm(pdf)) {
+        widths << qRound(page.width());
+        QVERIFY2(page.height() >= (widths.last() == 57 ? 89.9 : 296.5),
+                 qPrintable(QString::number(page.height())));
+    }
+    QCOMPARE(widths, pageWidths);
+    const QString text = PdfTools::text(pdf);
+    for (QString expected : present) {
+        expected = expected.normalized(QString::NormalizationForm_KC);
+        QVERIFY2(text.contains(expected),
+                 qPrintable(expected + QStringLiteral(" not in: ") + text));
+    }
+    for (const QString &unexpected : absent)
+        QVERIFY2(!text.contains(unexpected),
+                 qPrintable(unexpected + QStringLiteral(" in: ") + text));
+}
+
+// The one paper the preview records every page on: the slip's when the report is slips alone.
+void TestReport::largestPaper_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("width"); // millimetres
+
+    QTest::newRow("slipAlone") << QStringList{"slip"} << 57;
+    QTest::newRow("slipThenSheet") << QStringList{"slip", "sheet"} << 210;
+    QTest::newRow("sheetThenSlip") << QStringList{"sheet", "slip"} << 210;
+    QTest::newRow("nothing") << QStringList() << 210;
+}
+
+void TestReport::largestPaper()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(int, width);
+    ProofSlip slip;
+    slip.problem = QStringLiteral("找不到賣方設定");
+    QList<ReportPiece> report;
+    for (const QString &piece : pieces)
+        report.append(piece == QLatin1String("slip")
+                          ? ReportPiece{ProofSlipPrint(slip), QString()}
+                          : ReportPiece{std::nullopt, QStringLiteral("<p>頁</p>")});
+
+    QCOMPARE(qRound(ReportPages::largestLayout(report).fullRect(QPageLayout::Millimeter).width()),
+             width);
 }
 
 void TestReport::commandLine_data()
@@ -260,6 +408,12 @@ void TestReport::commandLine_data()
     QTest::newRow("optionValueJoined")
         << dashed << QStringList{form, dashed, QStringLiteral("--pdf=PDF")} << 0;
     QTest::newRow("numberNamedLikeOwnOption") << pdf << QStringList{form, pdf, pdf, file} << 0;
+    QTest::newRow("reprintFirst") << dashed
+                                  << QStringList{QStringLiteral("--reprint"), form, dashed, pdf,
+                                                 file}
+                                  << 0;
+    QTest::newRow("reprintAfterNumber")
+        << dashed << QStringList{form, dashed, pdf, file, QStringLiteral("--reprint")} << 0;
     // Qt's own options are not taken out of the line.
     QTest::newRow("numberNamedLikeQtOption")
         << QStringLiteral("-reverse") << QStringList{form, QStringLiteral("-reverse"), pdf, file}
@@ -292,7 +446,7 @@ void TestReport::commandLine()
         QVERIFY(!QFile::exists(pdf));
         return;
     }
-    const QString text = pdfText(pdf);
+    const QString text = PdfTools::text(pdf);
     for (const QString &expected : {invoiceId, QStringLiteral("甲客抬頭"), QStringLiteral("鉛筆")})
         QVERIFY2(text.contains(expected),
                  qPrintable(expected + QStringLiteral(" not in: ") + text));
@@ -547,7 +701,9 @@ void TestReport::openWindowShowsAskedInvoice()
     QLocalServer windowTitle;
     QVERIFY(windowTitle.listen(ReportHandOff::socketName()));
     const ReportHandOff::RequestListener requests(
-        windowTitle, [&window](const QString &invoiceId) { return window.showAsked(invoiceId); });
+        windowTitle, [&window](const ReportHandOff::Request &asked) {
+            return window.showAsked(asked.invoiceId, asked.reprint);
+        });
     QPrintPreviewDialog &preview = window.preview();
     preview.show();
     // The invoice window has the keyboard when F2 asks.
@@ -596,9 +752,13 @@ void TestReport::openWindowShowsAskedInvoice()
     }
 
     QCOMPARE(askingExit, exitCode);
-    QString text =
-        preview.findChild<QTextDocument *>(QStringLiteral("ReportDocument"))->toPlainText();
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    // What the window would print now.
+    const QString pdf = host.filePath(QStringLiteral("shown.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QVERIFY(ReportPages::print(window.report().pieces, printer));
+    const QString text = PdfTools::text(pdf);
     for (const QString &expected : present)
         QVERIFY2(text.contains(expected),
                  qPrintable(expected + QStringLiteral(" not in: ") + text));
@@ -621,6 +781,8 @@ void TestReport::openWindowIgnoresJunk_data()
     QTest::newRow("controlCharacter") << QByteArray("AB\x01"
                                                     "CD\n");
     QTest::newRow("carriageReturn") << QByteArray("AB12345678\r\n");
+    // A tab stands only before the reprint mark.
+    QTest::newRow("tabNotBeforeReprint") << QByteArray("AB12345678\tagain\n");
     QTest::newRow("unfinishedLine") << QByteArray("AB123"); // said nothing more for too long
     QTest::newRow("nothing") << QByteArray();
 }
@@ -649,7 +811,7 @@ void TestReport::openWindowIgnoresJunk()
     QCOMPARE(sender.readAll(), QByteArray());
 
     QCOMPARE(report.state(), QProcess::Running);
-    QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")),
+    QCOMPARE(ReportHandOff::showInOpenWindow({QStringLiteral("CD00000002")}),
              ReportHandOff::HandOver::Shown);
     QCOMPARE(report.state(), QProcess::Running);
 }
@@ -680,7 +842,7 @@ void TestReport::terminationSignalClosesWindow()
     });
     QVERIFY(startPreview(report, QStringLiteral("AB12345678")));
     if (askedBefore)
-        QCOMPARE(ReportHandOff::showInOpenWindow(QStringLiteral("CD00000002")),
+        QCOMPARE(ReportHandOff::showInOpenWindow({QStringLiteral("CD00000002")}),
                  ReportHandOff::HandOver::Shown);
 
     ::kill(pid_t(report.processId()), signalNumber);

@@ -113,24 +113,34 @@ bool sendable(const QString &invoiceId)
 
 } // namespace
 
-QByteArray requestLine(const QString &invoiceId)
+namespace {
+
+// After the number, which holds no control character.
+constexpr char ReprintMark[] = "\treprint";
+
+} // namespace
+
+QByteArray requestLine(const Request &request)
 {
-    const QByteArray line = invoiceId.toUtf8() + '\n';
-    return sendable(invoiceId) && line.size() <= MaxRequestBytes ? line : QByteArray();
+    const QByteArray line =
+        request.invoiceId.toUtf8() + (request.reprint ? ReprintMark : "") + '\n';
+    return sendable(request.invoiceId) && line.size() <= MaxRequestBytes ? line : QByteArray();
 }
 
-std::optional<QString> readRequestLine(const QByteArray &line)
+std::optional<Request> readRequestLine(const QByteArray &line)
 {
     if (line.size() >= MaxRequestBytes)
         return std::nullopt;
+    const bool reprint = line.endsWith(ReprintMark);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString invoiceId = utf8(line);
+    const QString invoiceId =
+        utf8(reprint ? line.chopped(qsizetype(sizeof ReprintMark) - 1) : line);
     if (utf8.hasError() || !sendable(invoiceId))
         return std::nullopt;
-    return invoiceId;
+    return Request{invoiceId, reprint};
 }
 
-HandOver showInOpenWindow(const QString &name, const QString &invoiceId, int timeoutMs)
+HandOver showInOpenWindow(const QString &name, const Request &request, int timeoutMs)
 {
     if (socketState(name) != SocketState::Own)
         return HandOver::NoWindow;
@@ -139,7 +149,7 @@ HandOver showInOpenWindow(const QString &name, const QString &invoiceId, int tim
     // A local socket connects at once or not at all (a socket left behind refuses).
     if (!socket.waitForConnected(500))
         return HandOver::NoWindow;
-    const QByteArray line = requestLine(invoiceId);
+    const QByteArray line = requestLine(request);
     if (line.isEmpty()) {
         socket.abort();
         return HandOver::Busy;
@@ -159,9 +169,9 @@ HandOver showInOpenWindow(const QString &name, const QString &invoiceId, int tim
     return answer == ShownAnswer ? HandOver::Shown : HandOver::Busy;
 }
 
-HandOver showInOpenWindow(const QString &invoiceId)
+HandOver showInOpenWindow(const Request &request)
 {
-    return showInOpenWindow(socketName(), invoiceId);
+    return showInOpenWindow(socketName(), request);
 }
 
 RequestListener::RequestListener(QLocalServer &server, Show show, QObject *parent)
@@ -204,21 +214,21 @@ void RequestListener::readRequest(QLocalSocket *socket)
     // than silence is allowed.
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
     delete socket->findChild<QTimer *>();
-    const std::optional<QString> invoiceId = readRequestLine(socket->read(end + 1).chopped(1));
-    if (!invoiceId) {
+    const std::optional<Request> request = readRequestLine(socket->read(end + 1).chopped(1));
+    if (!request) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    socket->write(m_show(*invoiceId) ? ShownAnswer : BusyAnswer);
+    socket->write(m_show(*request) ? ShownAnswer : BusyAnswer);
     // Goes once the answer is out.
     socket->disconnectFromServer();
 }
 
-Result start(const QString &folder, const QString &formName, const QString &invoiceId)
+Result start(const QString &folder, const QString &formName, const Request &request)
 {
     const QString program = QDir(folder).absoluteFilePath(ProgramName);
-    switch (showInOpenWindow(invoiceId)) {
+    switch (showInOpenWindow(request)) {
     case HandOver::Shown:
         return {Outcome::Shown, program};
     case HandOver::Busy:
@@ -230,7 +240,10 @@ Result start(const QString &folder, const QString &formName, const QString &invo
     if (!file.isFile())
         return {Outcome::Missing, program};
     // "--" before the number: a number that begins with "-" is never read as an option.
-    if (!QProcess::startDetached(program, {formName, QStringLiteral("--"), invoiceId}, folder))
+    QStringList arguments = {formName, QStringLiteral("--"), request.invoiceId};
+    if (request.reprint)
+        arguments << QStringLiteral("--reprint");
+    if (!QProcess::startDetached(program, arguments, folder))
         return {Outcome::NotStarted, program};
     return {Outcome::Started, program};
 }

@@ -59,20 +59,28 @@ bool reportWindowOpen();
 
 // An open report window is asked to show an invoice over its socket: the invoice number as one
 // line of UTF-8 text ending in "\n", at most MaxRequestBytes with the line end and without
-// control characters. The window answers with one line, "OK" once it shows that invoice read
-// again and has come to the front, "BUSY" when it cannot now. Anything else sent to it is no
-// request: the connection is closed unanswered and the window goes on as it was.
+// control characters; a reprint adds a tab and "reprint" after the number. The window answers with
+// one line, "OK" once it shows that invoice read again and has come to the front, "BUSY" when it
+// cannot now. Anything else sent to it is no request: the connection is closed unanswered and the
+// window goes on as it was.
 inline constexpr qsizetype MaxRequestBytes = 256;
 // How long the asker waits for the answer: the window reads the invoice before it answers.
 inline constexpr int AnswerTimeoutMs = 5000;
 inline constexpr char ShownAnswer[] = "OK\n";
 inline constexpr char BusyAnswer[] = "BUSY\n";
 
-// The request for `invoiceId`; empty when the number cannot be sent (too long, or holding
-// control characters).
-QByteArray requestLine(const QString &invoiceId);
-// The invoice number of a request `line` given without its "\n"; none for junk.
-std::optional<QString> readRequestLine(const QByteArray &line);
+// What the report window is asked: the invoice, and whether its proof slip says 補印.
+struct Request
+{
+    QString invoiceId;
+    bool reprint = false;
+};
+
+// The line of `request`; empty when the number cannot be sent (too long, or holding control
+// characters).
+QByteArray requestLine(const Request &request);
+// The request of a `line` given without its "\n"; none for junk.
+std::optional<Request> readRequestLine(const QByteArray &line);
 
 enum class HandOver
 {
@@ -83,10 +91,10 @@ enum class HandOver
 // Asks the report window on `name` to show `invoiceId`: NoWindow when none answers the
 // connection (none open, or another user's socket); Busy when it took the connection but did
 // not say that it shows the invoice within `timeoutMs`.
-HandOver showInOpenWindow(const QString &name, const QString &invoiceId,
+HandOver showInOpenWindow(const QString &name, const Request &request,
                           int timeoutMs = AnswerTimeoutMs);
 // This session's report window.
-HandOver showInOpenWindow(const QString &invoiceId);
+HandOver showInOpenWindow(const Request &request);
 
 // The report window's end of the socket: each connection to `server` may bring one request,
 // which `show` carries out; its result is the answer. Junk, a line too long or a connection
@@ -95,7 +103,7 @@ class RequestListener : public QObject
 {
     Q_OBJECT
 public:
-    using Show = std::function<bool(const QString &invoiceId)>;
+    using Show = std::function<bool(const Request &request)>;
     RequestListener(QLocalServer &server, Show show, QObject *parent = nullptr);
 
 private:
@@ -116,13 +124,13 @@ enum class Outcome
 };
 
 // Shows the invoice in the open report window, or else starts `folder`/RptDlg with the form
-// name, "--" and the invoice number, as a list, never through a shell. `program` names the
-// file whatever the outcome.
+// name, "--" and the invoice number (and "--reprint" for a reprint), as a list, never through a
+// shell. `program` names the file whatever the outcome.
 struct Result
 {
     Outcome outcome;
     QString program;
 };
-Result start(const QString &folder, const QString &formName, const QString &invoiceId);
+Result start(const QString &folder, const QString &formName, const Request &request);
 
 } // namespace ReportHandOff

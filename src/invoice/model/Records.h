@@ -27,6 +27,10 @@ FieldDefs settings();      // Pelmont.Dat, aCDS
 QStringList voucherKinds();
 inline const QString newHeaderVoucherKind = QStringLiteral("3,三聯式");
 inline const QString electronicKindCode = QStringLiteral("6");
+inline bool isElectronicKind(const QString &billFlag)
+{
+    return billFlag.startsWith(electronicKindCode);
+}
 
 // TAX_KIND: stored values and the radio group's captions, in the same order.
 inline const QString taxExclusive = QStringLiteral("0"); // 外加, the kind of a new header

@@ -1,5 +1,7 @@
 // The print command (F2): the suite's report program prints; the invoice window asks its open
-// window to show the current invoice, or starts it with the invoice's number.
+// window to show the current invoice, or starts it with the invoice's number. An electronic
+// invoice that this window has handed over before is asked for as a reprint: its proof slip was
+// printed then, and only one original may be.
 #include "invoice/window/InvoiceWindow.h"
 
 #include "data/HostFolder.h"
@@ -11,14 +13,21 @@
 void InvoiceWindow::print()
 {
     MaintenanceWindow::print();
+    const bool current = m_headers->active() &&
+                         (!m_headers->isEmpty() || m_headers->state() == DataSetState::Insert);
     const QString invoiceId =
-        m_headers->active() && (!m_headers->isEmpty() || m_headers->state() == DataSetState::Insert)
-            ? m_headers->fieldByName(Column::invoiceId).asString()
-            : QString();
-    const ReportHandOff::Result result = ReportHandOff::start(HostFolder(), formName(), invoiceId);
+        current ? m_headers->fieldByName(Column::invoiceId).asString() : QString();
+    const QString billFlag =
+        current ? m_headers->fieldByName(Column::billFlag).asString() : QString();
+    const std::pair<QString, QString> proof{invoiceId, billFlag};
+    const bool electronic = Records::isElectronicKind(billFlag);
+    const ReportHandOff::Result result = ReportHandOff::start(
+        HostFolder(), formName(), {invoiceId, electronic && m_handedProofs.contains(proof)});
     switch (result.outcome) {
     case ReportHandOff::Outcome::Shown:
     case ReportHandOff::Outcome::Started:
+        if (electronic)
+            m_handedProofs.insert(proof);
         return;
     case ReportHandOff::Outcome::Busy:
         MessageBoxes::skinned(
