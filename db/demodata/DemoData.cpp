@@ -7,7 +7,6 @@
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Records.h"
 #include "invoice/model/Validation.h"
-#include "invoice/model/VoucherKind.h"
 #include "invoice/store/PreparedInsert.h"
 #include "util/CToolBox.h"
 
@@ -846,7 +845,7 @@ private:
             ++m_summary.invoices;
             // An electronic invoice was issued when its document was stamped, with a random code
             // that the demo derives from its number: the draws of the books stay as they were.
-            if (isElectronicKind(kindString)) {
+            if (Records::isElectronicKind(kindString)) {
                 const qint64 serial = inv.number.right(8).toLongLong();
                 issue.set("INVOICE_ID"_L1, inv.number)
                     .set("BILL_FLAG"_L1, kindString)

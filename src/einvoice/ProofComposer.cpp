@@ -1,8 +1,8 @@
 #include "einvoice/ProofComposer.h"
 
 #include "einvoice/CheckCode.h"
+#include "invoice/model/Records.h"
 #include "invoice/model/Validation.h"
-#include "invoice/model/VoucherKind.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -113,7 +113,7 @@ ProofSlip compose(const PrintedInvoice &invoice, const StampLookup &stamp,
     if (invoice.voided)
         return refused(seller,
                        QStringLiteral("發票 %1 已作廢，不列印電子發票證明聯").arg(invoice.number));
-    if (!isElectronicKind(invoice.voucherKind))
+    if (!Records::isElectronicKind(invoice.voucherKind))
         return refused(
             seller,
             QStringLiteral("發票 %1 不是電子發票，不列印電子發票證明聯").arg(invoice.number));

@@ -1,19 +1,38 @@
 #include "report/InvoiceProof.h"
 
+#include "einvoice/ProofComposer.h"
+#include "einvoice/SellerSettings.h"
+#include "invoice/store/IssueStamps.h"
 #include "report/InvoiceReport.h"
 
 namespace InvoiceProof {
 
-// The place where the e-invoice composer comes in (the seller's settings, the random code and
-// time of issue, the check code). Until it does, every slip says that no proof can be printed
-// yet, and the invoice's A4 page follows it as for any slip with a problem.
-ProofSlip compose(Connection &, const InvoicePrint &invoice, bool reprint)
+namespace {
+
+PrintedInvoice printed(const InvoicePrint &invoice)
 {
-    ProofSlip slip;
-    slip.reprint = reprint;
-    slip.problem = QStringLiteral("本系統尚未能列印電子發票證明聯，發票 %1 的內容印在下一頁")
-                       .arg(invoice.invoiceId);
-    return slip;
+    PrintedInvoice p;
+    p.number = invoice.invoiceId;
+    p.voucherKind = invoice.billFlag;
+    p.date = invoice.invoiceDate;
+    p.buyerId = invoice.businessNum;
+    p.taxKind = Amounts::kindOf(invoice.taxKind);
+    p.salesAmount = invoice.amount;
+    p.tax = invoice.tax;
+    p.total = invoice.total;
+    p.voided = invoice.voided;
+    for (const InvoicePrint::Line &line : invoice.lines)
+        p.items.append({line.itemName, line.quantity, line.price});
+    return p;
+}
+
+} // namespace
+
+ProofSlip compose(Connection &connection, const InvoicePrint &invoice, bool reprint)
+{
+    return ProofComposer::compose(
+        printed(invoice), IssueStamps::stampOf(connection, {invoice.invoiceId, invoice.billFlag}),
+        SellerSettingsFile::load(), reprint);
 }
 
 } // namespace InvoiceProof

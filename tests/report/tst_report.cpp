@@ -145,6 +145,8 @@ private Q_SLOTS:
     void pieces();
     void slipOrSheet_data();
     void slipOrSheet();
+    void proofCodes_data();
+    void proofCodes();
     void largestPaper_data();
     void largestPaper();
     void commandLine_data();
@@ -298,43 +300,89 @@ void TestReport::pieces()
 
 // RptDlg writing an electronic invoice: its slip on paper 57 mm wide (for now one that says the
 // proof is not available, and the A4 page after it), every other kind on A4.
+namespace {
+
+// The seller of the proof tests, with the published sample seed key.
+const QByteArray SellerIni = "[Seller]\nBusinessNumber=12345675\nName=柯文商行\n"
+                             "Address=台北市\nQrSeedKey=FE05F029154F6AA67A78B338ED2F6601\n";
+
+// The invoice's random code and time of issue, as its first save stored them.
+QString stampRow(const QString &invoiceId, const QString &billFlag)
+{
+    return QStringLiteral("insert into EINVOICE_ISSUE (INVOICE_ID, BILL_FLAG, RANDOM_CODE, "
+                          "ISSUED_AT) values ('%1', '%2', '9990', '2024-03-05 14:03:07')")
+        .arg(invoiceId, billFlag);
+}
+
+// Seller.ini beside the program, readable by its owner alone as a file with a key must be.
+void writeSellerIni(HostFolderFixture &host)
+{
+    host.writeFile(QStringLiteral("Seller.ini"), SellerIni);
+    QFile::setPermissions(host.filePath(QStringLiteral("Seller.ini")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+}
+
+} // namespace
+
 void TestReport::slipOrSheet_data()
 {
     QTest::addColumn<QStringList>("kinds"); // stored under the number, in date order
+    QTest::addColumn<QString>("setup");     // "proof": stamped, Seller.ini beside the program
     QTest::addColumn<bool>("reprint");
     QTest::addColumn<QList<int>>("pageWidths"); // millimetres
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
 
-    const QString notYet = QStringLiteral("本系統尚未能列印電子發票證明聯");
-    QTest::newRow("electronic") << QStringList{"6,電子式"} << false << QList<int>{57, 210}
-                                << QStringList{QStringLiteral("電子發票證明聯"), notYet,
+    const QString proof = QStringLiteral("proof");
+    const QStringList slip = {
+        QStringLiteral("柯文商行"),           QStringLiteral("電子發票證明聯"),
+        QStringLiteral("113年03-04月"),       QStringLiteral("AB-12345678"),
+        QStringLiteral("2024-03-0514:03:07"), QStringLiteral("隨機碼9990"),
+        QStringLiteral("總計1050"),           QStringLiteral("賣方12345675"),
+        QStringLiteral("買方10000079")};
+    QTest::newRow("electronic") << QStringList{"6,電子式"} << proof << false << QList<int>{57}
+                                << slip
+                                << QStringList{QStringLiteral("補印"), QStringLiteral("鉛筆")};
+    QTest::newRow("electronicReprint") << QStringList{"6,電子式"} << proof << true << QList<int>{57}
+                                       << QStringList{QStringLiteral("補印")} << QStringList();
+    // A slip that cannot be a proof says why, and the invoice's A4 page follows it.
+    QTest::newRow("noSettings") << QStringList{"6,電子式"} << QStringLiteral("stamp") << false
+                                << QList<int>{57, 210}
+                                << QStringList{QStringLiteral("找不到賣方設定檔"),
                                                QStringLiteral("鉛筆")}
-                                << QStringList{QStringLiteral("補印")};
-    QTest::newRow("electronicReprint")
-        << QStringList{"6,電子式"} << true << QList<int>{57, 210}
-        << QStringList{QStringLiteral("補印"), notYet} << QStringList();
-    QTest::newRow("paperKind") << QStringList{"3,三聯式"} << true << QList<int>{210}
+                                << QStringList{QStringLiteral("隨機碼")};
+    QTest::newRow("noStamp") << QStringList{"6,電子式"} << QStringLiteral("settings") << false
+                             << QList<int>{57, 210}
+                             << QStringList{QStringLiteral("沒有開立時的隨機碼"),
+                                            QStringLiteral("鉛筆")}
+                             << QStringList();
+    QTest::newRow("paperKind") << QStringList{"3,三聯式"} << proof << true << QList<int>{210}
                                << QStringList{QStringLiteral("鉛筆")}
                                << QStringList{QStringLiteral("電子發票證明聯"),
                                               QStringLiteral("補印")};
-    QTest::newRow("bothKinds") << QStringList{"3,三聯式", "6,電子式"} << false
-                               << QList<int>{210, 57, 210}
+    QTest::newRow("bothKinds") << QStringList{"3,三聯式", "6,電子式"} << proof << false
+                               << QList<int>{210, 57}
                                << QStringList{QStringLiteral("3,三聯式"),
-                                              QStringLiteral("6,電子式"), notYet}
+                                              QStringLiteral("隨機碼9990")}
                                << QStringList();
 }
 
 void TestReport::slipOrSheet()
 {
     QFETCH(QStringList, kinds);
+    QFETCH(QString, setup);
     QFETCH(bool, reprint);
     QFETCH(QList<int>, pageWidths);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     HostFolderFixture host;
-    for (const QString &kind : kinds)
+    for (const QString &kind : kinds) {
         host.database().exec(invoiceRows(QStringLiteral("AB12345678"), kind, QStringLiteral("N")));
+        if (setup != QLatin1String("settings"))
+            host.database().exec(stampRow(QStringLiteral("AB12345678"), kind));
+    }
+    if (setup != QLatin1String("stamp"))
+        writeSellerIni(host);
     const QString pdf = host.filePath(QStringLiteral("invoice.pdf"));
     QStringList arguments = {QStringLiteral("FormCorvane"), QStringLiteral("AB12345678"),
                              QStringLiteral("--pdf"), pdf};
@@ -362,6 +410,47 @@ void TestReport::slipOrSheet()
 }
 
 // The one paper the preview records every page on: the slip's when the report is slips alone.
+// What a phone reads off the printed proof: the slip written by the report program, rasterised
+// and scanned, against the codes the invoice makes by hand.
+void TestReport::proofCodes_data()
+{
+    QTest::addColumn<QString>("buyer");
+    QTest::addColumn<QStringList>("codes"); // sorted as PdfTools gives them
+
+    // openssl enc -aes-128-cbc -K FE05F029154F6AA67A78B338ED2F6601
+    //   -iv 0edf25c93a28d7b5ff5e45da42f8a1b8 -base64 <<< "AB123456789990" (without the newline)
+    const QString checkCode = QStringLiteral("VZfeD7WBdTq+Ex+dMGkVhg==");
+    const QString items = QStringLiteral(":**********:2:2:1:鉛筆:10:40:橡皮擦:3:200");
+    const QString head = QStringLiteral("AB1234567811303059990000003e80000041a");
+    QTest::newRow("business") << QStringLiteral("10000079")
+                              << QStringList{QStringLiteral("**"),
+                                             QStringLiteral("11304AB123456789990"),
+                                             head + "1000007912345675" + checkCode + items};
+    QTest::newRow("consumer") << QString()
+                              << QStringList{QStringLiteral("**"),
+                                             QStringLiteral("11304AB123456789990"),
+                                             head + "0000000012345675" + checkCode + items};
+}
+
+void TestReport::proofCodes()
+{
+    QFETCH(QString, buyer);
+    QFETCH(QStringList, codes);
+    HostFolderFixture host;
+    host.database().exec(
+        invoiceRows(QStringLiteral("AB12345678"), QStringLiteral("6,電子式"), QStringLiteral("N")));
+    host.database().exec(
+        QStringLiteral("update OUTVOICE_MASTER set BUSINESS_NUM = '%1'").arg(buyer));
+    host.database().exec(stampRow(QStringLiteral("AB12345678"), QStringLiteral("6,電子式")));
+    writeSellerIni(host);
+    const QString pdf = host.filePath(QStringLiteral("proof.pdf"));
+
+    QCOMPARE(runReport({QStringLiteral("FormCorvane"), QStringLiteral("AB12345678"),
+                        QStringLiteral("--pdf"), pdf}),
+             0);
+    QCOMPARE(PdfTools::barcodes(pdf), codes);
+}
+
 void TestReport::largestPaper_data()
 {
     QTest::addColumn<QStringList>("pieces");

@@ -1,7 +1,6 @@
 #include "invoice/store/ENumberLock.h"
 
 #include "invoice/model/Records.h"
-#include "invoice/model/VoucherKind.h"
 #include "invoice/store/InvoiceNumbers.h"
 
 std::optional<QString> ENumberLock::rangeRefusal(Connection &connection, const QString &date)
@@ -56,7 +55,7 @@ ENumberLock::Draw ENumberLock::draw(Connection &connection, const QString &date)
 
 bool ENumberLock::isIssued(const std::optional<InvoiceKey> &storedKey)
 {
-    return storedKey && isElectronicKind(storedKey->billFlag);
+    return storedKey && Records::isElectronicKind(storedKey->billFlag);
 }
 
 std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection,
@@ -68,7 +67,7 @@ std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection,
         return std::nullopt; // its number was issued long ago: no range is needed to post it
     }
     const bool drawnNumber = holding() && header.key.invoiceId == m_drawnNumber;
-    if (!isElectronicKind(header.key.billFlag)) {
+    if (!Records::isElectronicKind(header.key.billFlag)) {
         if (drawnNumber)
             return QStringLiteral("G取得的電子發票號碼只能用於電子發票..!");
         return std::nullopt;
@@ -89,7 +88,8 @@ std::optional<InvoiceSave::RangeRelease> ENumberLock::pendingRelease(const Invoi
 {
     if (!holding())
         return std::nullopt;
-    const bool used = isElectronicKind(posted.billFlag) && posted.invoiceId == m_drawnNumber;
+    const bool used =
+        Records::isElectronicKind(posted.billFlag) && posted.invoiceId == m_drawnNumber;
     return InvoiceSave::RangeRelease{m_takenRange, m_nextNumberText, used};
 }
 

@@ -4,7 +4,7 @@
 #include "data/Connection.h"
 #include "data/LogCategories.h"
 #include "data/Statement.h"
-#include "invoice/model/VoucherKind.h"
+#include "invoice/model/Records.h"
 
 #include <QRandomGenerator>
 
@@ -38,7 +38,7 @@ QString drawRandomCode()
 
 bool stampIfFirstStored(Connection &connection, const InvoiceKey &key, const QDateTime &issuedAt)
 {
-    if (!isElectronicKind(key.billFlag) || !haveTable(connection))
+    if (!Records::isElectronicKind(key.billFlag) || !haveTable(connection))
         return false;
     Statement insert(connection);
     insert.add(QStringLiteral(
