@@ -424,10 +424,7 @@ const QStringList numberIndexes = {QStringLiteral("IX_OUTVOICE_MASTER_MONTH_NUMB
 
 void dropNumberIndexes(TestDatabase &db)
 {
-    QStringList drops;
-    for (const QString &index : numberIndexes)
-        drops << QStringLiteral("drop index ") + index;
-    db.exec(drops);
+    db.dropIndexes(numberIndexes);
 }
 
 } // namespace
