@@ -199,8 +199,15 @@ void RecordSet::refresh()
         const auto &seekable = m_provider->seekableList();
         Stretches &stretches = m_d->stretches;
         if (seekable && keep >= 0 && keep < int(m_d->rows.size()))
-            for (const QString &name : seekable->keyFields)
-                key << m_d->store.value(m_d->rows[size_t(keep)], fieldByName(name).m_dataSlot);
+            for (const QString &name : seekable->keyFields) {
+                // A command of the set's own may lack the key; it goes by place then.
+                const Field *f = findField(name);
+                if (!f || f->m_dataSlot < 0) {
+                    key.clear();
+                    break;
+                }
+                key << m_d->store.value(m_d->rows[size_t(keep)], f->m_dataSlot);
+            }
         endCursor();
         openCursor();
         if (!stretches.seeking())
