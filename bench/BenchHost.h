@@ -57,13 +57,16 @@ private:
 
 // The whole program: the offscreen platform unless one is chosen, message boxes answered
 // without a person, the invoice books of every size built (and no more with --prepare), then
-// the benchmarks `registerSizes` registers over the sizes, the smallest first.
+// the benchmarks `registerSizes` registers over the sizes, the smallest first, and `afterRun`
+// (a summary over the figures, the release of what the benchmarks held) while Qt still runs.
 inline int runWindowBenchmarks(int argc, char **argv, const char *program,
-                               const std::function<void(const std::vector<int> &)> &registerSizes)
+                               const std::function<void(const std::vector<int> &)> &registerSizes,
+                               const std::function<void(const std::vector<int> &)> &afterRun = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::vector<int> sizes;
     MessageBoxes::setResponder([](const MessageBoxes::Request &request) {
         std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
         return MessageBoxes::Answer::Ok;
@@ -73,7 +76,7 @@ inline int runWindowBenchmarks(int argc, char **argv, const char *program,
             argc, argv, {"sizes", "CORVANE_BENCH_SIZES", "10000,1000000"});
         if (!line)
             return 1;
-        std::vector<int> sizes = line->sizes;
+        sizes = line->sizes;
         std::sort(sizes.begin(), sizes.end());
         for (int n : sizes)
             BenchData::ensureDatabase(n);
@@ -88,6 +91,8 @@ inline int runWindowBenchmarks(int argc, char **argv, const char *program,
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (afterRun)
+        afterRun(sizes);
     return 0;
 }
 

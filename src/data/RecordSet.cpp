@@ -191,15 +191,23 @@ void RecordSet::refresh()
     if (changeCount() > 0)
         throwDataError(DataErrors::PendingChanges);
     if (m_provider) {
-        // A seekable list stays on the row it showed, found again by its key; any other on
-        // the place it had.
+        // A seekable list stays on the row it showed, found again by its key, whether it was
+        // still being read or read whole: by its place, the rows before it would be read again.
+        // Any other list stays on the place it had.
         const int keep = m_current;
         QVariantList key;
         const auto &seekable = m_provider->seekableList();
         Stretches &stretches = m_d->stretches;
-        if (stretches.seeking() && keep >= 0 && keep < int(m_d->rows.size()))
-            for (const QString &name : seekable->keyFields)
-                key << m_d->store.value(m_d->rows[size_t(keep)], fieldByName(name).m_dataSlot);
+        if (seekable && keep >= 0 && keep < int(m_d->rows.size()))
+            for (const QString &name : seekable->keyFields) {
+                // A command of the set's own may lack the key; it goes by place then.
+                const Field *f = findField(name);
+                if (!f || f->m_dataSlot < 0) {
+                    key.clear();
+                    break;
+                }
+                key << m_d->store.value(m_d->rows[size_t(keep)], f->m_dataSlot);
+            }
         endCursor();
         openCursor();
         if (!stretches.seeking())

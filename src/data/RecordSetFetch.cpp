@@ -78,7 +78,8 @@ void RecordSet::openCursor()
     if (snapshot)
         for (const QString &name : m_provider->seekableList()->orderFields)
             orderSlots.push_back(fieldByName(name).m_dataSlot);
-    m_d->store.clear();
+    // A refresh reads the list again into the memory of the rows it read before.
+    m_d->store.recycle();
     m_d->rows.clear();
     m_fetchError.clear();
     m_d->stretches.start(std::move(cursor), m_provider, std::move(snapshot), std::move(orderSlots));

@@ -35,10 +35,11 @@ bool RecordSet::locate(const QString &keyFields, const QVariantList &values)
     checkActive();
     checkBrowseMode();
     const SoughtRow sought = soughtRow(keyFields, values);
-    // A seekable list finds a row by its key without reading the rows before it.
+    // A seekable list finds a row by its key without reading the rows before it, and once read
+    // whole without a hash over every row, which each post and delete would make stale.
     Stretches &stretches = m_d->stretches;
     int found = Stretches::CannotSeek;
-    if (!fetchComplete() && stretches.seeking()) {
+    if (stretches.ordered()) {
         QStringList keys = m_provider->seekableList()->keyFields;
         QStringList names = sought.names;
         std::sort(keys.begin(), keys.end());

@@ -7,6 +7,7 @@
 #include "data/Provider.h"
 
 #include <algorithm>
+#include <optional>
 
 using RecordSetDetail::isTextual;
 
@@ -115,11 +116,13 @@ void Stretches::clear()
     m_changedHere.clear();
 }
 
-// One stretch that reads nothing more holds the whole list.
+// One stretch that reads nothing more holds the whole list. The rows posted here are still
+// out of the order a locate searches in.
 void Stretches::endWhenWhole()
 {
     if (m_stretches.size() == 1 && !m_stretches.front().aheadOpen()) {
-        clear();
+        m_stretches.clear();
+        m_snapshot.reset();
         m_owner.readingEnded();
     }
 }
@@ -346,10 +349,10 @@ void Stretches::noteRowRemoved(int at)
             --s.end;
 }
 
-// Rows posted while the list is read, which a seek in the snapshot would not find as they stand.
+// Rows posted here, which a seek in the books would not find as they stand.
 void Stretches::noteRowPosted(RowStore::Row row)
 {
-    if (!complete())
+    if (!complete() || ordered())
         m_changedHere.push_back(row);
 }
 
@@ -378,21 +381,16 @@ void Stretches::readLast()
 // after reading a stretch from it on when it lies in a gap.
 int Stretches::seekPlace(RowStore::Row row)
 {
+    if (complete())
+        return firstAtOrAfter(0, int(m_rows.size()), row);
     size_t stretch = m_stretches.size() - 1;
     while (stretch > 0 && !(m_stretches[stretch].firstRead &&
                             compareOrder(row, m_stretches[stretch].firstRead) >= 0))
         --stretch;
     const Stretch &s = m_stretches[stretch];
     const bool inGap = gapAfter(stretch) && !(s.lastRead && compareOrder(row, s.lastRead) <= 0);
-    if (!inGap) {
-        const auto begin = m_rows.begin() + stretchBegin(stretch);
-        const auto end = m_rows.begin() + s.end;
-        return int(std::lower_bound(begin, end, row,
-                                    [this](RowStore::Row a, RowStore::Row b) {
-                                        return compareOrder(a, b) < 0;
-                                    }) -
-                   m_rows.begin());
-    }
+    if (!inGap)
+        return firstAtOrAfter(stretchBegin(stretch), s.end, row);
     QVariantList bounds;
     for (int slot : m_orderSlots) {
         if (m_store.isNull(row, slot))
@@ -408,6 +406,14 @@ int Stretches::seekPlace(RowStore::Row row)
     const int begin = m_stretches[stretch].end;
     extendAhead(stretch + 1, m_owner.packetRows());
     return begin;
+}
+
+int Stretches::firstAtOrAfter(int begin, int end, RowStore::Row row) const
+{
+    return int(std::lower_bound(
+                   m_rows.begin() + begin, m_rows.begin() + end, row,
+                   [this](RowStore::Row a, RowStore::Row b) { return compareOrder(a, b) < 0; }) -
+               m_rows.begin());
 }
 
 int Stretches::findBySeeking(const SoughtRow &sought)
@@ -427,24 +433,34 @@ int Stretches::findBySeeking(const SoughtRow &sought)
         conditions << QStringLiteral("%1 = :K%2").arg(sought.names.at(i)).arg(i);
         values << sought.values[size_t(i)];
     }
+    // A list read whole has let its snapshot go: the row is read as the books hold it now, which
+    // the list read before may not (the row changed or went since). Inside a transaction of the
+    // connection's own a snapshot would not see what it changed.
+    Connection &connection = m_provider->connection();
+    const bool whole = complete();
+    if (whole && connection.inTransaction())
+        return CannotSeek;
+    std::optional<ReadSnapshot> ownSnapshot;
+    if (whole)
+        ownSnapshot.emplace(connection);
     // Without an order, so that the server reads the row through the key's index alone.
-    Statement probe(m_provider->connection());
+    Statement probe(connection);
     probe.add(m_provider->seekableList()->select);
     probe.add(QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")));
     for (int i = 0; i < values.size(); ++i)
         probe.setParam(QStringLiteral("K%1").arg(i), values.at(i));
-    probe.open(*m_snapshot);
+    probe.open(whole ? *ownSnapshot : *m_snapshot);
     const RowStore::Row row = m_owner.readRow(probe);
     probe.close();
     if (!row)
-        return -1;
+        return whole ? CannotSeek : -1;
     const int place = seekPlace(row);
     if (place < 0)
-        return -2;
+        return CannotSeek;
     // The row itself is among its ties, unless it changed or went here.
     for (int i = place; i < int(m_rows.size()) && compareOrder(m_rows[size_t(i)], row) == 0; ++i)
         if (sought.matches(m_store, m_rows[size_t(i)]))
             return i;
     // Rows changed here may stand out of order and have misled the search for its place.
-    return m_changedHere.empty() ? -1 : CannotSeek;
+    return m_changedHere.empty() && !whole ? -1 : CannotSeek;
 }

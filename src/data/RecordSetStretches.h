@@ -87,6 +87,9 @@ public:
 
     bool complete() const { return m_stretches.empty(); }
     bool seeking() const { return m_snapshot != nullptr; }
+    // A seekable list, read in a snapshot: its rows stand in the order of its order fields, but
+    // for those posted here, even once the list is read whole.
+    bool ordered() const { return !m_orderSlots.empty(); }
     // Rows from the start of the list on whose place is known: the first stretch's.
     int knownCount() const { return complete() ? int(m_rows.size()) : m_stretches.front().end; }
 
@@ -101,7 +104,9 @@ public:
     int fillBefore(size_t stretch); // all of them before the stretch's first row
     void readLast();                // the list's last row read, when it is not yet
 
-    // A row index, -1, or CannotSeek.
+    // A row index, -1, or CannotSeek. Once the list is read whole, the row is read by its key
+    // in a snapshot of its own, and only a row of the list that matches counts: any other
+    // answer is CannotSeek, as the books may have changed since the list was read.
     int findBySeeking(const SoughtRow &sought);
 
     // The record set's own changes to its rows.
@@ -150,6 +155,7 @@ private:
                                            const QVariantList &bounds);
     RowStore::Row readFrom(Reader &reader); // null after the last row of its last part
     int seekPlace(RowStore::Row row);
+    int firstAtOrAfter(int begin, int end, RowStore::Row row) const;
 
     Owner &m_owner;
     const RowStore &m_store;
@@ -159,5 +165,5 @@ private:
     std::unique_ptr<ReadSnapshot> m_snapshot; // what every read of a seekable list reads in
     std::vector<int> m_orderSlots;            // stored slot of each field the list is ordered by
     bool m_planRefused = false;               // the books lack an index a plan names
-    std::vector<RowStore::Row> m_changedHere; // rows posted since the list was read
+    std::vector<RowStore::Row> m_changedHere; // rows posted since the list was opened
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 constexpr size_t BlockSize = 256 * 1024;
@@ -129,11 +130,16 @@ char *RowStore::allocate(size_t size)
     m_used += size;
     if (size > BlockSize / 4) {
         // A large row gets a block of its own; the block being filled stays as it is.
-        m_blocks.emplace_back(new char[size]);
-        return m_blocks.back().get();
+        m_largeRows.emplace_back(new char[size]);
+        return m_largeRows.back().get();
     }
     if (size > m_blockFree) {
-        m_blocks.emplace_back(new char[BlockSize]);
+        if (m_spareBlocks.empty()) {
+            m_blocks.emplace_back(new char[BlockSize]);
+        } else {
+            m_blocks.push_back(std::move(m_spareBlocks.back()));
+            m_spareBlocks.pop_back();
+        }
         m_blockNext = m_blocks.back().get();
         m_blockFree = BlockSize;
     }
@@ -145,6 +151,14 @@ char *RowStore::allocate(size_t size)
 
 void RowStore::clear()
 {
+    recycle();
+    m_spareBlocks.clear();
+}
+
+void RowStore::recycle()
+{
+    m_largeRows.clear();
+    std::move(m_blocks.begin(), m_blocks.end(), std::back_inserter(m_spareBlocks));
     m_blocks.clear();
     m_blockFree = 0;
     m_blockNext = nullptr;

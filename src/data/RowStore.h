@@ -38,6 +38,9 @@ public:
     QVariant value(Row row, int field) const;
 
     void clear();
+    // Lets go of every row but keeps the blocks for the rows stored next: a list read again
+    // would otherwise give a million rows' memory back only to take it again as it reads.
+    void recycle();
     size_t bytesUsed() const { return m_used; }
 
 private:
@@ -48,7 +51,9 @@ private:
     int m_nullBytes = 0;
     std::vector<char> m_scratch;
     int m_put = 0;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::unique_ptr<char[]>> m_blocks;      // the last one is being filled
+    std::vector<std::unique_ptr<char[]>> m_largeRows;   // a block of its own each
+    std::vector<std::unique_ptr<char[]>> m_spareBlocks; // kept by recycle() for the next rows
     size_t m_blockFree = 0;
     char *m_blockNext = nullptr;
     size_t m_used = 0;

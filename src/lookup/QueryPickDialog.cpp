@@ -269,16 +269,14 @@ void QueryPickDialog::search()
                      words ? QStringLiteral("（一個中文字占 2 個位元組）") : QString(),
                      QString::number(Big5::byteLength(text))));
     }
-    const QString sql = SearchQuery::statement(m_tableName, column, matchMode(), m_sqlTail);
+    const SearchQuery::Search search =
+        SearchQuery::search(m_tableName, column, matchMode(), text, m_sqlTail);
 
     m_results->close();
     m_results->setFieldDefs({}); // the table's own columns, read at open
-    m_results->setCommandText(sql);
-    m_results->setParam(QString::fromLatin1(SearchQuery::PatternParam),
-                        SearchQuery::likePattern(matchMode(), text));
-    if (matchMode() == MatchMode::Prefix)
-        m_results->setParam(QString::fromLatin1(SearchQuery::LeadParam),
-                            SearchQuery::prefixLead(text));
+    m_results->setCommandText(search.sql);
+    for (const auto &[name, value] : search.params)
+        m_results->setParam(name, value);
     m_results->open();
 
     if (!m_results->isEmpty())

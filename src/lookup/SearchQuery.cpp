@@ -129,4 +129,14 @@ QString statement(const QString &table, const QString &column, MatchMode mode, c
         tail);
 }
 
+Search search(const QString &table, const QString &column, MatchMode mode, const QString &text,
+              const QString &tail)
+{
+    Search s{statement(table, column, mode, tail),
+             {{QString::fromLatin1(PatternParam), likePattern(mode, text)}}};
+    if (mode == MatchMode::Prefix)
+        s.params.append({QString::fromLatin1(LeadParam), prefixLead(text)});
+    return s;
+}
+
 } // namespace SearchQuery

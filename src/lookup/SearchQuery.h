@@ -2,7 +2,10 @@
 
 #include "data/FieldDef.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // How the search text matches a column. The order is the order of the choices on screen and
 // the position remembered in Search.ini.
@@ -56,5 +59,14 @@ QString statement(const QString &table, const QString &column, const QString &ta
 // alone: its ORDER BY never makes the server walk another index over the whole table.
 QString statement(const QString &table, const QString &column, MatchMode mode,
                   const QString &tail = QString());
+
+// A search ready to run: the mode's statement and the values of its parameters.
+struct Search
+{
+    QString sql;
+    QList<std::pair<QString, QString>> params; // name, value
+};
+Search search(const QString &table, const QString &column, MatchMode mode, const QString &text,
+              const QString &tail = QString());
 
 } // namespace SearchQuery

@@ -82,8 +82,11 @@ QString play(RecordSet &set, const QString &step)
     } else if (verb == QLatin1String("moveBy")) {
         return QString::number(set.moveBy(i));
     } else if (verb == QLatin1String("locate")) {
-        return set.locate(Key, {kindOf(i), idOf(i)}) ? QStringLiteral("found")
-                                                     : QStringLiteral("missing");
+        if (!set.locate(Key, {kindOf(i), idOf(i)}))
+            return QStringLiteral("missing");
+        const QString sought = kindOf(i) + QLatin1Char('|') + idOf(i);
+        return keyOf(set) == sought ? QStringLiteral("found")
+                                    : QStringLiteral("wrong row ") + keyOf(set);
     } else if (verb == QLatin1String("locateGone")) {
         return set.locate(Key, {kindOf(0), QStringLiteral("ZZ99999999")})
                    ? QStringLiteral("found")
@@ -91,6 +94,11 @@ QString play(RecordSet &set, const QString &step)
     } else if (verb == QLatin1String("note")) {
         set.edit();
         set.fieldByName(QStringLiteral("NOTE")).setAsString(QStringLiteral("changed here"));
+        set.post();
+    } else if (verb == QLatin1String("redate")) {
+        // The row now stands out of the list's order until the list is read again.
+        set.edit();
+        set.fieldByName(QStringLiteral("INVOICE_DATE")).setAsString(QStringLiteral("2031/01/01"));
         set.post();
     } else if (verb == QLatin1String("insert") || verb == QLatin1String("append")) {
         verb == QLatin1String("insert") ? set.insert() : set.append();
@@ -104,6 +112,8 @@ QString play(RecordSet &set, const QString &step)
         set.mergeChangeLog();
     } else if (verb == QLatin1String("refresh")) {
         set.refresh();
+    } else if (verb == QLatin1String("readWhole")) {
+        set.fetchAll();
     } else if (verb == QLatin1String("setRecNo")) {
         set.setRecNo(i);
     } else {
@@ -203,6 +213,30 @@ void TestStretches::movesMatchTheWholeList_data()
         << steps("last,moveBy -3,insert 1,moveBy 1,last") << QString();
     QTest::newRow("append") << steps("append 2,moveBy -1,first,last") << QString();
     QTest::newRow("refreshAtTheEnd") << steps("last,moveBy -5,refresh,moveBy 1") << QString();
+    // Once the list is read whole, a refresh still finds the row by its key and reads only around
+    // it, and a locate reads the row by its key and finds it in the list's order, wherever rows
+    // posted or deleted here, or changed elsewhere since, would mislead it.
+    QTest::newRow("refreshReadWhole") << steps("readWhole,last,refresh,moveBy -1") << QString();
+    QTest::newRow("refreshReadWholeAfterPost")
+        << steps("readWhole,locate 450,note,merge,refresh,moveBy 1,moveBy -2") << QString();
+    QTest::newRow("locateReadWholeAfterPosts")
+        << steps("readWhole,locate 300,note,locate 450,insert 1,locate 500,locate 1,"
+                 "moveBy 1,delete,locate 449,locate 450")
+        << QString();
+    QTest::newRow("locateReadWholeOutOfOrder")
+        << steps("readWhole,locate 300,redate,locate 299,locate 301,locate 300,moveBy 1")
+        << QString();
+    QTest::newRow("locateReadWholeRedatedWhileLoading")
+        << steps("locate 300,redate,readWhole,locate 301,locate 300") << QString();
+    QTest::newRow("locateReadWholeDeletedHere")
+        << steps("readWhole,locate 300,delete,locate 300,locateGone") << QString();
+    QTest::newRow("locateReadWholeGoneElsewhere")
+        << steps("readWhole,locate 320")
+        << QStringLiteral("delete from OUTVOICE_MASTER where NOTE = '備註320'");
+    QTest::newRow("locateReadWholeRedatedElsewhere")
+        << steps("readWhole,locate 320,locate 321")
+        << QStringLiteral(
+               "update OUTVOICE_MASTER set INVOICE_DATE = '2099/01/01' where NOTE = '備註320'");
     QTest::newRow("otherWorkstationAddsAtTheEnd")
         << steps("last,locate 590,moveBy 10")
         << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
@@ -237,6 +271,8 @@ void TestStretches::movesMatchTheWholeList()
         const QString stretchedResult = play(stretched.set, step);
         const QByteArray where = step.toUtf8();
         QVERIFY2(wholeResult == stretchedResult, where.constData());
+        QVERIFY2(!stretchedResult.startsWith(QLatin1String("wrong")),
+                 qPrintable(step + QStringLiteral(": ") + stretchedResult));
         QVERIFY2(keyOf(whole.set) == keyOf(stretched.set),
                  qPrintable(step + QStringLiteral(": ") + keyOf(whole.set) + QStringLiteral(" / ") +
                             keyOf(stretched.set)));
@@ -249,7 +285,11 @@ void TestStretches::movesMatchTheWholeList()
                 step +
                 QStringLiteral(": position %1, whole list %2").arg(recNo).arg(whole.set.recNo())));
     }
-    QVERIFY2(stretched.set.fetchedCount() < Headers, "the steps read less than the whole list");
+    // A list read whole reads again only at a refresh, and then no more than the steps after it
+    // need.
+    const qsizetype readWhole = steps.lastIndexOf(QStringLiteral("readWhole"));
+    if (readWhole < 0 || steps.lastIndexOf(QStringLiteral("refresh")) > readWhole)
+        QVERIFY2(stretched.set.fetchedCount() < Headers, "the steps read less than the whole list");
     QCOMPARE(stretched.events, whole.events);
     QCOMPARE(rowsOf(stretched.set), rowsOf(whole.set));
     QCOMPARE(stretched.set.recNo(), whole.set.recNo());

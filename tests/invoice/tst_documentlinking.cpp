@@ -236,21 +236,27 @@ void TestDocumentLinking::candidates()
     QFETCH(QStringList, rows);
     QFETCH(QString, party);
     QFETCH(QStringList, listed);
-    TestDatabase db;
-    db.exec(rows);
-    const auto connection = db.connect();
-    Provider provider(*connection, QString(), true);
-    RecordSet query(QStringLiteral("CDS_Query"));
-    query.setProvider(&provider);
-    RecordSet pickList(QStringLiteral("ClientDataSet1"));
-    pickList.setFieldDefs(Records::billPick());
-    pickList.createDataSet();
+    // Books made elsewhere may lack the index of the links by document: the same documents are
+    // offered there.
+    for (const bool indexed : {true, false}) {
+        TestDatabase db;
+        if (!indexed)
+            db.dropIndexes({QStringLiteral("IX_OUTVOICE_SUB_DOCUMENT")});
+        db.exec(rows);
+        const auto connection = db.connect();
+        Provider provider(*connection, QString(), true);
+        RecordSet query(QStringLiteral("CDS_Query"));
+        query.setProvider(&provider);
+        RecordSet pickList(QStringLiteral("ClientDataSet1"));
+        pickList.setFieldDefs(Records::billPick());
+        pickList.createDataSet();
 
-    DocumentCandidates::list(query, pickList, party);
-    QCOMPARE(rowsOf(pickList, PickFields), listed);
-    // Each use starts from an empty list.
-    DocumentCandidates::list(query, pickList, party);
-    QCOMPARE(rowsOf(pickList, PickFields), listed);
+        DocumentCandidates::list(query, pickList, party);
+        QCOMPARE(rowsOf(pickList, PickFields), listed);
+        // Each use starts from an empty list.
+        DocumentCandidates::list(query, pickList, party);
+        QCOMPARE(rowsOf(pickList, PickFields), listed);
+    }
 }
 
 void TestDocumentLinking::attachTicked_data()

@@ -218,8 +218,16 @@ void TestInvoiceSave::refreshShowsTheLinesOfTheHeaderItLandsOn()
     QVERIFY(showActive(form));
     enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000002"));
     press(Qt::Key_F8);
-    // The new invoice went in before the current one; read again in date order, the other one
-    // stands where it was.
+    // The new invoice went in before the other one; read again in date order, the window stays
+    // on it, found by its key.
+    QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
+    settle();
+    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00000002"));
+    QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("A1"));
+    // Removed by another workstation, it leaves its place to the other one.
+    host.database().exec(
+        QStringLiteral("delete from OUTVOICE_MASTER where INVOICE_ID = 'AB00000002'"));
     QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
     settle();
     QCOMPARE(log.take(), QStringList());

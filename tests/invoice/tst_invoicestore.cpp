@@ -424,7 +424,7 @@ const QStringList numberIndexes = {QStringLiteral("IX_OUTVOICE_MASTER_MONTH_NUMB
 
 void dropNumberIndexes(TestDatabase &db)
 {
-    db.exec(TestBooks::dropIndexes(numberIndexes));
+    db.dropIndexes(numberIndexes);
 }
 
 } // namespace

@@ -404,9 +404,9 @@ void TestQueryPick::prefixOverInvoices()
 
     TestDatabase db;
     if (!withIndexes) {
-        db.exec(TestBooks::dropIndexes({QStringLiteral("IX_OUTVOICE_MASTER_DATE"),
-                                        QStringLiteral("IX_OUTVOICE_MASTER_DATE_DESC"),
-                                        QStringLiteral("IX_OUTVOICE_MASTER_MONTH_NUMBER")}));
+        db.dropIndexes({QStringLiteral("IX_OUTVOICE_MASTER_DATE"),
+                        QStringLiteral("IX_OUTVOICE_MASTER_DATE_DESC"),
+                        QStringLiteral("IX_OUTVOICE_MASTER_MONTH_NUMBER")});
         db.exec(QStringLiteral("alter table OUTVOICE_MASTER drop constraint PK_OUTVOICE_MASTER"));
     }
     const QString two = QStringLiteral("2,二聯式"), three = QStringLiteral("3,三聯式");
@@ -427,11 +427,11 @@ void TestQueryPick::prefixOverInvoices()
 
     auto connection = db.connect();
     Statement search(*connection);
-    search.setSql(
-        SearchQuery::statement(QStringLiteral("OUTVOICE_MASTER"), column, MatchMode::Prefix, tail));
-    search.setParam(QString::fromLatin1(SearchQuery::PatternParam),
-                    SearchQuery::likePattern(MatchMode::Prefix, text));
-    search.setParam(QString::fromLatin1(SearchQuery::LeadParam), SearchQuery::prefixLead(text));
+    const SearchQuery::Search prefix = SearchQuery::search(QStringLiteral("OUTVOICE_MASTER"),
+                                                           column, MatchMode::Prefix, text, tail);
+    search.setSql(prefix.sql);
+    for (const auto &[name, value] : prefix.params)
+        search.setParam(name, value);
     search.open();
     QStringList rows;
     while (search.next())

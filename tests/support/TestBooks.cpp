@@ -71,12 +71,4 @@ QString supplier(const QString &id, const QString &name, const QString &title,
                                                {QStringLiteral("BUSINESS_NUM"), businessNum}});
 }
 
-QStringList dropIndexes(const QStringList &indexes)
-{
-    QStringList drops;
-    for (const QString &index : indexes)
-        drops << QStringLiteral("drop index ") + index;
-    return drops;
-}
-
 } // namespace TestBooks

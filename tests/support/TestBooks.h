@@ -28,8 +28,4 @@ QString customer(const QString &id, const QString &name, const QString &title,
 QString supplier(const QString &id, const QString &name, const QString &title,
                  const QString &businessNum);
 
-// Statements that drop these indexes. Books made elsewhere may lack an index that only makes a
-// look-up quick; the look-up must give the same rows there, only slower.
-QStringList dropIndexes(const QStringList &indexes);
-
 } // namespace TestBooks

@@ -79,6 +79,14 @@ void TestDatabase::exec(const QStringList &statements) const
     }
 }
 
+void TestDatabase::dropIndexes(const QStringList &indexes) const
+{
+    QStringList drops;
+    for (const QString &index : indexes)
+        drops << QStringLiteral("drop index ") + index;
+    exec(drops);
+}
+
 QStringList TestDatabase::rows(const QString &sql) const
 {
     auto connection = connect();

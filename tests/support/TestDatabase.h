@@ -23,6 +23,9 @@ public:
     void exec(const QString &sql) const;
     // Runs the statements in order on one connection, each committed: a test's starting rows.
     void exec(const QStringList &statements) const;
+    // Drops the named indexes, as on books made elsewhere that lack them: a statement must give
+    // the same rows there, only slower.
+    void dropIndexes(const QStringList &indexes) const;
     // Every row a query returns, in its order, each as its columns joined by '|' (null as
     // empty): what a test reads back from the database to compare.
     QStringList rows(const QString &sql) const;
