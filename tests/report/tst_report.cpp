@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -130,6 +131,28 @@ ReportHandOff::Session desktopClerk(uint userId = 1000)
     session.runtimeFolder = QStringLiteral("/run/user/%1").arg(userId);
     session.temporaryFolder = QStringLiteral("/tmp");
     return session;
+}
+
+// A check code opened again with the seed key of SellerIni: AES-128-CBC, the fixed IV.
+QByteArray decryptCheckCode(const QString &base64)
+{
+    const QByteArray key = QByteArray::fromHex("FE05F029154F6AA67A78B338ED2F6601");
+    const QByteArray iv = QByteArray::fromBase64("Dt8lyToo17X/XkXaQvihuA==");
+    const QByteArray sealed = QByteArray::fromBase64(base64.toLatin1());
+    QByteArray plain(sealed.size() + 16, '\0');
+    int written = 0, last = 0;
+    EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+    const bool opened =
+        EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key.constData()),
+                           reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
+        EVP_DecryptUpdate(context, reinterpret_cast<unsigned char *>(plain.data()), &written,
+                          reinterpret_cast<const unsigned char *>(sealed.constData()),
+                          int(sealed.size())) == 1 &&
+        EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char *>(plain.data()) + written,
+                            &last) == 1;
+    EVP_CIPHER_CTX_free(context);
+    return opened ? plain.left(written + last) : QByteArray();
 }
 
 } // namespace
@@ -448,7 +471,11 @@ void TestReport::proofCodes()
     QCOMPARE(runReport({QStringLiteral("FormCorvane"), QStringLiteral("AB12345678"),
                         QStringLiteral("--pdf"), pdf}),
              0);
-    QCOMPARE(PdfTools::barcodes(pdf), codes);
+    const QStringList scanned = PdfTools::barcodes(pdf);
+    QCOMPARE(scanned, codes);
+    // The check code in the scanned left code opens, under the seller's key, to the number and
+    // the random code.
+    QCOMPARE(decryptCheckCode(scanned.last().mid(53, 24)), QByteArray("AB123456789990"));
 }
 
 void TestReport::largestPaper_data()
