@@ -42,9 +42,12 @@ int compareTexts(std::string_view a, std::string_view b)
 
 // The parts of a read from the given order values on (inclusive), or back from before them:
 // for INVOICE_DATE, INVOICE_ID "INVOICE_DATE = :K0 AND INVOICE_ID >= :K1", then
-// "INVOICE_DATE > :K0"; backwards "INVOICE_DATE = :K0 AND (INVOICE_ID < :K1 OR INVOICE_ID IS
-// NULL)", then "INVOICE_DATE < :K0". Rows without a first order value come first in the list
-// and are read from its start.
+// "INVOICE_DATE > :K0"; backwards "INVOICE_DATE = :K0 AND INVOICE_ID < :K1", then
+// "INVOICE_DATE = :K0 AND INVOICE_ID IS NULL" (a descending order puts nulls last), then
+// "INVOICE_DATE < :K0". The nulls have a part of their own: with an OR the server could bound
+// only the first field in the index, and read back through every row of the date before the
+// first it keeps. Rows without a first order value come first in the list and are read from
+// its start.
 QStringList seekConditions(const QStringList &fields, bool before)
 {
     QStringList parts;
@@ -54,15 +57,18 @@ QStringList seekConditions(const QStringList &fields, bool before)
             terms << QStringLiteral("%1 = :K%2").arg(fields.at(i)).arg(i);
         const QString &field = fields.at(last);
         const QString bound = QStringLiteral(":K%1").arg(last);
-        if (!before)
+        if (!before) {
             terms << field +
                          (last == fields.size() - 1 ? QStringLiteral(" >= ")
                                                     : QStringLiteral(" > ")) +
                          bound;
-        else if (last == 0)
+        } else if (last == 0) {
             terms << field + QStringLiteral(" < ") + bound;
-        else
-            terms << QStringLiteral("(%1 < %2 OR %1 IS NULL)").arg(field, bound);
+        } else {
+            parts << (terms + QStringList{field + QStringLiteral(" < ") + bound})
+                         .join(QStringLiteral(" AND "));
+            terms << field + QStringLiteral(" IS NULL");
+        }
         parts << terms.join(QStringLiteral(" AND "));
     }
     return parts;

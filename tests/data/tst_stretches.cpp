@@ -144,6 +144,7 @@ private Q_SLOTS:
     void idleReadingJoinsEveryStretch();
     void notSeekableWithoutItsOwnTransaction();
     void booksWithoutThePlansIndexesAreReadAlike();
+    void nullLastOrderValuesReadBackwards();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -363,4 +364,41 @@ void TestStretches::booksWithoutThePlansIndexesAreReadAlike()
 }
 
 QTEST_GUILESS_MAIN(TestStretches)
+// Backwards from a located row, the rows of its first order value without a last one come after
+// those with one (a descending order puts nulls last), then the earlier values: as in the list
+// read whole.
+void TestStretches::nullLastOrderValuesReadBackwards()
+{
+    // Rows 300 to 304 share a date; 301 has no note.
+    m_db->exec(QStringLiteral("update OUTVOICE_MASTER set NOTE = null where NOTE = '備註301'"));
+    const QString byNote = Select + QStringLiteral("\r\nORDER BY INVOICE_DATE, NOTE");
+    Provider seekableByNote(*m_connection, byNote, false);
+    seekableByNote.setSeekableList({Select,
+                                    {QStringLiteral("INVOICE_DATE"), QStringLiteral("NOTE")},
+                                    {QStringLiteral("BILL_FLAG"), QStringLiteral("INVOICE_ID")},
+                                    QString(),
+                                    QString()});
+    Provider wholeByNote(*m_connection, byNote, false);
+    RecordSet stretched, whole;
+    stretched.setProvider(&seekableByNote);
+    stretched.setPacketRecords(2);
+    stretched.setIdlePacketRecords(2);
+    whole.setProvider(&wholeByNote);
+    whole.setPacketRecords(1000000);
+    stretched.open();
+    whole.open();
+
+    for (RecordSet *set : {&stretched, &whole})
+        QVERIFY(set->locate(Key, {kindOf(304), idOf(304)}));
+    QStringList read, expected;
+    for (int step = 0; step < 8; ++step) {
+        read << keyOf(stretched);
+        expected << keyOf(whole);
+        stretched.moveBy(-1);
+        whole.moveBy(-1);
+    }
+    QCOMPARE(read, expected);
+    QCOMPARE(expected.at(4), kindOf(301) + QLatin1Char('|') + idOf(301));
+}
+
 #include "tst_stretches.moc"
