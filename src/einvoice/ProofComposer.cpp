@@ -138,7 +138,7 @@ ProofSlip compose(const PrintedInvoice &invoice, const StampLookup &stamp,
         return refused(
             seller,
             QStringLiteral("發票 %1 的銷售額 %2 不在證明聯條碼能記載的 0 到 4294967295 之間")
-                .arg(invoice.number, plainNumber(invoice.salesAmount)));
+                .arg(invoice.number, plainNumber(salesBeforeTax(invoice))));
     // Eight zeros is how the codes write a consumer; the slip then names no buyer.
     const QString buyerId =
         invoice.buyerId == QLatin1String("00000000") ? QString() : invoice.buyerId;
@@ -192,14 +192,14 @@ ProofSlip compose(const PrintedInvoice &invoice, const StampLookup &stamp,
         items << itemName(item.name) + QLatin1Char(':') + plainNumber(item.quantity) +
                      QLatin1Char(':') + plainNumber(item.unitPrice);
     const QString onInvoice = QString::number(items.size());
+    const auto counts = [&onInvoice](const QString &kept) -> QString {
+        return QStringLiteral(":**********:") + kept + QLatin1Char(':') + onInvoice +
+               QStringLiteral(":1");
+    };
     // The count kept is not known before the items are placed: room for as many digits as the
     // count on the invoice has is kept for it.
-    const QString fixedTail =
-        QStringLiteral(":**********:") + QStringLiteral(":") + onInvoice + QStringLiteral(":1");
-    const PlacedItems placed = place(items, bytesOf(head + fixedTail) + onInvoice.size());
-    const QString kept = QString::number(placed.left.size() + placed.right.size());
-    slip.leftQr = head + QStringLiteral(":**********:") + kept + QLatin1Char(':') + onInvoice +
-                  QStringLiteral(":1");
+    const PlacedItems placed = place(items, bytesOf(head + counts(onInvoice)));
+    slip.leftQr = head + counts(QString::number(placed.left.size() + placed.right.size()));
     for (const QString &item : placed.left)
         slip.leftQr += QLatin1Char(':') + item;
     slip.rightQr = QStringLiteral("**") + placed.right.join(QLatin1Char(':'));

@@ -44,14 +44,13 @@ struct PrintedInvoice
 //   or trailing zeros, rounded to 15 significant digits and at most 7 decimals ("13.3", "2",
 //   "0.5", "-1").
 // - Capacity: each QR code holds at most QrByteBudget bytes of UTF-8, so that both codes print
-//   at QR version QrVersion with error correction L, the same size, about 2 cm on a 57 mm slip.
+//   at QR version 8 with error correction L, the same size, about 2 cm on a 57 mm slip.
 //   The left code's head and counts come first; the items follow in their order, on the left
 //   while they fit, then on the right ("**" and the items, ":"-separated) while they fit. The
 //   first item that fits in neither ends the list: it and those after it are cut, and the
 //   count of items in the two codes says how many were kept, beside the count on the invoice.
 namespace ProofComposer {
 
-inline constexpr int QrVersion = 8;
 inline constexpr int QrByteBudget = 180;
 
 // The slip, or one that carries only `problem` (and the seller's name when known): a voided

@@ -3,6 +3,7 @@
 #include "data/Listeners.h"
 #include "frame/MaintenanceWindow.h"
 #include "invoice/model/Amounts.h"
+#include "invoice/model/ProofReprints.h"
 #include "invoice/store/InvoiceKey.h"
 #include "invoice/store/ModuleState.h"
 
@@ -201,9 +202,7 @@ private:
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false;    // the last reload of the current header's details failed
     QString m_taxKindShown;          // TAX_KIND as the lines were last computed under it
-    // The electronic invoices (number, voucher kind) this window has handed to the report program:
-    // F2 on one again asks for a reprint.
-    QSet<std::pair<QString, QString>> m_handedProofs;
+    ProofReprints m_proofReprints;   // F2 on an electronic invoice handed over before reprints
 
     // --- controllers, after the record sets and controls they are given
     std::unique_ptr<InvoiceStoreController> m_store;

@@ -7,7 +7,6 @@
 #include "data/HostFolder.h"
 #include "data/RecordSet.h"
 #include "invoice/commands/ReportHandOff.h"
-#include "invoice/model/Records.h"
 #include "widgets/MessageBoxes.h"
 
 void InvoiceWindow::print()
@@ -19,15 +18,12 @@ void InvoiceWindow::print()
         current ? m_headers->fieldByName(Column::invoiceId).asString() : QString();
     const QString billFlag =
         current ? m_headers->fieldByName(Column::billFlag).asString() : QString();
-    const std::pair<QString, QString> proof{invoiceId, billFlag};
-    const bool electronic = Records::isElectronicKind(billFlag);
     const ReportHandOff::Result result = ReportHandOff::start(
-        HostFolder(), formName(), {invoiceId, electronic && m_handedProofs.contains(proof)});
+        HostFolder(), formName(), {invoiceId, m_proofReprints.isReprint(invoiceId, billFlag)});
     switch (result.outcome) {
     case ReportHandOff::Outcome::Shown:
     case ReportHandOff::Outcome::Started:
-        if (electronic)
-            m_handedProofs.insert(proof);
+        m_proofReprints.handedOver(invoiceId, billFlag);
         return;
     case ReportHandOff::Outcome::Busy:
         MessageBoxes::skinned(
