@@ -134,6 +134,14 @@ std::string_view Column::rawText() const
     return {m_var.sqldata, length};
 }
 
+int Column::textCapacity(short connectionCharset) const
+{
+    if (type() != ColumnType::Text || (m_var.sqlsubtype & 0xFF) != connectionCharset)
+        return 0;
+    // The longest character: 4 bytes in UTF8, 2 in BIG_5.
+    return m_var.sqllen / (connectionCharset == 4 ? 4 : 2);
+}
+
 std::optional<qint64> Column::storedInteger() const
 {
     switch (m_var.sqltype & ~1) {

@@ -86,6 +86,9 @@ public:
 
     ColumnType type() const;
     std::string_view rawText() const; // Text columns, without the blanks of fixed-width text
+    // The characters a Text column holds, told by its length in the connection's character
+    // set; 0 for any other column, or text described in another character set.
+    int textCapacity(short connectionCharset) const;
     // Numbers as stored: integers unscaled (none for other types); floating and scaled ones as
     // doubles (none for other types).
     std::optional<qint64> storedInteger() const;

@@ -48,30 +48,62 @@ int compareTexts(std::string_view a, std::string_view b)
 // only the first field in the index, and read back through every row of the date before the
 // first it keeps. Rows without a first order value come first in the list and are read from
 // its start.
-QStringList seekConditions(const QStringList &fields, bool before)
+//
+// The bounds hold the order values (:K0 ...), then the value next after each and the value next
+// before each (see adjacentText), null where there is none. The server starts a read past a
+// value at the first index entry of that value and reads the row of every entry equal to it, a
+// whole day of invoices for "INVOICE_DATE > :K0"; from the next value on, inclusive, it starts
+// where the rows it keeps begin.
+QStringList seekConditions(const QStringList &fields, bool before, const QVariantList &bounds)
 {
+    const int n = int(fields.size());
+    auto strictly = [&](int i, bool after) -> QString {
+        const int adjacent = after ? n + i : 2 * n + i;
+        if (!bounds.value(adjacent).isNull())
+            return fields.at(i) +
+                   (after ? QStringLiteral(" >= :K%1") : QStringLiteral(" <= :K%1")).arg(adjacent);
+        return fields.at(i) +
+               (after ? QStringLiteral(" > :K%1") : QStringLiteral(" < :K%1")).arg(i);
+    };
     QStringList parts;
-    for (int last = int(fields.size()) - 1; last >= 0; --last) {
+    for (int last = n - 1; last >= 0; --last) {
         QStringList terms;
         for (int i = 0; i < last; ++i)
             terms << QStringLiteral("%1 = :K%2").arg(fields.at(i)).arg(i);
         const QString &field = fields.at(last);
-        const QString bound = QStringLiteral(":K%1").arg(last);
         if (!before) {
-            terms << field +
-                         (last == fields.size() - 1 ? QStringLiteral(" >= ")
-                                                    : QStringLiteral(" > ")) +
-                         bound;
+            terms << (last == n - 1 ? QStringLiteral("%1 >= :K%2").arg(field).arg(last)
+                                    : strictly(last, true));
         } else if (last == 0) {
-            terms << field + QStringLiteral(" < ") + bound;
+            terms << strictly(last, false);
         } else {
-            parts << (terms + QStringList{field + QStringLiteral(" < ") + bound})
-                         .join(QStringLiteral(" AND "));
+            parts << (terms + QStringList{strictly(last, false)}).join(QStringLiteral(" AND "));
             terms << field + QStringLiteral(" IS NULL");
         }
         parts << terms.join(QStringLiteral(" AND "));
     }
     return parts;
+}
+
+// The text next to a text in the books' order (Big5 bytes, trailing blanks ignored), after it
+// (step 1) or before it (step -1), among the texts a column of `capacity` characters holds.
+// "2024/01/10" in a column of ten is followed by "2024/01/11": a text between them would have
+// to begin with "2024/01/10" and go on, and no longer text fits. Null where it is not that
+// simple: a text shorter than its column, or one whose last character or its neighbour is not
+// printable ASCII.
+QVariant adjacentText(const QVariant &value, int capacity, int step)
+{
+    if (capacity <= 0 || value.typeId() != QMetaType::QString)
+        return {};
+    const QString text = value.toString();
+    if (text.toUcs4().size() != capacity) // characters, not UTF-16 units
+        return {};
+    const auto printable = [](char16_t c) { return c >= u'!' && c <= u'~'; };
+    const char16_t last = text.back().unicode();
+    const auto next = char16_t(last + step);
+    if (!printable(last) || !printable(next))
+        return {};
+    return QVariant(text.chopped(1) + QChar(next));
 }
 
 } // namespace
@@ -109,6 +141,12 @@ void Stretches::start(std::unique_ptr<Statement> cursor, const Provider *provide
     m_provider = provider;
     m_snapshot = std::move(snapshot);
     m_orderSlots = std::move(orderSlots);
+    m_orderCapacity.clear();
+    if (seeking())
+        for (const QString &field : m_provider->seekableList()->orderFields) {
+            const int column = cursor->columnIndex(field);
+            m_orderCapacity.push_back(column < 0 ? 0 : cursor->textCapacity(column));
+        }
     m_planRefused = false;
     m_stretches.emplace_back();
     m_stretches.front().ahead.statement = std::move(cursor);
@@ -403,11 +441,15 @@ int Stretches::seekPlace(RowStore::Row row)
             return -1; // no order values to seek by
         bounds << m_store.value(row, slot);
     }
+    const qsizetype n = bounds.size();
+    for (int step : {1, -1})
+        for (qsizetype i = 0; i < n; ++i)
+            bounds << adjacentText(bounds.at(i), m_orderCapacity[size_t(i)], step);
     const QStringList &fields = m_provider->seekableList()->orderFields;
     Stretch fresh;
     fresh.end = s.end;
-    fresh.ahead = {nullptr, seekConditions(fields, false), false, bounds};
-    fresh.behind = {nullptr, seekConditions(fields, true), true, bounds};
+    fresh.ahead = {nullptr, seekConditions(fields, false, bounds), false, bounds};
+    fresh.behind = {nullptr, seekConditions(fields, true, bounds), true, bounds};
     m_stretches.insert(m_stretches.begin() + qsizetype(stretch) + 1, std::move(fresh));
     const int begin = m_stretches[stretch].end;
     extendAhead(stretch + 1, m_owner.packetRows());

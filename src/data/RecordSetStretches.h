@@ -123,7 +123,7 @@ private:
         std::unique_ptr<Statement> statement; // the part being read
         QStringList conditions;               // of the parts still to open, in order
         bool descending = false;
-        QVariantList bounds; // the order values the conditions name as :K0, :K1, ...
+        QVariantList bounds; // the values the conditions name as :K0, :K1, ...
 
         bool done() const { return !statement && conditions.isEmpty(); }
     };
@@ -164,6 +164,7 @@ private:
     const Provider *m_provider = nullptr;     // of a seekable list
     std::unique_ptr<ReadSnapshot> m_snapshot; // what every read of a seekable list reads in
     std::vector<int> m_orderSlots;            // stored slot of each field the list is ordered by
+    std::vector<int> m_orderCapacity;         // characters each holds, when text; else 0
     bool m_planRefused = false;               // the books lack an index a plan names
     std::vector<RowStore::Row> m_changedHere; // rows posted since the list was opened
 };

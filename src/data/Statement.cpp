@@ -409,6 +409,11 @@ Firebird::Column Statement::fetched(int column) const
     return Firebird::Column(m_state->out.var(column), textIsUtf8(), h.db, m_state->transaction(h));
 }
 
+int Statement::textCapacity(int column) const
+{
+    return fetched(column).textCapacity(m_connection.handles().charsetId);
+}
+
 int Statement::columnIndex(const QString &name) const
 {
     for (int i = 0; i < columnCount(); ++i)

@@ -68,6 +68,7 @@ public:
     QString columnName(int column) const;
     ColumnType columnType(int column) const;
     int columnIndex(const QString &name) const; // -1 when absent; case-insensitive
+    int textCapacity(int column) const;         // characters a Text column holds; 0 when not told
     bool isNull(int column) const;
     QVariant value(int column) const;
     QVariant value(const QString &name) const; // DataError when the column is absent

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void roundTripsValues();
     void roundTripsMemos();
     void recordSetReadsTypedRows();
+    void describesTextCapacity_data();
+    void describesTextCapacity();
     void transactionRollsBackUnlessCommitted();
     void readCommittedSeesOtherCommits();
     void refusesBadInput();
@@ -118,6 +120,35 @@ void TestConnection::recordSetReadsTypedRows()
     QVERIFY(items.fieldByName(QStringLiteral("PROD_NAME")).isNull());
     items.next();
     QCOMPARE(items.fieldByName(QStringLiteral("PROD_NAME")).asString(), QStringLiteral("乙項目"));
+}
+
+// What a text column holds, in characters, whichever character set the connection reads in:
+// a read past a value of the list's order may start from the text next to it only when the
+// value fills its column.
+void TestConnection::describesTextCapacity_data()
+{
+    QTest::addColumn<QString>("characterSet");
+    QTest::newRow("UTF8") << QStringLiteral("UTF8");
+    QTest::newRow("BIG_5") << QStringLiteral("BIG_5");
+}
+
+void TestConnection::describesTextCapacity()
+{
+    QFETCH(QString, characterSet);
+    TestDatabase db;
+    ConnectionSettings settings = db.settings();
+    settings.characterSet = characterSet;
+    Connection connection;
+    connection.setSettings(settings);
+    connection.open();
+    Statement select(connection);
+    select.setSql(QStringLiteral(
+        "select INVOICE_DATE, CMONEY, INVOICE_AMT, cast('ab' as char(3) character set BIG_5), "
+        "cast('ab' as varchar(4) character set OCTETS) from OUTVOICE_MASTER"));
+    select.open();
+    QCOMPARE((QList<int>{select.textCapacity(0), select.textCapacity(1), select.textCapacity(2),
+                         select.textCapacity(3), select.textCapacity(4)}),
+             (QList<int>{10, 100, 0, 3, 0}));
 }
 
 void TestConnection::transactionRollsBackUnlessCommitted()

@@ -34,6 +34,17 @@ QString idOf(int i)
     return QStringLiteral("AB%1").arg(i * 7 % 1000 + i / 1000 * 1000, 8, 10, QLatin1Char('0'));
 }
 
+// Order values the books may hold beside the dates of ten characters, each of the kind below,
+// next to days of the list: the texts right after "2024/01/19" and right before "2024/01/20",
+// one ending in "~", shorter dates, one shorter date followed by a longer one, and one ending in
+// a Big5 character.
+const QString OddKind = QStringLiteral("3,三聯式");
+const QStringList OddDates = {
+    QStringLiteral("ODD01|2024/01/1:"), QStringLiteral("ODD02|2024/01/2/"),
+    QStringLiteral("ODD03|2024/01/1"),  QStringLiteral("ODD04|2024/1/5"),
+    QStringLiteral("ODD05|2024/1/5 x"), QStringLiteral("ODD06|2024/01/1~"),
+    QStringLiteral("ODD07|2024/01/0二")};
+
 QString keyOf(RecordSet &set)
 {
     if (set.eof() && set.bof())
@@ -87,6 +98,9 @@ QString play(RecordSet &set, const QString &step)
         const QString sought = kindOf(i) + QLatin1Char('|') + idOf(i);
         return keyOf(set) == sought ? QStringLiteral("found")
                                     : QStringLiteral("wrong row ") + keyOf(set);
+    } else if (verb == QLatin1String("locateId")) {
+        return set.locate(Key, {OddKind, parts.at(1)}) ? QStringLiteral("found")
+                                                       : QStringLiteral("missing");
     } else if (verb == QLatin1String("locateGone")) {
         return set.locate(Key, {kindOf(0), QStringLiteral("ZZ99999999")})
                    ? QStringLiteral("found")
@@ -145,8 +159,12 @@ private Q_SLOTS:
     void notSeekableWithoutItsOwnTransaction();
     void booksWithoutThePlansIndexesAreReadAlike();
     void nullLastOrderValuesReadBackwards();
+    void oddOrderValuesReadAlike_data();
+    void oddOrderValuesReadAlike();
 
 private:
+    void playOnBoth(const QStringList &steps, const QString &otherWorkstation);
+
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<Provider> m_seekable;
@@ -251,6 +269,50 @@ void TestStretches::movesMatchTheWholeList()
 {
     QFETCH(QStringList, steps);
     QFETCH(QString, otherWorkstation);
+    playOnBoth(steps, otherWorkstation);
+}
+
+// A read past a located row starts at the text next to its order value, and a read back at the
+// text next before it, where nothing can lie between: rows of odd order values right there, or
+// where the next text cannot be told, must be read as in the list read whole.
+void TestStretches::oddOrderValuesReadAlike_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    auto steps = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(',')); };
+    // Row 94 is the last of 2024/01/19, row 95 the first of 2024/01/20, row 44 the last of
+    // 2024/01/09.
+    QTest::newRow("pastTheLastOfADay")
+        << steps("locate 94,moveBy 1,moveBy 1,moveBy 1,moveBy 1,moveBy -5");
+    QTest::newRow("backBeforeTheFirstOfADay")
+        << steps("locate 95,moveBy -1,moveBy -1,moveBy -1,moveBy -1,moveBy 5");
+    QTest::newRow("fromTheOddValues")
+        << steps("locateId ODD01,moveBy 1,locateId ODD06,moveBy 1,moveBy -3,locateId ODD02,"
+                 "moveBy -1,moveBy 2");
+    QTest::newRow("shorterValues")
+        << steps("locate 44,moveBy 1,moveBy 1,moveBy 1,locateId ODD03,moveBy -1,moveBy 2,"
+                 "locateId ODD04,moveBy 1,moveBy 1,moveBy -2,locateId ODD05,moveBy -1");
+    QTest::newRow("refreshReadWhole")
+        << steps("readWhole,locateId ODD01,refresh,moveBy 1,moveBy -2,locate 94,refresh,moveBy 1");
+}
+
+void TestStretches::oddOrderValuesReadAlike()
+{
+    QFETCH(QStringList, steps);
+    QStringList inserts;
+    for (const QString &odd : OddDates) {
+        const QStringList idAndDate = odd.split(QLatin1Char('|'));
+        inserts << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, "
+                                  "INVOICE_ID, NOTE) values ('%1', '%2', '%3', '%3')")
+                       .arg(idAndDate.at(1), OddKind, idAndDate.at(0));
+    }
+    m_db->exec(inserts);
+    playOnBoth(steps, QString());
+}
+
+// The steps on the list read whole and on the stretched list, compared at every step and at the
+// end; otherWorkstation runs right after both lists opened.
+void TestStretches::playOnBoth(const QStringList &steps, const QString &otherWorkstation)
+{
     Watched whole, stretched;
     watch(whole);
     watch(stretched);
@@ -290,7 +352,8 @@ void TestStretches::movesMatchTheWholeList()
     // need.
     const qsizetype readWhole = steps.lastIndexOf(QStringLiteral("readWhole"));
     if (readWhole < 0 || steps.lastIndexOf(QStringLiteral("refresh")) > readWhole)
-        QVERIFY2(stretched.set.fetchedCount() < Headers, "the steps read less than the whole list");
+        QVERIFY2(stretched.set.fetchedCount() < whole.set.recordCount(),
+                 "the steps read less than the whole list");
     QCOMPARE(stretched.events, whole.events);
     QCOMPARE(rowsOf(stretched.set), rowsOf(whole.set));
     QCOMPARE(stretched.set.recNo(), whole.set.recNo());
