@@ -15,6 +15,7 @@
 #include "BenchHost.h"
 #include "BenchTiming.h"
 #include "data/Connection.h"
+#include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/Provider.h"
 #include "data/RecordSet.h"
@@ -25,10 +26,15 @@
 #include "invoice/store/ENumberLock.h"
 #include "invoice/store/InvoiceDeletion.h"
 #include "invoice/store/InvoiceNumbers.h"
+#include "lookup/QueryPick.h"
+#include "lookup/QueryPickDialog.h"
 #include "lookup/SearchQuery.h"
 #include "support/InvoiceSets.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QDialog>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +54,7 @@ const QString BooksEnd = QStringLiteral("2025/06/30");
 const QString HeaderKey = QStringLiteral("BILL_FLAG;INVOICE_ID");
 const QString PaperKind = QStringLiteral("3,三聯式");
 const QString SavedId = QStringLiteral("ZZ99999901"); // a number the demo books never hold
+const int PrefixShares = 120;                         // invoices F1's prefix finds
 
 void require(bool condition, const char *what)
 {
@@ -73,10 +80,18 @@ struct Books
         wholeList = headerList();
         wholeList->open();
         wholeList->fetchAll();
-        // An invoice from the middle of the list: the one the clerk looks up, and a prefix of
-        // its number for F1's search.
+        // An invoice from the middle of the list: the one the clerk looks up. It is the last of
+        // its day in the bench books, the locate's hardest case.
         wholeList->setRecNo(wholeList->recordCount() / 2);
         sought = {text(*wholeList, Column::billFlag), text(*wholeList, Column::invoiceId)};
+        // F1's prefix: eight characters that as many invoices share at every size, so that the
+        // search shows as many rows; most such prefixes are shared by 110 to 122 invoices.
+        Statement prefix(connection);
+        prefix.setSql(
+            QStringLiteral("select first 1 left(INVOICE_ID, 8) from OUTVOICE_MASTER group by 1 "
+                           "order by abs(count(*) - %1), 1")
+                .arg(PrefixShares));
+        soughtPrefix = prefix.firstValue().toString();
         // The customer of the first sales document without an invoice: one with candidates.
         Statement party(connection);
         party.setSql(QStringLiteral(
@@ -126,6 +141,7 @@ struct Books
     RecordSet pickList{QStringLiteral("ClientDataSet1")};
     ENumberLock numberLock;
     QVariantList sought;
+    QString soughtPrefix;
     QString candidateParty;
 };
 
@@ -143,7 +159,7 @@ Books &books(int invoices)
 struct Action
 {
     const char *name;
-    int iterations; // per round: one for those that must read the whole list again first
+    int iterations; // per round: one for "更新", which must read the whole list again first
     std::function<void(Books &)> prepare;
     std::function<void(Books &)> run;
 };
@@ -171,15 +187,26 @@ std::vector<Action> actions()
          },
          [](Books &b) {
              // The search dialog's statement for a prefix of the number, until the rows show.
-             const SearchQuery::Search search =
-                 SearchQuery::search(QStringLiteral("OUTVOICE_MASTER"), Column::invoiceId,
-                                     MatchMode::Prefix, b.sought.at(1).toString().left(8),
-                                     QStringLiteral("  order by INVOICE_DATE,INVOICE_ID "));
+             const SearchQuery::Search search = SearchQuery::search(
+                 QStringLiteral("OUTVOICE_MASTER"), Column::invoiceId, MatchMode::Prefix,
+                 b.soughtPrefix, QStringLiteral("  order by INVOICE_DATE,INVOICE_ID "));
              b.list->setCommandText(search.sql);
              for (const auto &[name, value] : search.params)
                  b.list->setParam(name, value);
              b.list->open();
              require(!b.list->isEmpty(), "the prefix found nothing");
+         }},
+        {"ShowSearchDialog", 5, [](Books &b) { b.readWhole(); },
+         [](Books &b) {
+             // F1 on the list read whole: the dialog over the header list until it has shown.
+             QueryPick pick(b.connection);
+             DataSource source;
+             pick.setSearchSource(&source);
+             pick.setTableName(QStringLiteral("OUTVOICE_MASTER"));
+             pick.setIniSection(QStringLiteral("OUTVOICE_MASTER"));
+             pick.setBaseDataSet(b.wholeList.get());
+             QTimer::singleShot(0, &pick.dialog(), &QDialog::reject);
+             pick.exec();
          }},
         {"RefreshReadWhole", 1,
          [](Books &b) {
@@ -191,7 +218,7 @@ std::vector<Action> actions()
              require(text(*b.wholeList, Column::invoiceId) == b.sought.at(1).toString(),
                      "the refresh left the invoice");
          }},
-        {"LocateAfterPostReadWhole", 1,
+        {"LocateAfterPostReadWhole", 5,
          [](Books &b) {
              b.readWhole();
              // A locate before, so that whatever it builds is there; a post then changes a row.
