@@ -58,8 +58,9 @@ void RecordSet::openCursor()
                 def.type = FieldType::Memo;
                 break;
             default:
+                // What the column holds, so that a grid shows it as wide as the books' own sets.
                 def.type = FieldType::Text;
-                def.size = 255;
+                def.size = cursor->textCapacity(c) > 0 ? cursor->textCapacity(c) : 255;
                 break;
             }
             defs << def;

@@ -120,6 +120,9 @@ void TestConnection::recordSetReadsTypedRows()
     QVERIFY(items.fieldByName(QStringLiteral("PROD_NAME")).isNull());
     items.next();
     QCOMPARE(items.fieldByName(QStringLiteral("PROD_NAME")).asString(), QStringLiteral("乙項目"));
+    // Texts as wide as their columns, which a grid over the rows is sized by.
+    QCOMPARE(items.fieldByName(QStringLiteral("PROD_ID")).size(), 20);
+    QCOMPARE(items.fieldByName(QStringLiteral("PROD_NAME")).size(), 50);
 }
 
 // What a text column holds, in characters, whichever character set the connection reads in:
