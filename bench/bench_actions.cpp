@@ -34,6 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -312,6 +314,9 @@ void printRatios(const std::vector<int> &sizes)
 
 int main(int argc, char **argv)
 {
+    // F1's dialog keeps its choices in Search.ini of the host folder: a folder of its own.
+    const QTemporaryDir home;
+    qputenv("CORVANE_HOME", QFile::encodeName(home.path()));
     bool given = false;
     const int rounds = qEnvironmentVariableIntValue("CORVANE_BENCH_ROUNDS", &given);
     return BenchHost::runWindowBenchmarks(
