@@ -221,7 +221,12 @@ void Statement::bindParameters()
             bindNumber(v, data, qint64(value->toLongLong()), SQL_INT64);
             break;
         default: {
-            const QByteArray bytes = Firebird::encodeText(value->toString(), utf8);
+            // A time goes as text in the form the engine reads: no "T" between date and time.
+            const QString text =
+                value->typeId() == QMetaType::QDateTime
+                    ? value->toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                    : value->toString();
+            const QByteArray bytes = Firebird::encodeText(text, utf8);
             if (bytes.size() > 32765)
                 throw DataError(QStringLiteral("Parameter '%1' is too long").arg(name));
             data.assign(size_t(bytes.size()) + 2, 0);

@@ -52,6 +52,7 @@ public:
     QString sql() const { return m_lines.join(QStringLiteral("\r\n")); }
     QStringList parameterNames() const; // in order of first appearance
     // Names are compared without regard to letter case; an unknown name is an error at open.
+    // A QDateTime goes to the engine to the millisecond.
     void setParam(const QString &name, const QVariant &value);
 
     void open(OwnTransaction own = OwnTransaction::Settings);

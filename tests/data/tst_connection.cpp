@@ -28,6 +28,7 @@ class TestConnection : public QObject
 private Q_SLOTS:
     void roundTripsValues_data();
     void roundTripsValues();
+    void bindsTimes();
     void roundTripsMemos();
     void recordSetReadsTypedRows();
     void describesTextCapacity_data();
@@ -76,6 +77,18 @@ void TestConnection::roundTripsValues()
     QCOMPARE(select.value(0), name.isNull() ? QVariant() : name);
     QCOMPARE(select.value(QStringLiteral("acc_upper")), amount);
     QVERIFY(!select.next());
+}
+
+// A time reaches the engine to the millisecond, as the engine's own literal of it.
+void TestConnection::bindsTimes()
+{
+    TestDatabase db;
+    auto connection = db.connect();
+    Statement time(*connection);
+    time.setSql(QStringLiteral("select datediff(millisecond from timestamp '2026-12-18 "
+                               "06:05:04.321' to cast(:MOMENT as timestamp)) from RDB$DATABASE"));
+    time.setParam(QStringLiteral("MOMENT"), QDateTime(QDate(2026, 12, 18), QTime(6, 5, 4, 321)));
+    QCOMPARE(time.firstValue().toLongLong(), 0);
 }
 
 // A memo longer than one blob segment each way, written and read back in parts.

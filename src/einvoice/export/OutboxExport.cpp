@@ -265,8 +265,7 @@ private:
         Statement mark(m_connection);
         mark.setSql(QStringLiteral(
             "update EINVOICE_OUTBOX set SENT_AT = :SENT_AT where MESSAGE_ID = :MESSAGE_ID"));
-        mark.setParam(QStringLiteral("SENT_AT"), QDateTime::currentDateTime().toString(
-                                                     QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        mark.setParam(QStringLiteral("SENT_AT"), QDateTime::currentDateTime());
         for (qint64 id : written) {
             mark.setParam(QStringLiteral("MESSAGE_ID"), id);
             mark.execute();

@@ -45,12 +45,6 @@ Trail lockedTrail(Connection &connection, const InvoiceKey &key)
     return trail;
 }
 
-// A time reaches the engine as text in the form it reads (no "T" between date and time).
-QString timeText(const QDateTime &moment)
-{
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
 void record(Connection &connection, const QString &kind, const StoredInvoice &invoice,
             double taxRate, const QString &reason, const QDateTime &now)
 {
@@ -70,7 +64,7 @@ void record(Connection &connection, const QString &kind, const StoredInvoice &in
                                                     : invoice.businessNum.trimmed());
     insert.setParam(QStringLiteral("TAX_RATE"), taxRate);
     insert.setParam(QStringLiteral("CANCEL_REASON"), reason.isEmpty() ? QVariant() : reason);
-    insert.setParam(QStringLiteral("RECORDED_AT"), timeText(now));
+    insert.setParam(QStringLiteral("RECORDED_AT"), now);
     insert.execute();
 }
 

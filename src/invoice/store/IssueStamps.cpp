@@ -49,9 +49,7 @@ bool stampIfFirstStored(Connection &connection, const InvoiceKey &key, const QDa
     insert.setParam(QStringLiteral("INVOICE_ID"), key.invoiceId);
     insert.setParam(QStringLiteral("BILL_FLAG"), key.billFlag);
     insert.setParam(QStringLiteral("RANDOM_CODE"), drawRandomCode());
-    // A time reaches the engine as text in the form it reads (no "T" between date and time).
-    insert.setParam(QStringLiteral("ISSUED_AT"),
-                    issuedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    insert.setParam(QStringLiteral("ISSUED_AT"), issuedAt);
     insert.setParam(QStringLiteral("STAMPED_ID"), key.invoiceId);
     insert.setParam(QStringLiteral("STAMPED_FLAG"), key.billFlag);
     return insert.execute() > 0;
