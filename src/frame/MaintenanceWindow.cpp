@@ -57,8 +57,6 @@ MaintenanceWindow::MaintenanceWindow(QWidget *parent)
 
     connectGuarded(m_mainSource, &DataSource::stateChanged, this, [this] { onStateChange(); });
     connect(m_mainSource, &DataSource::stateChanged, this, &MaintenanceWindow::updateDataButtons);
-    // Typing into a bound control is the edit command and takes the edit button's check.
-    m_mainSource->BeforeAutoEdit.add([this](DataSource &) { editRecord(); });
     connect(m_mainSource, &DataSource::dataChanged, this, &MaintenanceWindow::updateDataButtons);
     connect(m_mainSource, &DataSource::layoutChanged, this, &MaintenanceWindow::updateDataButtons);
     updateDataButtons();

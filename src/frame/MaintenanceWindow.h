@@ -51,15 +51,17 @@ protected:
     // button's own data action (if it has one); each checks its right.
     virtual void newRecord();    // 新增F5: insert right
     virtual void deleteRecord(); // 刪除F6: delete right
-    virtual void editRecord();   // 修改F7: edit right, and the insert right on an empty set
-    virtual void postRecord();   // 儲存F8: post right
-    virtual void moveFirst();    // 首筆: browse right
-    virtual void movePrior();    // 前筆: browse right
-    virtual void moveNext();     // 次筆: browse right
-    virtual void moveLast();     // 末筆: browse right
-    virtual void search();       // 查詢F1: browse right
-    virtual void print();        // 列印F2: print right
-    virtual void approve();      // 覆核: approval right
+    // 修改F7: edit right, and the insert right on an empty set. Typing into a control bound to
+    // the main source is the same command: the derived window calls it before that automatic edit.
+    virtual void editRecord();
+    virtual void postRecord(); // 儲存F8: post right
+    virtual void moveFirst();  // 首筆: browse right
+    virtual void movePrior();  // 前筆: browse right
+    virtual void moveNext();   // 次筆: browse right
+    virtual void moveLast();   // 末筆: browse right
+    virtual void search();     // 查詢F1: browse right
+    virtual void print();      // 列印F2: print right
+    virtual void approve();    // 覆核: approval right
 
     // The status line's own text beside the state, for a derived window (progress).
     void setStatusExtra(const QString &text);

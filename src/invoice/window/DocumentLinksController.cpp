@@ -1,5 +1,5 @@
 // The invoice window's linked sales documents: the pick, the attach a second later, and the
-// header's edit that every change of them needs.
+// stamp of the header a new link carries.
 #include "invoice/window/DocumentLinksController.h"
 
 #include "data/DataSource.h"
@@ -14,8 +14,7 @@
 #include <QTimer>
 
 DocumentLinksController::DocumentLinksController(QWidget *window, Sets sets, Sources sources,
-                                                 QPushButton *linkDocumentsButton,
-                                                 std::function<void()> ensureHeaderEditing)
+                                                 QPushButton *linkDocumentsButton)
     : m_window(window), m_sets(sets), m_sources(sources)
 {
     m_attachTimer = new QTimer(window);
@@ -24,19 +23,12 @@ DocumentLinksController::DocumentLinksController(QWidget *window, Sets sets, Sou
     m_attachTimer->setInterval(1000);
     connectGuarded(m_attachTimer, &QTimer::timeout, window, [this] { attachPickedDocuments(); });
     connectGuarded(linkDocumentsButton, &QPushButton::clicked, window, [this] { pickDocuments(); });
+}
 
-    m_sets.linkedDocuments.OnNewRecord.add([this](RecordSet &set) {
-        set.fieldByName(Column::billId)
-            .setAsString(m_sets.headers.fieldByName(Column::billId).asString());
-    });
-    // The linked documents are stored only with the header, and a browsed header reloads them at
-    // the next move: a change to them puts the header into edit first, as a change to a line does.
-    m_sources.linkedDocuments->BeforeAutoEdit.add(
-        [ensureHeaderEditing](DataSource &) { ensureHeaderEditing(); });
-    m_sets.linkedDocuments.BeforeInsert.add(
-        [ensureHeaderEditing](RecordSet &) { ensureHeaderEditing(); });
-    m_sets.linkedDocuments.BeforeDelete.add(
-        [ensureHeaderEditing](RecordSet &) { ensureHeaderEditing(); });
+void DocumentLinksController::setNewLinkDefaults()
+{
+    m_sets.linkedDocuments.fieldByName(Column::billId)
+        .setAsString(m_sets.headers.fieldByName(Column::billId).asString());
 }
 
 void DocumentLinksController::pickDocuments()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class DataSource;
 class QPushButton;
@@ -12,7 +11,8 @@ class RecordSet;
 // The invoice window's linked sales documents: "交易單據查詢" lists the party's documents that
 // no invoice covers yet, the clerk ticks them in the pick window, and a second after it closed
 // the ticked ones become rows of the header's linked documents. The rows reach the books with
-// the header's save. It adds its listeners when it is made.
+// the header's save. The window's event sequences call its steps; it adds no listener to the
+// window's record sets.
 class DocumentLinksController
 {
 public:
@@ -25,17 +25,16 @@ public:
     };
     struct Sources
     {
-        DataSource *linkedDocuments; // the linked-documents grid
-        DataSource *documentPick;    // the document pick window
+        DataSource *documentPick; // the document pick window
     };
 
-    // `window` parents the pick window, the timer and every box shown; `ensureHeaderEditing`
-    // puts a browsed header into edit under the edit right.
+    // `window` parents the pick window, the timer and every box shown.
     DocumentLinksController(QWidget *window, Sets sets, Sources sources,
-                            QPushButton *linkDocumentsButton,
-                            std::function<void()> ensureHeaderEditing);
+                            QPushButton *linkDocumentsButton);
     DocumentLinksController(const DocumentLinksController &) = delete;
     DocumentLinksController &operator=(const DocumentLinksController &) = delete;
+
+    void setNewLinkDefaults(); // a new linked document carries its header's stamp
 
 private:
     void pickDocuments();         // "交易單據查詢": list the party's documents, tick, confirm

@@ -5,6 +5,7 @@
 #include "data/DataSource.h"
 #include "data/Field.h"
 #include "data/RecordSet.h"
+#include "invoice/model/HeaderChecks.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceKey.h"
 #include "lookup/QueryPick.h"
@@ -97,17 +98,8 @@ void InvoiceWindow::pickSupplier()
     const QString title = pick.value(QStringLiteral("INVO_HEAD")).toString();
     const QString businessNum = pick.value(QStringLiteral("BUSINESS_NUM")).toString();
     ensureHeaderEditing();
-    // The party check of a typed code looks among the customers first; the code picked here is
-    // a supplier's, whose title and business number the header takes even when a customer has
-    // the same code.
+    m_pickedSupplier = HeaderChecks::Party{title, businessNum};
+    const auto typedAgain = qScopeGuard([this] { m_pickedSupplier.reset(); });
     Field &partyCode = m_headers->fieldByName(Column::custId);
-    partyCode.OnValidate.remove(m_typedPartyCheck);
-    const auto typedCheckBack = qScopeGuard([&] {
-        m_typedPartyCheck = partyCode.OnValidate.add([this](Field &f) { takePartyDetails(f); });
-    });
-    const ScopedListener supplierDetails(partyCode.OnValidate, [this, title, businessNum](Field &) {
-        m_headers->fieldByName(Column::custName).setAsString(title);
-        m_headers->fieldByName(Column::businessNum).setAsString(businessNum);
-    });
     partyCode.setAsString(code);
 }

@@ -54,29 +54,30 @@ InvoiceStoreController::InvoiceStoreController(Connection &connection, Connectio
     : m_connection(connection), m_saveConnection(saveConnection), m_numberLock(numberLock),
       m_sets(sets), m_controls(controls), m_window(std::move(window))
 {
-    RecordSet &header = m_sets.headers;
     QWidget *const parent = m_controls.window;
-    // The pair an edited header was loaded with is where its stored rows are.
-    header.AfterEdit.add([this](RecordSet &set) { m_loadedKey = headerKey(set); });
-    header.BeforePost.add([this](RecordSet &) { saveInvoice(); });
-    // What is posted or deleted here is already in the books: nothing is left to apply.
-    header.AfterPost.add([](RecordSet &set) { set.mergeChangeLog(); });
-    header.BeforeDelete.add([this](RecordSet &) { deleteInvoice(); });
-    header.AfterDelete.add([this](RecordSet &set) {
-        set.mergeChangeLog();
-        // An edit that took a range ends here as surely as by a cancel.
-        giveBackHeldNumber();
-    });
-    header.BeforeCancel.add([this](RecordSet &) { giveBackHeldNumber(); });
-    m_sets.linkedDocuments.BeforePost.add(
-        [](RecordSet &set) { set.fieldByName(Column::chgDate).setAsString(today()); });
-
     connectGuarded(m_controls.takeNumberButton, &QToolButton::clicked, parent,
                    [this] { takeInvoiceNumber(); });
     MouseActions::onClick(m_controls.voidLabel,
                           [this, parent] { runUserEntry([this] { toggleVoid(); }, parent); });
     MouseActions::onDoubleClick(m_controls.voidFlagEdit,
                                 [this, parent] { runUserEntry([this] { toggleVoid(); }, parent); });
+}
+
+void InvoiceStoreController::rememberStoredKey()
+{
+    // The pair an edited header was loaded with is where its stored rows are.
+    m_loadedKey = headerKey(m_sets.headers);
+}
+
+void InvoiceStoreController::markHeaderStored()
+{
+    // What is posted or deleted here is already in the books: nothing is left to apply.
+    m_sets.headers.mergeChangeLog();
+}
+
+void InvoiceStoreController::dateLinkedDocument()
+{
+    m_sets.linkedDocuments.fieldByName(Column::chgDate).setAsString(today());
 }
 
 void InvoiceStoreController::saveInvoice()

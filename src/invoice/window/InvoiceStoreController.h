@@ -19,8 +19,8 @@ class RecordSet;
 
 // The invoice window's hold on the books: the save at every post of the header, the deletion,
 // voiding and restoring, the cancel that gives a number range back, and the G button. It adds
-// its listeners when it is made, so the window makes it where the save must come in the order
-// of the header's listeners: after the checks that may still refuse a post.
+// no listener to the window's record sets: the window's event sequences call its steps where
+// they come in their order (the save after the checks that may still refuse a post).
 class InvoiceStoreController
 {
 public:
@@ -61,10 +61,15 @@ public:
     uploadTerms(std::initializer_list<std::optional<InvoiceKey>> keys) const;
     void giveBackHeldNumber(); // a number range this module holds goes back unused
 
-private:
+    // --- the steps the window's event sequences call
+    void rememberStoredKey(); // after the header is put into edit: where its stored rows are
     void saveInvoice();   // the last step before a header is posted; refuses the post on failure
     void deleteInvoice(); // before a header leaves the list: asks, then deletes it from the books
-    void toggleVoid();    // "作廢" clicked, or the flag box double-clicked
+    void markHeaderStored();   // after a post or a deletion, which the books already hold
+    void dateLinkedDocument(); // before a linked document is posted: its change date
+
+private:
+    void toggleVoid();        // "作廢" clicked, or the flag box double-clicked
     void takeInvoiceNumber(); // the G button
 
     Connection &m_connection;

@@ -4,7 +4,6 @@
 
 #include "data/Connection.h"
 #include "data/DataSource.h"
-#include "data/Errors.h"
 #include "data/HostFolder.h"
 #include "data/LogCategories.h"
 #include "data/Provider.h"
@@ -45,6 +44,7 @@ InvoiceWindow::InvoiceWindow(QWidget *parent, ModuleState &state)
     setWindowTitle(WindowSetup::Caption);
     buildRecordSets();
     buildLayout();
+    buildControllers();
     wireEvents();
     // The last step of building: the main connection and the item master list.
     m_connection->open();
@@ -116,62 +116,19 @@ void InvoiceWindow::buildRecordSets()
     m_searchSource = new DataSource(m_headers.get(), this);
 }
 
-// Every listener of the window's events is added here, and an event calls its listeners in the
-// order they were added. The orders that matter:
-// - the unread-details guard comes first: a header whose details could not be read is refused
-//   before any other check of its edit or post runs;
-// - the item lines before the amounts: a new line, or the first key in an empty grid, needs the
-//   header's invoice number before the header is put into edit for it (on an empty header list
-//   that edit would start a new header);
-// - the header rules before the store: the save is the last step before a header is posted,
-//   after the checks that may still refuse it.
-void InvoiceWindow::wireEvents()
-{
-    guardUnreadDetails();
-    m_headers->AfterOpen.add([this](RecordSet &) { reloadDetails(); });
-    m_headers->AfterScroll.add([this](RecordSet &) { reloadDetails(); });
-    // A refresh may leave another header where the current one stood.
-    m_headers->AfterRefresh.add([this](RecordSet &) { reloadDetails(); });
-    m_headers->OnNewRecord.add([this](RecordSet &) { setNewHeaderDefaults(); });
-    m_headers->setPacketRecords(200);
-    // The linked documents are numbered by their place in the set; the number is never stored.
-    m_linkedDocuments->OnCalcFields.add(
-        [](RecordSet &set) { set.fieldByName(Column::recId).setAsInteger(set.recNo()); });
-    connect(m_headerSource, &DataSource::dataChanged, this,
-            [this](Field *) { onHeaderDataChange(); });
-    connect(m_headerSource, &DataSource::rowsAppended, this, &InvoiceWindow::showFetchProgress);
-    connect(m_headerSource, &DataSource::rowsInserted, this, &InvoiceWindow::showFetchProgress);
-    wireDateEntry();
-    wireItemLines();
-    wireAmounts();
-    wireDocumentLinking();
-    wireCommands();
-    wireHeaderRules();
-    wireStore();
-}
-
-void InvoiceWindow::wireDocumentLinking()
+void InvoiceWindow::buildControllers()
 {
     m_documentLinks = std::make_unique<DocumentLinksController>(
         this,
         DocumentLinksController::Sets{*m_headers, *m_linkedDocuments, *m_candidateDocuments,
                                       *m_documentPickList},
-        DocumentLinksController::Sources{m_linkedDocumentSource, m_documentPickSource},
-        m_linkDocumentsButton, [this] { ensureHeaderEditing(); });
-}
-
-void InvoiceWindow::wireItemLines()
-{
+        DocumentLinksController::Sources{m_documentPickSource}, m_linkDocumentsButton);
     m_itemLinesController = std::make_unique<ItemLinesController>(
         *m_connection, ItemLinesController::Sets{*m_headers, *m_itemLines, *m_itemMaster},
         ItemLinesController::Sources{m_itemLineSource, m_itemMasterSource, m_searchSource},
         ItemLinesController::Statements{*m_commandStatement, *m_itemNameQuery},
         ItemLinesController::Controls{this, m_invoiceNumberEdit, m_itemLineGrid, m_itemMasterButton,
                                       m_itemLineMenu});
-}
-
-void InvoiceWindow::wireStore()
-{
     m_store = std::make_unique<InvoiceStoreController>(
         *m_connection, *m_saveConnection, m_state.eNumberLock,
         InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
@@ -199,18 +156,6 @@ void InvoiceWindow::reloadDetails()
     m_detailsUnread = true;
     WindowSetup::reloadDetails(*m_headers, *m_linkedDocuments, *m_itemLines);
     m_detailsUnread = false;
-}
-
-void InvoiceWindow::guardUnreadDetails()
-{
-    // A header whose lines could not be read would be saved, and its totals computed, from
-    // no lines at all: it is neither edited nor posted until its details have been read.
-    const auto refuse = [this] {
-        if (m_detailsUnread)
-            throw DataError(WindowSetup::DetailsUnreadText);
-    };
-    m_headers->BeforeEdit.add([refuse](RecordSet &) { refuse(); });
-    m_headers->BeforePost.add([refuse](RecordSet &) { refuse(); });
 }
 
 void InvoiceWindow::setNewHeaderDefaults()
@@ -241,15 +186,16 @@ void InvoiceWindow::onHeaderDataChange()
         return;
     // Every change of the header passes here (each line posted rewrites the totals): the box
     // is rewritten only when the date differs, or a screen reader would hear it every time.
+    // A notice's slot lets nothing through to Qt's signal machinery.
     try {
         const QString date = m_headers->fieldByName(Column::invoiceDate).asString();
         if (m_invoiceDateEdit->text() != date)
             m_invoiceDateEdit->setText(date);
+        if (m_headers->state() == DataSetState::Browse)
+            m_taxKindShown = m_headers->fieldByName(Column::taxKind).asString();
     } catch (const std::exception &error) {
-        qCWarning(lcInvoice, "the date entry could not follow the header's date: %s", error.what());
+        qCWarning(lcInvoice, "the window could not follow the header: %s", error.what());
     }
-    if (m_headers->state() == DataSetState::Browse)
-        m_taxKindShown = m_headers->fieldByName(Column::taxKind).asString();
 }
 
 void InvoiceWindow::showFetchProgress()

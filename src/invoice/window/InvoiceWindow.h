@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/Listeners.h"
 #include "frame/MaintenanceWindow.h"
 #include "invoice/model/Amounts.h"
+#include "invoice/model/HeaderChecks.h"
 #include "invoice/model/ProofReprints.h"
 #include "invoice/store/InvoiceKey.h"
 #include "invoice/store/ModuleState.h"
@@ -69,7 +69,7 @@ protected:
 private:
     // --- building (InvoiceWindow.cpp, InvoiceWindowLayout.cpp)
     void buildRecordSets();
-    void wireEvents();
+    void buildControllers(); // after the record sets and controls they are given
     void buildLayout();
     void buildToolbarAdditions();
     void buildHeader();
@@ -79,7 +79,7 @@ private:
 
     // --- the header list (InvoiceWindow.cpp)
     void reloadDetails();        // the current header's linked documents and item lines
-    void guardUnreadDetails();   // no edit or post of a header whose details could not be read
+    void refuseUnreadDetails();  // no edit or post of a header whose details could not be read
     void setNewHeaderDefaults(); // a new header's voucher kind, date, flags and stamp
     void onHeaderDataChange();   // the date entry follows the header's date
     void showFetchProgress();    // how much of the header list has come in, on the status line
@@ -91,8 +91,18 @@ private:
     // The date box as the clerk sees it, blanks included ("    /  /  " when untouched).
     QString dateBoxText() const;
 
+    // --- the events (InvoiceWindowEvents.cpp): every listener on the record sets, fields and
+    // data sources, one for each event, and the sequences of the events with several steps
+    void wireEvents();
+    void beforeHeaderPost();   // the unread-details guard, the header's checks, then the save
+    void afterHeaderDelete();  // nothing left to apply, and a held range goes back
+    void beforeLineAutoEdit(); // the invoice number for a first line, then the header's edit
+    void beforeLineInsert();   // the invoice number, then the header's edit
+
     // --- amounts and tax (InvoiceWindowAmounts.cpp)
     void wireAmounts();
+    void recalcLine();   // a quantity or price changed
+    void recalcTotals(); // a line posted or deleted
     // Puts the header into edit (under the edit right) when it is only browsed.
     void ensureHeaderEditing();
     TaxSelection taxKindInForce() const;
@@ -108,15 +118,6 @@ private:
     void askForVoucherKindFirst(); // entering the number box
     void requireInvoiceNumber();   // leaving the number box
     void checkHeaderBeforePost();
-
-    // --- keeping the invoice in the books (InvoiceStoreController)
-    void wireStore(); // after the header rules: the save follows their checks
-
-    // --- item lines and the item master list (ItemLinesController)
-    void wireItemLines();
-
-    // --- linked sales documents (DocumentLinksController)
-    void wireDocumentLinking();
 
     // --- invoice search and party pick (InvoiceLookups.cpp)
     void wireCommands();
@@ -197,8 +198,8 @@ private:
     QMenu *m_itemLineMenu = nullptr; // the item grid's: delete the line, cancel its edit
     QMenu *m_partyMenu = nullptr;    // the party button's: customer or supplier
 
-    // CUST_ID's check of a typed code, set aside while a supplier is picked.
-    Listeners<Field &>::Id m_typedPartyCheck = 0;
+    // The supplier whose code is being stored from the pick, for the party check to take.
+    std::optional<HeaderChecks::Party> m_pickedSupplier;
     bool m_numberBoxEntered = false; // the clerk was in the number box since the new header began
     bool m_detailsUnread = false;    // the last reload of the current header's details failed
     QString m_taxKindShown;          // TAX_KIND as the lines were last computed under it

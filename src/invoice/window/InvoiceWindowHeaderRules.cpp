@@ -23,20 +23,6 @@
 
 void InvoiceWindow::wireHeaderRules()
 {
-    RecordSet &header = *m_headers;
-    header.fieldByName(Column::invoiceDate).OnValidate.add([this](Field &f) {
-        copyInvoiceDateToAccountDate(f);
-    });
-    header.fieldByName(Column::invoiceId).OnValidate.add([this](Field &f) {
-        warnIfNumberRegistered(f);
-    });
-    m_typedPartyCheck = header.fieldByName(Column::custId).OnValidate.add([this](Field &f) {
-        takePartyDetails(f);
-    });
-    header.fieldByName(Column::businessNum).OnValidate.add([this](Field &f) {
-        checkBusinessNum(f);
-    });
-    header.BeforePost.add([this](RecordSet &) { checkHeaderBeforePost(); });
     FocusKeys::onFocusIn(m_invoiceNumberEdit,
                          [this] { runUserEntry([this] { askForVoucherKindFirst(); }, this); });
     FocusKeys::onFocusOut(m_invoiceNumberEdit,
@@ -58,8 +44,11 @@ void InvoiceWindow::warnIfNumberRegistered(Field &invoiceNumber)
 
 void InvoiceWindow::takePartyDetails(Field &partyCode)
 {
+    // A typed code is looked for among the customers first; a picked supplier's code brings
+    // the supplier's title and business number even when a customer has the same code.
     const std::optional<HeaderChecks::Party> party =
-        HeaderChecks::findParty(*m_connection, partyCode.asString());
+        m_pickedSupplier ? m_pickedSupplier
+                         : HeaderChecks::findParty(*m_connection, partyCode.asString());
     if (!party) {
         MessageBoxes::skinned(MessageBoxes::Kind::Warning, QStringLiteral("客廠代號輸入錯誤..!"),
                               this);

@@ -22,26 +22,10 @@ ItemLinesController::ItemLinesController(Connection &connection, Sets sets, Sour
     : m_connection(connection), m_sets(sets), m_sources(sources), m_statements(statements),
       m_controls(controls)
 {
-    // A line needs the header's invoice number: a header without one is not put into edit for
-    // a line that cannot exist. Typing into an empty grid starts its first line.
-    m_sets.itemLines.BeforeInsert.add([this](RecordSet &) { requireNumberForNewLine(); });
-    m_sources.itemLines->BeforeAutoEdit.add([this](DataSource &) {
-        if (m_sets.itemLines.isEmpty())
-            requireNumberForNewLine();
-    });
-    m_sets.itemLines.OnNewRecord.add(
-        [this](RecordSet &) { ItemRules::setNewLineDefaults(m_sets.headers, m_sets.itemLines); });
-    m_sets.itemLines.fieldByName(Column::itemId).OnValidate.add([this](Field &itemCode) {
-        takeItemName(itemCode);
-    });
-
     connectGuarded(m_controls.itemLineGrid, &DBGrid::ellipsisClicked, m_controls.window,
                    [this](int column) { pickItem(column); });
     connectGuarded(m_controls.itemMasterButton, &QToolButton::clicked, m_controls.window,
                    [this] { showItemMaster(); });
-    m_sets.itemMaster.AfterPost.add([this](RecordSet &) { applyItemMasterChanges(); });
-    m_sets.itemMaster.AfterDelete.add([this](RecordSet &) { applyItemMasterChanges(); });
-
     connectGuarded(m_controls.itemLineMenu->findChild<QAction *>(QStringLiteral("DeleteLine")),
                    &QAction::triggered, m_controls.window, [this] { deleteItemLine(); });
     connectGuarded(m_controls.itemLineMenu->findChild<QAction *>(QStringLiteral("CancelLine")),
@@ -55,6 +39,11 @@ void ItemLinesController::requireNumberForNewLine()
     // The box's own check tells the clerk what is missing when the focus leaves it.
     m_controls.invoiceNumberEdit->setFocus();
     throw EAbort();
+}
+
+void ItemLinesController::setNewLineDefaults()
+{
+    ItemRules::setNewLineDefaults(m_sets.headers, m_sets.itemLines);
 }
 
 void ItemLinesController::takeItemName(Field &itemCode)

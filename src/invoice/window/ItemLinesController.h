@@ -14,8 +14,8 @@ class Statement;
 // The invoice window's item lines: a line needs the header's invoice number, a new line takes
 // its defaults from the header, an item code brings its name from the item master list (typed
 // or picked), and the grid's menu deletes or abandons the current line. The item master list
-// itself is kept in its own window, every change applied to the database as it is made. It adds
-// its listeners when it is made.
+// itself is kept in its own window, every change applied to the database as it is made. The
+// window's event sequences call its steps; it adds no listener to the window's record sets.
 class ItemLinesController
 {
 public:
@@ -51,13 +51,18 @@ public:
     ItemLinesController(const ItemLinesController &) = delete;
     ItemLinesController &operator=(const ItemLinesController &) = delete;
 
-private:
+    // --- the steps the window's event sequences call
+    // A line needs the header's invoice number: without one the focus goes to the number box
+    // and the silent abort refuses the line.
     void requireNumberForNewLine();
+    void setNewLineDefaults(); // a new line takes its defaults from the header
     void takeItemName(Field &itemCode);
+    void applyItemMasterChanges(); // after every post and deletion in the item master list
+
+private:
     void deleteItemLine();
     void pickItem(int column); // the ellipsis of an item-grid cell
     void showItemMaster();
-    void applyItemMasterChanges(); // after every post and deletion in the item master list
 
     Connection &m_connection;
     Sets m_sets;
