@@ -78,5 +78,5 @@ void DataSource::rowsInsertedNotice(int first, int count)
 
 void DataSource::updateRecordNotice()
 {
-    Q_EMIT updateRecord();
+    UpdateRecord(*this);
 }

@@ -27,6 +27,9 @@ public:
     bool edit();
 
     Listeners<DataSource &> BeforeAutoEdit;
+    // Before the set posts, or leaves an edit by moving: each bound control stores the text it
+    // is editing into its field. A field that refuses the text throws, which stops the post.
+    Listeners<DataSource &> UpdateRecord;
 
 Q_SIGNALS:
     void stateChanged();
@@ -34,7 +37,6 @@ Q_SIGNALS:
     void layoutChanged();           // rows added or removed, opened or closed
     void rowsAppended(int first, int count);
     void rowsInserted(int first, int count); // read into the list before its last row
-    void updateRecord();                     // controls store the text they are editing
 
 private:
     friend class RecordSet;

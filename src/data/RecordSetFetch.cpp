@@ -216,6 +216,11 @@ void RecordSet::scheduleIdleFetch()
                 qCWarning(lcData) << "Reading the rest of the rows in the background failed:"
                                   << e.text();
                 m_fetchError = e.text();
+            } catch (const std::exception &e) {
+                // A timer's slot lets nothing through to Qt's event loop; said as a read error is.
+                qCWarning(lcData) << "Reading the rest of the rows in the background failed:"
+                                  << e.what();
+                m_fetchError = QString::fromLocal8Bit(e.what());
             }
             if (fetchComplete())
                 m_idleTimer->stop();

@@ -7,13 +7,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(new FieldLink(this))
+DBComboBox::DBComboBox(QWidget *parent)
+    : QComboBox(parent), m_link(new FieldLink(this, [this] { storeTyped(); }))
 {
     connect(m_link, &FieldLink::showRequested, this, &DBComboBox::showField);
-    connect(m_link, &FieldLink::storeRequested, this, [this] {
-        if (typedPending())
-            field()->setAsString(currentText()); // errors go to the operation that asked
-    });
     setEditable(true);
     // Enter must not add the typed text to the list: the list is fixed, the text goes to the field.
     setInsertPolicy(QComboBox::NoInsert);
@@ -90,6 +87,13 @@ void DBComboBox::userEdited()
         lineEdit()->setCursorPosition(cursor);
     }
     m_typed = true;
+}
+
+void DBComboBox::storeTyped()
+{
+    // Errors go to the post that asked.
+    if (typedPending())
+        field()->setAsString(currentText());
 }
 
 bool DBComboBox::storeText()

@@ -29,6 +29,7 @@ protected:
 
 private:
     void showField();
+    void storeTyped(); // before a post: the typed text into the field
     void itemPicked(int index);
     void userEdited();
     bool typedPending() const;

@@ -8,14 +8,10 @@
 #include <QKeyEvent>
 
 DBEdit::DBEdit(QWidget *parent)
-    : QLineEdit(parent), m_link(new FieldLink(this)),
+    : QLineEdit(parent), m_link(new FieldLink(this, [this] { storeTyped(); })),
       m_widthLimit(new FieldWidthLimit(this, [this] { return field(); }))
 {
     connect(m_link, &FieldLink::showRequested, this, &DBEdit::showField);
-    connect(m_link, &FieldLink::storeRequested, this, [this] {
-        if (isModified())
-            field()->setAsString(text()); // errors go to the operation that asked
-    });
     connect(this, &QLineEdit::textEdited, this, &DBEdit::userEdited);
 }
 
@@ -59,6 +55,13 @@ void DBEdit::showField()
         setText(value);
     setModified(false);
     m_showing = false;
+}
+
+void DBEdit::storeTyped()
+{
+    // Errors go to the post that asked.
+    if (isModified() && field())
+        field()->setAsString(text());
 }
 
 bool DBEdit::storeText()

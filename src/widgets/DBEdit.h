@@ -37,6 +37,7 @@ protected:
 
 private:
     void showField();
+    void storeTyped(); // before a post: the typed text into the field
     void userEdited(const QString &edited);
 
     FieldLink *m_link;

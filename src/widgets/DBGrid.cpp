@@ -85,8 +85,8 @@ void DBGrid::setDataBinding(DataSource *source, const GridColumns &columns)
             if (!editor->isModified())
                 itemDelegate()->setEditorData(editor, m_editIndex);
         });
-        connect(source, &DataSource::updateRecord, this, &DBGrid::storeForPost);
     }
+    m_typedTextStore.bind(source);
     applyColumnWidths();
     syncFromSet();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/RecordSetModel.h"
+#include "widgets/TypedTextStore.h"
 
 #include <QColor>
 #include <QPersistentModelIndex>
@@ -129,4 +130,5 @@ private:
     bool m_syncing = false;
     bool m_opening = false;
     bool m_readOnly = false;
+    TypedTextStore m_typedTextStore{[this] { storeForPost(); }};
 };

@@ -5,7 +5,10 @@
 
 #include <QWidget>
 
-FieldLink::FieldLink(QWidget *control) : QObject(control), m_control(control) {}
+FieldLink::FieldLink(QWidget *control, std::function<void()> storeTyped)
+    : QObject(control), m_control(control), m_typedTextStore(std::move(storeTyped))
+{
+}
 
 void FieldLink::bind(DataSource *source, const QString &fieldName)
 {
@@ -20,8 +23,8 @@ void FieldLink::bind(DataSource *source, const QString &fieldName)
         });
         connect(m_source, &DataSource::layoutChanged, this, &FieldLink::showRequested);
         connect(m_source, &DataSource::stateChanged, this, &FieldLink::showRequested);
-        connect(m_source, &DataSource::updateRecord, this, &FieldLink::storeRequested);
     }
+    m_typedTextStore.bind(source);
     Q_EMIT showRequested();
 }
 

@@ -1,21 +1,26 @@
 #pragma once
 
 #include "data/DataSource.h"
+#include "widgets/TypedTextStore.h"
 
 #include <QObject>
 #include <QPointer>
+
+#include <functional>
 
 class Field;
 class QWidget;
 
 // What every bound control shares: the link to one field of a data source. It follows the
-// source's notices (asking the control to show the field again, or to store a pending text
-// before a post) and starts the source's automatic edit on the control's behalf.
+// source's notices (asking the control to show the field again), stores the control's pending
+// text before a post (`storeTyped`, whose errors go to the post) and starts the source's
+// automatic edit on the control's behalf.
 class FieldLink : public QObject
 {
     Q_OBJECT
 public:
-    explicit FieldLink(QWidget *control);
+    // `storeTyped` puts the text the control holds into the field, when it has one pending.
+    explicit FieldLink(QWidget *control, std::function<void()> storeTyped = {});
 
     void bind(DataSource *source, const QString &fieldName);
     DataSource *source() const { return m_source; }
@@ -29,10 +34,10 @@ public:
 
 Q_SIGNALS:
     void showRequested();
-    void storeRequested(); // errors go to the operation that asked for the store
 
 private:
     QWidget *m_control;
     QPointer<DataSource> m_source;
     QString m_fieldName;
+    TypedTextStore m_typedTextStore;
 };

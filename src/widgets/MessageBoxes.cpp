@@ -1,6 +1,7 @@
 #include "widgets/MessageBoxes.h"
 
 #include "data/Errors.h"
+#include "data/LogCategories.h"
 
 #include <QMessageBox>
 
@@ -17,6 +18,8 @@ Responder &responder()
 Answer ask(Display display, Kind kind, const QString &text, QWidget *parent,
            bool withOkCancel = false)
 {
+    // Every box passes here: what the clerk was told reads in the session's log.
+    qCInfo(lcWidgets).noquote() << "shown to the clerk:" << text;
     if (responder())
         return responder()({display, kind, text});
     QMessageBox box(parent);

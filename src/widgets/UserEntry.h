@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <type_traits>
 
 class QWidget;
 
+// What the error box says of an exception that is none of the known errors.
+inline const QString UnexpectedErrorText = QStringLiteral("發生未預期的錯誤..!");
+
 // Every entry from the user (a slot, a key, a timer) runs through this guard: the silent
-// abort ends it quietly, any other error is shown in the standard error box.
+// abort ends it quietly, any other error is shown in the standard error box, and an exception
+// that is no std::exception as UnexpectedErrorText (and logged).
 // Returns whether the action ran to its end.
 bool runUserEntry(const std::function<void()> &action, QWidget *parent = nullptr);
 

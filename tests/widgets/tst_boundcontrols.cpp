@@ -1,5 +1,6 @@
 #include "data/DataSource.h"
 #include "data/Errors.h"
+#include "data/Field.h"
 #include "data/RecordSet.h"
 #include "widgets/DBComboBox.h"
 #include "widgets/DBEdit.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void comboPickStoresWholeItem();
     void comboTypedTextStored_data();
     void comboTypedTextStored();
+    void refusedTypedTextStopsThePost();
     void radioMarksStoredValue_data();
     void radioMarksStoredValue();
     void radioClickStoresValue();
@@ -196,6 +198,28 @@ void tst_BoundControls::comboTypedTextStored()
     QCOMPARE(h.value(BillFlag), stored);
     QCOMPARE(h.combo->currentText(), stored);
     QCOMPARE(h.combo->count(), kinds.size()); // the typed text joins no list
+}
+
+// The post stores what a control holds typed first, and a field that refuses it stops the post
+// with its error; a control that is gone has nothing to store.
+void tst_BoundControls::refusedTypedTextStopsThePost()
+{
+    BoundHeader h(QStringLiteral("3,三聯式"), QStringLiteral("0"));
+    h.set.fieldByName(BillFlag).OnValidate.add([](Field &f) {
+        if (f.asString() == QLatin1String("9,bad"))
+            throw DataError(QStringLiteral("refused"));
+    });
+    QVERIFY(h.focus(h.combo));
+    h.combo->lineEdit()->selectAll();
+    QTest::keyClicks(h.combo, QStringLiteral("9,bad"));
+    QVERIFY_THROWS_EXCEPTION(DataError, h.set.post());
+    QVERIFY(h.editing());
+    QCOMPARE(h.combo->currentText(), QStringLiteral("9,bad")); // kept for correcting
+
+    delete h.combo;
+    h.set.post();
+    QVERIFY(!h.editing());
+    QCOMPARE(h.value(BillFlag), QStringLiteral("3,三聯式"));
 }
 
 void tst_BoundControls::radioMarksStoredValue_data()

@@ -6,7 +6,7 @@
 #include <QTest>
 
 // Every entry from the user ends the same way: quietly for the silent abort, in the
-// standard error box for any other error.
+// standard error box for any other error, even one that is no std::exception.
 class TestUserEntry : public QObject
 {
     Q_OBJECT
@@ -18,7 +18,7 @@ private Q_SLOTS:
 
 void TestUserEntry::guardsEveryEntry_data()
 {
-    QTest::addColumn<QString>("thrown"); // "abort", "none", or an error text
+    QTest::addColumn<QString>("thrown"); // "abort", "none", "int", or an error text
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<bool>("ranToEnd");
     QTest::newRow("silentAbort") << QStringLiteral("abort") << QStringList() << false;
@@ -34,6 +34,8 @@ void TestUserEntry::guardsEveryEntry_data()
         << QStringLiteral("發票已登錄..!") << QStringList{QStringLiteral("發票已登錄..!")} << false;
     QTest::newRow("closingParenthesisSortsBefore")
         << QStringLiteral("(x)") << QStringList{QStringLiteral("(x)")} << false;
+    QTest::newRow("notAnException")
+        << QStringLiteral("int") << QStringList{QStringLiteral("發生未預期的錯誤..!")} << false;
 }
 
 void TestUserEntry::guardsEveryEntry()
@@ -50,6 +52,8 @@ void TestUserEntry::guardsEveryEntry()
     const bool ran = runUserEntry([&] {
         if (thrown == QLatin1String("abort"))
             throw EAbort();
+        if (thrown == QLatin1String("int"))
+            throw 42;
         if (thrown != QLatin1String("none"))
             throw DataError(thrown);
     });
