@@ -1,6 +1,7 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "invoice/window/InvoiceWindow.h"
+#include "support/InvoiceEntry.h"
 #include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
@@ -58,29 +59,13 @@ QString storedChangeDate(const TestDatabase &db)
     return db.rows(QStringLiteral("select CHG_DATE from OUTVOICE_MASTER")).value(0);
 }
 
-QString customer(const QString &id, const QString &name, const QString &title,
-                 const QString &businessNum)
-{
-    return TestBooks::customer(id, name, title, businessNum);
-}
-
-QString supplier(const QString &id, const QString &name, const QString &title,
-                 const QString &businessNum)
-{
-    return TestBooks::supplier(id, name, title, businessNum);
-}
+using InvoiceEntry::retype;
+using TestBooks::customer;
+using TestBooks::supplier;
 
 QString focusName()
 {
     return focused() ? focused()->objectName() : QStringLiteral("(none)");
-}
-
-// Replaces the text of the focused box by `text` (emptied when it is empty).
-void retype(const QString &text)
-{
-    selectAll();
-    press(Qt::Key_Delete);
-    type(text);
 }
 
 } // namespace
