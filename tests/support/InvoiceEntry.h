@@ -41,6 +41,7 @@ QStringList stepsTakingNumberByG();
 // Then a note typed, and the window held open with the invoice in edit and the range held.
 QStringList stepsHoldingRange();
 
+// On the window itself, as the clerk's keys and clicks.
 void focusOn(QWidget *control);
 // Replaces the whole text of the focused box by typing.
 void retype(const QString &text);
