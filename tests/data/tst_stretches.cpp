@@ -3,6 +3,7 @@
 #include "data/Provider.h"
 #include "data/RecordSet.h"
 #include "data/Statement.h"
+#include "support/TestBooks.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
@@ -176,16 +177,11 @@ void TestStretches::init()
     m_db = std::make_unique<TestDatabase>();
     m_connection = m_db->connect();
     Transaction transaction(*m_connection);
-    Statement insert(*m_connection);
-    insert.setSql(
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, NOTE) "
-                       "values (:DATE, :KIND, :ID, :NOTE)"));
     for (int i = 0; i < Headers; ++i) {
-        insert.setParam(QStringLiteral("DATE"),
-                        dateOf(i).isEmpty() ? QVariant() : QVariant(dateOf(i)));
-        insert.setParam(QStringLiteral("KIND"), kindOf(i));
-        insert.setParam(QStringLiteral("ID"), idOf(i));
-        insert.setParam(QStringLiteral("NOTE"), QStringLiteral("備註%1").arg(i));
+        Statement insert(*m_connection);
+        insert.setSql(TestBooks::header(
+            idOf(i), kindOf(i),
+            {{"INVOICE_DATE", dateOf(i)}, {"NOTE", QStringLiteral("備註%1").arg(i)}}));
         insert.execute();
     }
     transaction.commit();
@@ -258,8 +254,8 @@ void TestStretches::movesMatchTheWholeList_data()
                "update OUTVOICE_MASTER set INVOICE_DATE = '2099/01/01' where NOTE = '備註320'");
     QTest::newRow("otherWorkstationAddsAtTheEnd")
         << steps("last,locate 590,moveBy 10")
-        << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
-                          "values ('2099/01/01', '3,三聯式', 'LATE0001')");
+        << TestBooks::header(QStringLiteral("LATE0001"), QStringLiteral("3,三聯式"),
+                             {{"INVOICE_DATE", "2099/01/01"}});
     QTest::newRow("otherWorkstationDeletesInTheGap")
         << steps("locate 400,moveBy -150")
         << QStringLiteral("delete from OUTVOICE_MASTER where NOTE = '備註320'");
@@ -301,9 +297,9 @@ void TestStretches::oddOrderValuesReadAlike()
     QStringList inserts;
     for (const QString &odd : OddDates) {
         const QStringList idAndDate = odd.split(QLatin1Char('|'));
-        inserts << QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, "
-                                  "INVOICE_ID, NOTE) values ('%1', '%2', '%3', '%3')")
-                       .arg(idAndDate.at(1), OddKind, idAndDate.at(0));
+        inserts << TestBooks::header(
+            idAndDate.at(0), OddKind,
+            {{"INVOICE_DATE", idAndDate.at(1)}, {"NOTE", idAndDate.at(0)}});
     }
     m_db->exec(inserts);
     playOnBoth(steps, QString());

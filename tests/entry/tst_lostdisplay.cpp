@@ -1,4 +1,5 @@
 #include "support/HostFolderFixture.h"
+#include "support/InvoiceEntry.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -110,33 +111,14 @@ void TestLostDisplay::processEndsAndLetsGoOfBooks_data()
                           << QStringLiteral("holding") << true;
     // The paper invoice made electronic, G takes the free range of the invoice date: STATE "E"
     // until it is given back.
-    QTest::newRow("editHoldingRange") << QStringList{QStringLiteral("key:F7"),
-                                                     QStringLiteral("focus:DBComboBox1"),
-                                                     QStringLiteral("key:Home"),
-                                                     QStringLiteral("key:Shift+End"),
-                                                     QStringLiteral("key:Delete"),
-                                                     QStringLiteral("type:6"),
-                                                     QStringLiteral("key:Tab"),
-                                                     QStringLiteral("click:SpeedButton4"),
-                                                     QStringLiteral("show:bsSkinDBEdit1"),
-                                                     QStringLiteral("focus:DBEdit4"),
-                                                     QStringLiteral("type:XYZ"),
-                                                     QStringLiteral("hold")}
-                                      << QStringLiteral("holding") << true;
+    QTest::newRow("editHoldingRange")
+        << InvoiceEntry::stepsHoldingRange() << QStringLiteral("holding") << true;
     // The post of a header without lines is refused in the error box, which stays open: the
     // X server goes while its own event loop runs, the header in edit and the range held.
-    QTest::newRow("errorBoxHoldingRange") << QStringList{QStringLiteral("unanswered"),
-                                                         QStringLiteral("key:F7"),
-                                                         QStringLiteral("focus:DBComboBox1"),
-                                                         QStringLiteral("key:Home"),
-                                                         QStringLiteral("key:Shift+End"),
-                                                         QStringLiteral("key:Delete"),
-                                                         QStringLiteral("type:6"),
-                                                         QStringLiteral("key:Tab"),
-                                                         QStringLiteral("click:SpeedButton4"),
-                                                         QStringLiteral("show:bsSkinDBEdit1"),
-                                                         QStringLiteral("key:F8")}
-                                          << QStringLiteral("message: 項目沒有資料..!") << false;
+    QTest::newRow("errorBoxHoldingRange")
+        << QStringList{QStringLiteral("unanswered")} + InvoiceEntry::stepsTakingNumberByG() +
+               QStringList{QStringLiteral("key:F8")}
+        << QStringLiteral("message: 項目沒有資料..!") << false;
     // The deletion's question, left open: the invoice stays.
     QTest::newRow("questionBox") << QStringList{QStringLiteral("unanswered"),
                                                 QStringLiteral("key:F6")}
@@ -149,17 +131,7 @@ void TestLostDisplay::processEndsAndLetsGoOfBooks()
     QFETCH(QString, goneAt);
     QFETCH(bool, withItemLine);
     HostFolderFixture host;
-    QStringList startingRows{
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
-                       "values ('2024/01/10', '3,三聯式', 'AB00000050', 'C1')"),
-        QStringLiteral(
-            "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
-            "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")};
-    if (withItemLine)
-        startingRows << QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
-            "values ('AB00000050', '3,三聯式', 'A1', 100)");
-    host.database().exec(startingRows);
+    host.database().exec(InvoiceEntry::paperInvoiceWithFreeRange(withItemLine));
     const QString headersSql =
         QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER");
     const QString linesSql = QStringLiteral("select INVOICE_ID, ITEM_ID from OUTVOICE_ITEMSUB");

@@ -1,4 +1,6 @@
 #include "support/HostFolderFixture.h"
+#include "support/InvoiceEntry.h"
+#include "support/TestBooks.h"
 
 #include <QProcess>
 #include <QTest>
@@ -99,8 +101,9 @@ void TestShowForm::processEndsByItself()
     QFETCH(QString, shown);
     HostFolderFixture host;
     host.database().exec(
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
-                       "values ('2024/01/10', '3,三聯式', 'AA00000001', 'C1')"));
+        TestBooks::header(QStringLiteral("AA00000001"), InvoiceEntry::ThreePart,
+                          {{QStringLiteral("INVOICE_DATE"), QStringLiteral("2024/01/10")},
+                           {QStringLiteral("CUST_ID"), QStringLiteral("C1")}}));
     QProcess driver;
     startDriver(driver, steps);
     const Finished run = finish(driver);
@@ -123,18 +126,7 @@ void TestShowForm::terminationSignalEndsAsIfClosed_data()
 
     // Edit the paper invoice, make it electronic and take a number of the range with G (the
     // range is then held), type a note; hold the window open.
-    const QStringList holdingRange{QStringLiteral("key:F7"),
-                                   QStringLiteral("focus:DBComboBox1"),
-                                   QStringLiteral("key:Home"),
-                                   QStringLiteral("key:Shift+End"),
-                                   QStringLiteral("key:Delete"),
-                                   QStringLiteral("type:6"),
-                                   QStringLiteral("key:Tab"),
-                                   QStringLiteral("click:SpeedButton4"),
-                                   QStringLiteral("show:bsSkinDBEdit1"),
-                                   QStringLiteral("focus:DBEdit4"),
-                                   QStringLiteral("type:XYZ"),
-                                   QStringLiteral("hold")};
+    const QStringList holdingRange = InvoiceEntry::stepsHoldingRange();
     QTest::newRow("termWhileHoldingRange")
         << int(SIGTERM) << holdingRange << QStringLiteral("holding");
     QTest::newRow("intWhileHoldingRange")
@@ -152,15 +144,8 @@ void TestShowForm::terminationSignalEndsAsIfClosed()
     QFETCH(QStringList, steps);
     QFETCH(QString, signalAt);
     HostFolderFixture host;
-    host.database().exec(QStringList{
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, CUST_ID) "
-                       "values ('2024/01/10', '3,三聯式', 'AB00000050', 'C1')"),
-        // With a line the header could be posted: a signal that saved it would show.
-        QStringLiteral("insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_AMT) "
-                       "values ('AB00000050', '3,三聯式', 'A1', 100)"),
-        QStringLiteral(
-            "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) "
-            "values ('ZZZZ', 'AB', '00000100', 'B', '2024/01/01', '2024/02/29')")});
+    // With a line the header could be posted: a signal that saved it would show.
+    host.database().exec(InvoiceEntry::paperInvoiceWithFreeRange());
     const QStringList booksBefore = host.database().rows(
         QStringLiteral("select INVOICE_ID, BILL_FLAG, NOTE, INVOICE_AMT from OUTVOICE_MASTER"));
 

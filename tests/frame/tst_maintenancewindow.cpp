@@ -1,10 +1,10 @@
 #include "data/Errors.h"
 #include "data/RecordSet.h"
-#include "data/Statement.h"
 #include "frame/Rights.h"
 #include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/MessageBoxes.h"
@@ -41,24 +41,20 @@ const QString Inserting = QStringLiteral("資料新增狀態...");
 // that they can be posted.
 void addHeaders(const TestDatabase &db, int count)
 {
-    auto connection = db.connect();
-    Statement insert(*connection);
-    insert.setSql(QStringLiteral(
-        "insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID, DEL_FLAG, TAX_KIND) "
-        "values (:INVOICE_DATE, :INVOICE_DATE, '3,三聯式', :INVOICE_ID, 'N', '0')"));
-    Statement line(*connection);
-    line.setSql(QStringLiteral(
-        "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
-        "values (:INVOICE_ID, '3,三聯式', 'A1', 1, 0)"));
+    const QString threePart = QStringLiteral("3,三聯式");
+    QStringList rows;
     for (int n = 1; n <= count; ++n) {
         const QString id = QStringLiteral("AB%1").arg(n, 8, 10, QLatin1Char('0'));
-        insert.setParam(QStringLiteral("INVOICE_DATE"),
-                        QStringLiteral("2024/01/%1").arg(n, 2, 10, QLatin1Char('0')));
-        insert.setParam(QStringLiteral("INVOICE_ID"), id);
-        insert.execute();
-        line.setParam(QStringLiteral("INVOICE_ID"), id);
-        line.execute();
+        const QString date = QStringLiteral("2024/01/%1").arg(n, 2, 10, QLatin1Char('0'));
+        rows << TestBooks::header(id, threePart,
+                                  {{"INVOICE_DATE", date},
+                                   {"ACC_DATE", date},
+                                   {"DEL_FLAG", "N"},
+                                   {"TAX_KIND", "0"}})
+             << TestBooks::line(id, threePart,
+                                {{"ITEM_ID", "A1"}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 0}});
     }
+    db.exec(rows);
 }
 
 // "state current/count" of the header list.
@@ -299,9 +295,9 @@ void TestMaintenanceWindow::commandsWithoutRight()
     if (startsEditing)
         startEditing(form.headers());
     if (headerAddedMeanwhile)
-        host.database().exec(
-            QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
-                           "values ('2024/02/01', '3,三聯式', 'AB00000009')"));
+        host.database().exec(TestBooks::header(QStringLiteral("AB00000009"),
+                                               QStringLiteral("3,三聯式"),
+                                               {{"INVOICE_DATE", "2024/02/01"}}));
 
     trigger(form, key, button);
 

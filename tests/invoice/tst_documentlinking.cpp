@@ -5,7 +5,7 @@
 #include "invoice/details/DocumentCandidates.h"
 #include "invoice/model/Records.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "support/HostFolderFixture.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
 #include "support/WindowTesting.h"
@@ -289,14 +289,12 @@ void TestDocumentLinking::attachTicked()
     QFETCH(bool, confirm);
     QFETCH(QStringList, linked);
     QFETCH(QString, headerState);
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         invoice(QStringLiteral("AB00000001")) +
         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 1234.5),
                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     const QStringList shown = pickDocuments(form, ticks, confirm);
     QCOMPARE(shown, (QStringList{QStringLiteral("FormBillSearch"), QStringLiteral("單別"),
@@ -311,20 +309,18 @@ void TestDocumentLinking::attachTicked()
     waitForAttach();
     QCOMPARE(rowsOf(form.linkedDocuments(), LinkFields), linked);
     QCOMPARE(stateName(form.headers()), headerState);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestDocumentLinking::headerChangedBeforeAttach()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         invoice(QStringLiteral("AB00000001")) +
         invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
                 QStringLiteral("20240305000000002")) +
         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     pickDocuments(form, {0}, true);
     QTest::mouseClick(child<QToolButton>(form, "dbSBtnNext"), Qt::LeftButton);
@@ -334,40 +330,38 @@ void TestDocumentLinking::headerChangedBeforeAttach()
 
     QCOMPARE(form.linkedDocuments().recordCount(), 0);
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(log.take(), QStringList{QStringLiteral("skinned: 發票已變更, 勾選的單據未加入..!")});
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("skinned: 發票已變更, 勾選的單據未加入..!")});
 }
 
 void TestDocumentLinking::attachNeedsEditRight()
 {
-    HostFolderFixture host;
-    host.writeRights({{QStringLiteral("S_EDIT"), 0}});
-    host.database().exec(
-        invoice(QStringLiteral("AB00000001")) +
-        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({.books = invoice(QStringLiteral("AB00000001")) +
+                                           QStringList{document(Sale, QStringLiteral("S1"),
+                                                                QStringLiteral("2024/03/01"), 100)},
+                                  .rights = {{QStringLiteral("S_EDIT"), 0}}});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     pickDocuments(form, {0}, true);
     waitForAttach();
 
     QCOMPARE(form.linkedDocuments().recordCount(), 0);
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
+    QCOMPARE(fixture.log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
 }
 
 void TestDocumentLinking::linkedDocumentsAreStored()
 {
-    HostFolderFixture host;
-    const TestDatabase &db = host.database();
-    db.exec(invoice(QStringLiteral("AB00000001")) +
-            QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
-                        document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50),
-                        document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 70)});
-    MessageLog log;
+    InvoiceWindowFixture fixture(
+        invoice(QStringLiteral("AB00000001")) +
+        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
+                    document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50),
+                    document(Sale, QStringLiteral("S2"), QStringLiteral("2024/03/02"), 70)});
+    const TestDatabase &db = fixture.host.database();
     {
-        InvoiceWindow form;
-        QVERIFY(showActive(form));
+        QVERIFY(fixture.isOpen());
+        InvoiceWindow &form = fixture.form();
         pickDocuments(form, {0, 1}, true);
         waitForAttach();
         // A row typed by hand gets the header's stamp and today's change date, but no mark.
@@ -386,7 +380,7 @@ void TestDocumentLinking::linkedDocumentsAreStored()
         QCOMPARE(form.linkedDocuments().recordCount(), 3);
         press(Qt::Key_F8);
         QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(fixture.log.take(), QStringList());
     }
     QCOMPARE(
         db.rows(QStringLiteral(
@@ -398,14 +392,14 @@ void TestDocumentLinking::linkedDocumentsAreStored()
             QStringLiteral("S1|銷貨|OUT|100|20240305000000001|%1|AB00000001|C1").arg(today())}));
 
     // Opened again: the invoice shows them, and they are no longer offered.
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.reopen());
+    InvoiceWindow &form = fixture.form();
     QCOMPARE(
         rowsOf(form.linkedDocuments(), {QStringLiteral("REC_ID"), QStringLiteral("MASTERBILLID")}),
         (QStringList{QStringLiteral("1|R1"), QStringLiteral("2|S1"), QStringLiteral("3|H9")}));
     const QStringList shown = pickDocuments(form, {}, false);
     QCOMPARE(shown.mid(6), QStringList{QStringLiteral("銷貨|2024/03/02|S2|70|False")});
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestDocumentLinking::keysTickTheCurrentRow_data()
@@ -434,14 +428,12 @@ void TestDocumentLinking::keysTickTheCurrentRow()
 {
     QFETCH(QString, keys);
     QFETCH(QStringList, ticked);
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         invoice(QStringLiteral("AB00000001")) +
         QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100),
                     document(Return, QStringLiteral("R1"), QStringLiteral("2024/02/01"), 50)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     QStringList shown;
     whenShown("FormBillSearch", [&](QDialog &window) {
@@ -457,20 +449,19 @@ void TestDocumentLinking::keysTickTheCurrentRow()
     QTest::mouseClick(child<QPushButton>(form, "bsSkinButton1"), Qt::LeftButton);
     settle();
     QCOMPARE(shown, ticked);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
 {
-    HostFolderFixture host;
-    const TestDatabase &db = host.database();
-    db.exec(invoice(QStringLiteral("AB00000001")) +
-            invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
-                    QStringLiteral("20240305000000002")) +
-            QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        invoice(QStringLiteral("AB00000001")) +
+        invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
+                QStringLiteral("20240305000000002")) +
+        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
+    const TestDatabase &db = fixture.host.database();
     pickDocuments(form, {0}, true);
     waitForAttach();
     // Another workstation stores the document with its own invoice between the pick and F8.
@@ -479,7 +470,7 @@ void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
     form.activateWindow();
     QVERIFY(hasKeyboard(&form));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(),
+    QCOMPARE(fixture.log.take(),
              QStringList{QStringLiteral("error: 交易單據 S1 已開立發票 AB00000002..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
     QCOMPARE(rowsOf(form.linkedDocuments(), {QStringLiteral("MASTERBILLID")}),

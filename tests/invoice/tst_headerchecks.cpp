@@ -1,7 +1,8 @@
 #include "data/Field.h"
 #include "data/RecordSet.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "support/HostFolderFixture.h"
+#include "support/InvoiceEntry.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
 #include "support/WindowTesting.h"
@@ -58,29 +59,13 @@ QString storedChangeDate(const TestDatabase &db)
     return db.rows(QStringLiteral("select CHG_DATE from OUTVOICE_MASTER")).value(0);
 }
 
-QString customer(const QString &id, const QString &name, const QString &title,
-                 const QString &businessNum)
-{
-    return TestBooks::customer(id, name, title, businessNum);
-}
-
-QString supplier(const QString &id, const QString &name, const QString &title,
-                 const QString &businessNum)
-{
-    return TestBooks::supplier(id, name, title, businessNum);
-}
+using InvoiceEntry::retype;
+using TestBooks::customer;
+using TestBooks::supplier;
 
 QString focusName()
 {
     return focused() ? focused()->objectName() : QStringLiteral("(none)");
-}
-
-// Replaces the text of the focused box by `text` (emptied when it is empty).
-void retype(const QString &text)
-{
-    selectAll();
-    press(Qt::Key_Delete);
-    type(text);
 }
 
 } // namespace
@@ -151,25 +136,24 @@ void TestHeaderChecks::partyCode()
     QFETCH(QString, title);
     QFETCH(QString, businessNum);
     QFETCH(QStringList, shown);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001")),
-                          customer(QStringLiteral("C1"), QStringLiteral("甲公司"),
-                                   QStringLiteral("甲客抬頭"), QStringLiteral("10000079")),
-                          supplier(QStringLiteral("C1"), QStringLiteral("甲廠"),
-                                   QStringLiteral("甲廠抬頭"), QStringLiteral("10000004")),
-                          supplier(QStringLiteral("S1"), QStringLiteral("乙廠"),
-                                   QStringLiteral("乙廠抬頭"), QStringLiteral("10000078")),
-                          customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"),
-                                   QStringLiteral("10000015")),
-                          supplier(QStringLiteral("S2"), QStringLiteral("丙廠"),
-                                   QStringLiteral("丙廠抬頭"), QStringLiteral("12345675")),
-                          customer(QStringLiteral("C3"), QStringLiteral("丁公司"),
-                                   QStringLiteral("丁客抬頭"), QString()),
-                          customer(QStringLiteral("BAD"), QStringLiteral("戊公司"),
-                                   QStringLiteral("戊客抬頭"), QStringLiteral("10000016"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        {header(QStringLiteral("AB00000001")),
+         customer(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("甲客抬頭"),
+                  QStringLiteral("10000079")),
+         supplier(QStringLiteral("C1"), QStringLiteral("甲廠"), QStringLiteral("甲廠抬頭"),
+                  QStringLiteral("10000004")),
+         supplier(QStringLiteral("S1"), QStringLiteral("乙廠"), QStringLiteral("乙廠抬頭"),
+                  QStringLiteral("10000078")),
+         customer(QStringLiteral("S2"), QString(), QStringLiteral("無名抬頭"),
+                  QStringLiteral("10000015")),
+         supplier(QStringLiteral("S2"), QStringLiteral("丙廠"), QStringLiteral("丙廠抬頭"),
+                  QStringLiteral("12345675")),
+         customer(QStringLiteral("C3"), QStringLiteral("丁公司"), QStringLiteral("丁客抬頭"),
+                  QString()),
+         customer(QStringLiteral("BAD"), QStringLiteral("戊公司"), QStringLiteral("戊客抬頭"),
+                  QStringLiteral("10000016"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     child<DBEdit>(form, "bsSkinDBEdit8")->setFocus();
     settle();
@@ -178,7 +162,7 @@ void TestHeaderChecks::partyCode()
     press(Qt::Key_Tab);
 
     const RecordSet &h = form.headers();
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(value(h, "CUST_ID"), custId);
     QCOMPARE(value(h, "CUST_NAME"), title);
     QCOMPARE(value(h, "BUSINESS_NUM"), businessNum);
@@ -207,11 +191,9 @@ void TestHeaderChecks::typedBusinessNum()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QStringList, shown);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(QStringLiteral("AB00000001"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     child<DBEdit>(form, "DBEdit5")->setFocus();
     settle();
@@ -219,7 +201,7 @@ void TestHeaderChecks::typedBusinessNum()
     retype(typed);
     press(Qt::Key_Tab);
 
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(value(form.headers(), "BUSINESS_NUM"), stored);
     QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
 }
@@ -243,11 +225,9 @@ void TestHeaderChecks::registeredNumber()
     QFETCH(QString, kindKey);
     QFETCH(QString, number);
     QFETCH(QStringList, shown);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(QStringLiteral("AB00000001"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F5);
     child<DBComboBox>(form, "DBComboBox1")->setFocus();
     settle();
@@ -259,7 +239,7 @@ void TestHeaderChecks::registeredNumber()
     press(Qt::Key_Return);
 
     const RecordSet &h = form.headers();
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(value(h, "INVOICE_ID"), number);
     QCOMPARE(value(h, "BILL_FLAG").left(1), kindKey);
     QCOMPARE(stateName(h), QStringLiteral("insert"));
@@ -283,11 +263,9 @@ void TestHeaderChecks::numberBoxWantsVoucherKind()
     QFETCH(int, startKey);
     QFETCH(bool, clearKind);
     QFETCH(QString, focus);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(QStringLiteral("AB00000001"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key(startKey));
     child<DBComboBox>(form, "DBComboBox1")->setFocus();
     settle();
@@ -301,7 +279,7 @@ void TestHeaderChecks::numberBoxWantsVoucherKind()
     settle();
     QCOMPARE(focusName(), focus);
     QCOMPARE(value(form.headers(), "BILL_FLAG"), clearKind ? QString() : ThreePart);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestHeaderChecks::emptyNumberBox_data()
@@ -336,11 +314,10 @@ void TestHeaderChecks::emptyNumberBox()
     QFETCH(QString, focus);
     QFETCH(QStringList, shown);
     QFETCH(bool, keyInBox);
-    HostFolderFixture host;
-    host.database().exec({header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        {header(startKey ? QStringLiteral("AB00000001") : QStringLiteral(""))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     if (startKey && !keyInBox)
         press(Qt::Key(startKey));
     child<DBEdit>(form, "bsSkinDBEdit1")->setFocus();
@@ -358,7 +335,7 @@ void TestHeaderChecks::emptyNumberBox()
         press(Qt::Key_Tab);
     }
 
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(focusName(), focus);
     QCOMPARE(stateName(form.headers()), state);
 }
@@ -392,11 +369,9 @@ void TestHeaderChecks::accountDateFollowsInvoiceDate()
     QFETCH(QString, invoiceDate);
     QFETCH(QString, accDate);
     QFETCH(QStringList, shown);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(QStringLiteral("AB00000001"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key(startKey));
     const QString state = stateName(form.headers());
     child<QLineEdit>(form, "MaskEdit1")->setFocus();
@@ -407,7 +382,7 @@ void TestHeaderChecks::accountDateFollowsInvoiceDate()
     press(Qt::Key_Tab);
 
     const RecordSet &h = form.headers();
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(value(h, "INVOICE_DATE"), invoiceDate);
     QCOMPARE(value(h, "ACC_DATE"), accDate);
     QCOMPARE(child<DBEdit>(form, "DBEdit6")->text(), accDate);
@@ -460,7 +435,6 @@ void TestHeaderChecks::beforePost()
     QFETCH(QString, shown);
     QFETCH(QString, state);
     QFETCH(QString, cmoney);
-    HostFolderFixture host;
     const QString number = QStringLiteral("AB00000001");
     QStringList rows{header(number, billFlag, date)};
     if (withLine)
@@ -474,17 +448,16 @@ void TestHeaderChecks::beforePost()
                                                                     {"INI_DATE", r[2]},
                                                                     {"END_DATE", r[3]}});
     }
-    host.database().exec(rows);
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(rows);
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key(startKey));
     QCOMPARE(child<DBComboBox>(form, "DBComboBox1")->currentText(), billFlag);
 
     press(Qt::Key_F8);
 
     const RecordSet &h = form.headers();
-    QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(fixture.log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
     QCOMPARE(stateName(h), state);
     QCOMPARE(value(h, "CMONEY"), cmoney);
 }
@@ -520,12 +493,10 @@ void TestHeaderChecks::unpostableLine()
     QFETCH(QString, state);
     QFETCH(QString, lineState);
     QFETCH(QString, cmoney);
-    HostFolderFixture host;
     const QString number = QStringLiteral("AB00000001");
-    host.database().exec({header(number), line(number, ThreePart, storedItem)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(number), line(number, ThreePart, storedItem)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     if (!newLineKeys.isNull()) {
         child<DBGrid>(form, "DBGrid2")->setFocus();
@@ -544,7 +515,7 @@ void TestHeaderChecks::unpostableLine()
     press(Qt::Key_F8);
 
     const RecordSet &h = form.headers();
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(stateName(h), state);
     QCOMPARE(stateName(form.itemLines()), lineState);
     QCOMPARE(form.itemLines().recordCount(), 1);
@@ -552,7 +523,7 @@ void TestHeaderChecks::unpostableLine()
     QCOMPARE(value(h, "CHG_DATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     QCOMPARE(value(h, "CMONEY"), cmoney);
     if (!shown.isEmpty()) // a refused post writes nothing
-        QCOMPARE(storedChangeDate(host.database()), QStringLiteral("2020/01/01"));
+        QCOMPARE(storedChangeDate(fixture.host.database()), QStringLiteral("2020/01/01"));
 }
 
 void TestHeaderChecks::passingPost_data()
@@ -571,12 +542,10 @@ void TestHeaderChecks::passingPost()
 {
     QFETCH(QString, accKeys);
     QFETCH(QString, accDate);
-    HostFolderFixture host;
     const QString number = QStringLiteral("AB00000001");
-    host.database().exec({header(number), line(number)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(number), line(number)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     if (!accKeys.isNull()) {
         child<DBEdit>(form, "DBEdit6")->setFocus();
@@ -588,7 +557,7 @@ void TestHeaderChecks::passingPost()
     press(Qt::Key_F8);
 
     const RecordSet &h = form.headers();
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(stateName(h), QStringLiteral("browse"));
     QCOMPARE(value(h, "ACC_DATE"), accDate);
     QCOMPARE(value(h, "INVOICE_DATE"), QStringLiteral("2024/01/10"));

@@ -2,7 +2,7 @@
 #include "frame/Rights.h"
 #include "invoice/store/ModuleState.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "support/HostFolderFixture.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
 #include "support/WindowTesting.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -185,10 +184,9 @@ void TestInvoiceWindow::controlGeometry()
     QFETCH(QString, name);
     QFETCH(QString, parentName);
     QFETCH(QRect, geometry);
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
@@ -225,10 +223,9 @@ void TestInvoiceWindow::labels()
     QFETCH(QString, caption);
     QFETCH(QString, parentName);
     QFETCH(QPoint, position);
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     auto *parent = form.findChild<QWidget *>(parentName);
     QVERIFY(parent);
@@ -243,15 +240,14 @@ void TestInvoiceWindow::labels()
 
 void TestInvoiceWindow::listsAndSettings()
 {
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *kindBox = child<DBComboBox>(form, "DBComboBox1");
     auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
     auto *amountEdit = child<DBEdit>(form, "DBEdit1");
     auto *taxEdit = child<DBEdit>(form, "DBEdit2");
     auto *totalEdit = child<DBEdit>(form, "DBEdit3");
-    QVERIFY(showActive(form));
 
     QStringList kinds;
     for (int i = 0; i < kindBox->count(); ++i)
@@ -295,17 +291,16 @@ void TestInvoiceWindow::listsAndSettings()
     }
     const QImage plain = child<DBEdit>(form, "DBEdit5")->grab().toImage();
     QVERIFY(plain.pixelColor(plain.width() / 2, plain.height() / 2) != shading);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::gridColumns()
 {
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     auto *linkedGrid = child<DBGrid>(form, "DBGrid1");
-    QVERIFY(showActive(form));
 
     // The item grid fills its framed box, the linked documents their panel.
     QCOMPARE(itemGrid->geometry(), child<QFrame>(form, "Panel1")->contentsRect());
@@ -347,11 +342,9 @@ void TestInvoiceWindow::tabOrder_data()
 void TestInvoiceWindow::tabOrder()
 {
     QFETCH(QString, taxKind);
-    HostFolderFixture host;
-    host.database().exec({header(1, taxKind)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(1, taxKind)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     // The window opens with the focus in the date entry.
     QCOMPARE(nameOf(form, focused()), QStringLiteral("MaskEdit1"));
 
@@ -369,7 +362,7 @@ void TestInvoiceWindow::tabOrder()
     }
     QCOMPARE(backward, TabOrder + QStringList{TabOrder.first()});
     QCOMPARE(form.headers().state(), DataSetState::Browse);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::enterAndEscape_data()
@@ -413,11 +406,9 @@ void TestInvoiceWindow::enterAndEscape()
     QFETCH(QString, from);
     QFETCH(int, key);
     QFETCH(QString, to);
-    HostFolderFixture host;
-    host.database().exec({header(1, QStringLiteral("0"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(1, QStringLiteral("0"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *start = form.findChild<QWidget *>(from);
     QVERIFY(start);
     if (start->focusPolicy() & Qt::TabFocus)
@@ -434,7 +425,7 @@ void TestInvoiceWindow::enterAndEscape()
         QCOMPARE(nameOf(form, focused()), to);
     QVERIFY(form.isVisible());
     QCOMPARE(form.headers().state(), DataSetState::Browse);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::typedDate_data()
@@ -483,13 +474,11 @@ void TestInvoiceWindow::typedDate()
     QFETCH(QString, stored);
     QFETCH(QString, state);
     QFETCH(QString, shown);
-    HostFolderFixture host;
-    host.database().exec({header(2, QStringLiteral("0"))});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({header(2, QStringLiteral("0"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
     auto *datePicker = child<QDateTimeEdit>(form, "DateTimePicker1");
-    QVERIFY(showActive(form));
     RecordSet &h = form.headers();
     if (startKey)
         press(Qt::Key(startKey));
@@ -507,7 +496,7 @@ void TestInvoiceWindow::typedDate()
 
     QCOMPARE(nameOf(form, focused()), QStringLiteral("DBComboBox1"));
     QCOMPARE(stateName(h), state);
-    QCOMPARE(log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
+    QCOMPARE(fixture.log.take(), shown.isEmpty() ? QStringList() : QStringList{shown});
     if (stored.isEmpty()) {
         QCOMPARE(value(h, "INVOICE_DATE"), before);
         QCOMPARE(datePicker->dateTime(), pickerBefore);
@@ -530,18 +519,17 @@ void TestInvoiceWindow::leavingWindowLeavesNoControl_data()
 void TestInvoiceWindow::leavingWindowLeavesNoControl()
 {
     QFETCH(bool, close);
-    HostFolderFixture host; // no header: the date entry is empty, which is no date
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture; // no header: the date entry is empty, which is no date
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *dateEdit = child<QLineEdit>(form, "MaskEdit1");
-    QVERIFY(showActive(form));
     QCOMPARE(focused(), dateEdit);
 
     if (close) {
         QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
         settle();
         QVERIFY(!form.isVisible());
-        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(fixture.log.take(), QStringList());
         return;
     }
     QWidget other;
@@ -549,7 +537,7 @@ void TestInvoiceWindow::leavingWindowLeavesNoControl()
     other.activateWindow();
     QVERIFY(hasKeyboard(&other));
     settle();
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     form.activateWindow();
     QVERIFY(hasKeyboard(&form));
     QCOMPARE(focused(), dateEdit);
@@ -557,7 +545,8 @@ void TestInvoiceWindow::leavingWindowLeavesNoControl()
     // Leaving it for another control of the window is leaving it.
     QTest::mouseClick(child<DBEdit>(form, "bsSkinDBEdit3"), Qt::LeftButton);
     settle();
-    QCOMPARE(log.take(), QStringList{QStringLiteral("error: '    /  /  ' is not a valid date.")});
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("error: '    /  /  ' is not a valid date.")});
 }
 
 void TestInvoiceWindow::pickedDate_data()
@@ -573,11 +562,9 @@ void TestInvoiceWindow::pickedDate()
 {
     QFETCH(int, startKey);
     QFETCH(QString, state);
-    HostFolderFixture host;
-    host.database().exec({header(2, QStringLiteral("0"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(2, QStringLiteral("0"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     RecordSet &h = form.headers();
     if (startKey)
         press(Qt::Key(startKey));
@@ -589,7 +576,7 @@ void TestInvoiceWindow::pickedDate()
     QCOMPARE(value(h, "INVOICE_DATE"), QStringLiteral("2024/05/06"));
     QCOMPARE(child<QLineEdit>(form, "MaskEdit1")->text(), QStringLiteral("2024/05/06"));
     QCOMPARE(stateName(h), state);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::typedVoucherKind_data()
@@ -609,12 +596,10 @@ void TestInvoiceWindow::typedVoucherKind()
     QFETCH(int, startKey);
     QFETCH(QString, keys);
     QFETCH(QString, stored);
-    HostFolderFixture host;
-    host.database().exec({header(1, QStringLiteral("0"))});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({header(1, QStringLiteral("0"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *kindBox = child<DBComboBox>(form, "DBComboBox1");
-    QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
     kindBox->setFocus();
@@ -627,7 +612,7 @@ void TestInvoiceWindow::typedVoucherKind()
     QCOMPARE(value(form.headers(), "BILL_FLAG"), stored);
     QCOMPARE(kindBox->currentText(), stored);
     QCOMPARE(form.headers().state(), DataSetState::Edit);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::unknownCodesShownAsStored_data()
@@ -649,15 +634,14 @@ void TestInvoiceWindow::unknownCodesShownAsStored()
     QFETCH(QString, taxKind);
     QFETCH(int, kindIndex);
     QFETCH(int, taxIndex);
-    HostFolderFixture host;
     // A header with known codes first, so that the box and the group show something to let go of.
-    host.database().exec({header(1, QStringLiteral("0")), header(2, taxKind, 0, 0, 0, billFlag)});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture(
+        {header(1, QStringLiteral("0")), header(2, taxKind, 0, 0, 0, billFlag)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *kindBox = child<DBComboBox>(form, "DBComboBox1");
     auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
     auto *datePicker = child<QDateTimeEdit>(form, "DateTimePicker1");
-    QVERIFY(showActive(form));
     QCOMPARE(kindBox->currentText(), QStringLiteral("3,三聯式"));
     QCOMPARE(taxKinds->selectedIndex(), 0);
     const QDateTime picker = datePicker->dateTime();
@@ -677,7 +661,7 @@ void TestInvoiceWindow::unknownCodesShownAsStored()
         checked += taxKinds->button(i)->isChecked() ? 1 : 0;
     QCOMPARE(checked, taxIndex < 0 ? 0 : 1);
     QCOMPARE(form.headers().state(), DataSetState::Browse);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::itemGridKeys_data()
@@ -731,20 +715,19 @@ void TestInvoiceWindow::itemGridKeys()
     QFETCH(QString, states);
     QFETCH(QString, totals);
     QFETCH(QStringList, asked);
-    HostFolderFixture host;
-    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    host.database().exec({header(1, QStringLiteral("0"), 30, 2, 32),
-                          line(1, QStringLiteral("A1"), 1, 10, 10, 1),
-                          line(1, QStringLiteral("A2"), 1, 20, 20, 1)});
     QStringList shown;
-    MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
-        shown << request.text;
-        return confirm ? MessageBoxes::Answer::Ok : MessageBoxes::Answer::Cancel;
-    });
-    const auto quiet = qScopeGuard([] { MessageBoxes::setResponder({}); });
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({.books = {header(1, QStringLiteral("0"), 30, 2, 32),
+                                            line(1, QStringLiteral("A1"), 1, 10, 10, 1),
+                                            line(1, QStringLiteral("A2"), 1, 20, 20, 1)},
+                                  .rights = {{QString::fromLatin1(Rights::Edit), editRight}},
+                                  .answer = [&](const MessageBoxes::Request &request) {
+                                      shown << request.text;
+                                      return confirm ? MessageBoxes::Answer::Ok
+                                                     : MessageBoxes::Answer::Cancel;
+                                  }});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
     form.itemLines().last();
@@ -774,16 +757,14 @@ void TestInvoiceWindow::itemGridKeys()
 
 void TestInvoiceWindow::enterInGridMovesToNextCell()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1),
-         QStringLiteral(
-             "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000001', '3,三聯式', 'S1')")});
-    MessageLog log;
-    InvoiceWindow form;
+         TestBooks::link(QStringLiteral("AB00000001"), QStringLiteral("3,三聯式"),
+                         {{"MASTERBILLID", "S1"}})});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *linkedGrid = child<DBGrid>(form, "DBGrid1");
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     linkedGrid->setFocus();
     QCOMPARE(linkedGrid->currentIndex().column(), 0);
     press(Qt::Key_Return);
@@ -805,19 +786,17 @@ void TestInvoiceWindow::enterInGridMovesToNextCell()
     QCOMPARE(value(form.itemLines(), "ITEM_NAME"), QStringLiteral("pen"));
     QCOMPARE(itemGrid->currentIndex().row(), 0);
     QCOMPARE(focused(), itemGrid);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::typedLineAndTaxKind()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
-    MessageLog log;
-    InvoiceWindow form;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
     auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
-    QVERIFY(showActive(form));
     QCOMPARE(ModuleState::shared().taxRate, 0.05);
     press(Qt::Key_F7);
     itemGrid->setFocus();
@@ -857,7 +836,7 @@ void TestInvoiceWindow::typedLineAndTaxKind()
         QCOMPARE(amountBoxes(form), QString::fromLatin1(step.header));
     }
     QCOMPARE(form.headers().state(), DataSetState::Edit);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::taxKindClickWhileBrowsing_data()
@@ -880,19 +859,17 @@ void TestInvoiceWindow::taxKindClickWhileBrowsing()
     QFETCH(QString, lineAfter);
     QFETCH(QString, totals);
     QFETCH(QStringList, shown);
-    HostFolderFixture host;
-    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    host.database().exec({header(1, QStringLiteral("0"), 100, 5, 105),
-                          line(1, QStringLiteral("A1"), 1, 100, 100, 5)});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({.books = {header(1, QStringLiteral("0"), 100, 5, 105),
+                                            line(1, QStringLiteral("A1"), 1, 100, 100, 5)},
+                                  .rights = {{QString::fromLatin1(Rights::Edit), editRight}}});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *taxKinds = child<DBRadioGroup>(form, "bsSkinDBRadioGroup1");
-    QVERIFY(showActive(form));
 
     QTest::mouseClick(taxKinds->button(1), Qt::LeftButton);
     settle();
 
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(taxKinds->selectedIndex(), selected);
     QCOMPARE(value(form.headers(), "TAX_KIND"), taxKinds->valueAt(selected));
     QCOMPARE(stateName(form.headers()),
@@ -925,15 +902,13 @@ void TestInvoiceWindow::typedHeaderTax()
     QFETCH(QString, taxKind);
     QFETCH(QString, before);
     QFETCH(QString, after);
-    HostFolderFixture host;
     const QStringList figures = before.split(u'/');
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(1, taxKind, figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble()),
          line(1, QStringLiteral("A1"), 1, 100, 100, 0)});
-    MessageLog log;
-    InvoiceWindow form;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *taxEdit = child<DBEdit>(form, "DBEdit2");
-    QVERIFY(showActive(form));
     if (startKey)
         press(Qt::Key(startKey));
     QCOMPARE(amountBoxes(form), before);
@@ -948,7 +923,7 @@ void TestInvoiceWindow::typedHeaderTax()
     QCOMPARE(form.headers().state(), DataSetState::Edit);
     QCOMPARE(headerTotals(form), after);
     QCOMPARE(amountBoxes(form), after);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceWindow::lineChangeWhileBrowsing_data()
@@ -973,14 +948,12 @@ void TestInvoiceWindow::lineChangeWhileBrowsing()
     QFETCH(QString, lineAfter);
     QFETCH(QString, totals);
     QFETCH(bool, refused);
-    HostFolderFixture host;
-    host.writeRights({{QString::fromLatin1(Rights::Edit), editRight}});
-    host.database().exec(
-        {header(1, QStringLiteral("0"), 10, 1, 11), line(1, QStringLiteral("A1"), 1, 10, 10, 1)});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({.books = {header(1, QStringLiteral("0"), 10, 1, 11),
+                                            line(1, QStringLiteral("A1"), 1, 10, 10, 1)},
+                                  .rights = {{QString::fromLatin1(Rights::Edit), editRight}}});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     itemGrid->setFocus();
 
     tabToColumn(itemGrid, 2);
@@ -996,7 +969,7 @@ void TestInvoiceWindow::lineChangeWhileBrowsing()
     QCOMPARE(gridAmounts(form, 0), lineAfter.section(u'/', 2, 3));
     QCOMPARE(headerTotals(form), totals);
     QCOMPARE(amountBoxes(form), totals);
-    const QStringList shown = log.take();
+    const QStringList shown = fixture.log.take();
     if (refused) {
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown, QStringList(shown.size(), Refused));

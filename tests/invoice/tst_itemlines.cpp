@@ -1,7 +1,7 @@
 #include "data/Connection.h"
 #include "data/RecordSet.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "support/HostFolderFixture.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/TestBooks.h"
 #include "support/WindowTesting.h"
@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -164,11 +163,10 @@ void TestItemLines::lineNeedsInvoiceNumber()
     QFETCH(int, rows);
     QFETCH(QString, lineState);
     QFETCH(QString, focus);
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     press(Qt::Key_F5);
     QCOMPARE(form.headers().state(), DataSetState::Insert);
     if (!invoiceId.isEmpty())
@@ -188,25 +186,24 @@ void TestItemLines::lineNeedsInvoiceNumber()
     QCOMPARE(itemGrid->isAncestorOf(focused()) ? QStringLiteral("DBGrid2")
                                                : focused()->objectName(),
              focus);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 // With no header at all there is no invoice number: the first key refuses the line, silently,
 // before the header would be put into edit (which on an empty list starts a new header).
 void TestItemLines::typingIntoEmptyListChangesNothing()
 {
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     QCOMPARE(form.headers().recordCount(), 0);
     itemGrid->setFocus();
     settle();
-    log.take(); // leaving the untouched date box has its own say
+    fixture.log.take(); // leaving the untouched date box has its own say
     type(QStringLiteral("7"));
 
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(form.headers().state(), DataSetState::Browse);
     QCOMPARE(form.headers().recordCount(), 0);
     QCOMPARE(form.itemLines().recordCount(), 0);
@@ -229,13 +226,11 @@ void TestItemLines::newLineDefaults()
 {
     QFETCH(QString, taxKind);
     QFETCH(QString, figures);
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(taxKind, 10, 1), line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1)});
-    MessageLog log;
-    InvoiceWindow form;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     press(Qt::Key_F7);
     form.itemLines().last();
     itemGrid->setFocus();
@@ -249,7 +244,7 @@ void TestItemLines::newLineDefaults()
     QCOMPARE(value(l, "ITEM_ID") + value(l, "ITEM_NAME"), QString());
     QCOMPARE(lineFigures(form), figures);
     QCOMPARE(headerTotals(form), QStringLiteral("10/1/11")); // nothing posted yet
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestItemLines::typedItemCode_data()
@@ -266,16 +261,14 @@ void TestItemLines::typedItemCode()
 {
     QFETCH(QString, code);
     QFETCH(QString, name);
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(QStringLiteral("0"), 10, 1),
          line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('101', '筆')"),
          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('202', '橡皮擦')")});
-    MessageLog log;
-    InvoiceWindow form;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     press(Qt::Key_F7);
     itemGrid->setFocus();
     QCOMPARE(itemGrid->currentIndex().column(), 0);
@@ -292,8 +285,8 @@ void TestItemLines::typedItemCode()
     form.itemLines().post();
     QCOMPARE(form.itemLines().state(), DataSetState::Browse);
     QCOMPARE(value(l, "ITEM_NAME"), name);
-    QCOMPARE(log.take(), QStringList());
-    QCOMPARE(itemTable(host.database()),
+    QCOMPARE(fixture.log.take(), QStringList());
+    QCOMPARE(itemTable(fixture.host.database()),
              QStringList({QStringLiteral("101|筆"), QStringLiteral("202|橡皮擦")}));
 }
 
@@ -312,18 +305,17 @@ void TestItemLines::deleteLine()
     QFETCH(int, answer);
     QFETCH(int, rows);
     QFETCH(QString, totals);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 30, 2),
-                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1),
-                          line(QStringLiteral("A2"), QStringLiteral("乙"), 20, 1)});
     QList<MessageBoxes::Request> asked;
-    MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
-        asked << request;
-        return MessageBoxes::Answer(answer);
-    });
-    const auto quiet = qScopeGuard([] { MessageBoxes::setResponder({}); });
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        {.books = {header(QStringLiteral("0"), 30, 2),
+                   line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1),
+                   line(QStringLiteral("A2"), QStringLiteral("乙"), 20, 1)},
+         .answer = [&](const MessageBoxes::Request &request) {
+             asked << request;
+             return MessageBoxes::Answer(answer);
+         }});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     form.itemLines().last();
     QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("A2"));
@@ -350,12 +342,10 @@ void TestItemLines::cancelLine_data()
 void TestItemLines::cancelLine()
 {
     QFETCH(bool, newLine);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1),
-                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(QStringLiteral("0"), 10, 1),
+                                  line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     RecordSet &l = form.itemLines();
     if (newLine)
@@ -371,7 +361,7 @@ void TestItemLines::cancelLine()
     QCOMPARE(value(l, "ITEM_ID"), QStringLiteral("A1"));
     QCOMPARE(lineFigures(form), QStringLiteral("1/10/10/1/11"));
     QCOMPARE(headerTotals(form), QStringLiteral("10/1/11"));
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestItemLines::pickItem_data()
@@ -398,13 +388,11 @@ void TestItemLines::pickItem()
     QFETCH(bool, confirm);
     QFETCH(int, rows);
     QFETCH(QString, focus);
-    HostFolderFixture host;
-    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆")),
-                          item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({item(QStringLiteral("101"), QStringLiteral("筆")),
+                                  item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     press(Qt::Key_F5);
     form.headers().fieldByName(QStringLiteral("BILL_FLAG")).setAsString(QStringLiteral("3,三聯式"));
     form.headers().fieldByName(QStringLiteral("INVOICE_ID")).setAsString(invoiceId);
@@ -438,7 +426,7 @@ void TestItemLines::pickItem()
     QVERIFY(focus_);
     QCOMPARE(itemGrid->isAncestorOf(focus_) ? QStringLiteral("DBGrid2") : focus_->objectName(),
              focus);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     if (rows == 0) {
         QCOMPARE(form.itemLines().state(), DataSetState::Browse);
         return;
@@ -455,16 +443,15 @@ void TestItemLines::pickItem()
 // line keeps its code and nothing stays in edit.
 void TestItemLines::pickWithoutEditRightChangesNothing()
 {
-    HostFolderFixture host;
-    host.writeRights({{QStringLiteral("S_EDIT"), 0}});
-    host.database().exec({header(QStringLiteral("0"), 10, 1),
-                          line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
-                          item(QStringLiteral("101"), QStringLiteral("筆")),
-                          item(QStringLiteral("202"), QStringLiteral("橡皮擦"))});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture(
+        {.books = {header(QStringLiteral("0"), 10, 1),
+                   line(QStringLiteral("101"), QStringLiteral("筆"), 10, 1),
+                   item(QStringLiteral("101"), QStringLiteral("筆")),
+                   item(QStringLiteral("202"), QStringLiteral("橡皮擦"))},
+         .rights = {{QStringLiteral("S_EDIT"), 0}}});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     itemGrid->setFocus();
     settle();
     whenShown("Frmgetdata", [](QDialog &dialog) {
@@ -475,7 +462,7 @@ void TestItemLines::pickWithoutEditRightChangesNothing()
     clickEllipsis(form);
     settle();
 
-    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
+    QCOMPARE(fixture.log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
     QCOMPARE(form.headers().state(), DataSetState::Browse);
     QCOMPARE(stateName(form.itemLines()), QStringLiteral("browse"));
     QCOMPARE(value(form.itemLines(), "ITEM_ID") + u'=' + value(form.itemLines(), "ITEM_NAME"),
@@ -484,17 +471,15 @@ void TestItemLines::pickWithoutEditRightChangesNothing()
 
 void TestItemLines::copyTaxItems()
 {
-    HostFolderFixture host;
     // "101" is already an item under another name; "T9" and "T10" are new.
-    host.database().exec({item(QStringLiteral("101"), QStringLiteral("鉛筆")),
-                          taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
-                          taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
-                          taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
+    InvoiceWindowFixture fixture({item(QStringLiteral("101"), QStringLiteral("鉛筆")),
+                                  taxItem(QStringLiteral("101"), QStringLiteral("稅項筆")),
+                                  taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
+                                  taxItem(QStringLiteral("T10"), QStringLiteral("代收款"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     const QStringList copied{QStringLiteral("101|鉛筆"), QStringLiteral("T10|代收款"),
                              QStringLiteral("T9|運費")};
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
 
     for (int time = 1; time <= 2; ++time) {
         QList<int> rowsShown;
@@ -509,27 +494,25 @@ void TestItemLines::copyTaxItems()
         settle();
         QVERIFY2(!form.findChild<QDialog *>(QStringLiteral("FormITEM")),
                  "the window goes when it closes");
-        QCOMPARE(itemTable(host.database()), copied);
+        QCOMPARE(itemTable(fixture.host.database()), copied);
         // The list as loaded until the navigator's refresh reads the copied rows.
         QCOMPARE(rowsShown, (time == 1 ? QList<int>{1, 3} : QList<int>{3, 3}));
     }
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestItemLines::itemMasterChanges()
 {
-    HostFolderFixture host;
-    host.database().exec({item(QStringLiteral("101"), QStringLiteral("筆"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({item(QStringLiteral("101"), QStringLiteral("筆"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     QStringList steps;
 
     whenShown("FormITEM", [&](QDialog &window) {
         DBNavigator &nav = *child<DBNavigator>(window, "DBNavigator1");
         auto record = [&](const QString &step) {
-            steps << step + u' ' + itemTable(host.database()).join(u',') + u' ' +
-                         log.take().join(u'|');
+            steps << step + u' ' + itemTable(fixture.host.database()).join(u',') + u' ' +
+                         fixture.log.take().join(u'|');
         };
         child<DBGrid>(window, "DBGrid1")->setFocus();
         // A row without a code is refused before anything reaches the database.
@@ -581,16 +564,14 @@ void TestItemLines::itemMasterChanges()
 
 void TestItemLines::failedCopyOpensNothing()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {item(QStringLiteral("101"), QStringLiteral("筆")),
          taxItem(QStringLiteral("T9"), QStringLiteral("運費")),
          QStringLiteral("create exception NO_NEW_ITEMS 'no new items'"),
          QStringLiteral("create trigger REFUSE_ITEMS for INVOICE_ITEM before insert as begin "
                         "exception NO_NEW_ITEMS; end")});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     bool opened = false;
     QPointer<QTimer> watch = whenShown("FormITEM", [&](QDialog &) { opened = true; });
 
@@ -599,12 +580,12 @@ void TestItemLines::failedCopyOpensNothing()
     delete watch;
 
     QVERIFY(!opened);
-    const QStringList shown = log.take();
+    const QStringList shown = fixture.log.take();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith(QStringLiteral("error: ")) &&
                  shown.first().contains(QLatin1String("no new items")),
              qPrintable(shown.first()));
-    QCOMPARE(itemTable(host.database()), QStringList{QStringLiteral("101|筆")});
+    QCOMPARE(itemTable(fixture.host.database()), QStringList{QStringLiteral("101|筆")});
     QCOMPARE(form.itemMaster().recordCount(), 1);
 }
 
@@ -634,14 +615,12 @@ void TestItemLines::numbersTheBooksCannotKeepRefused()
     QFETCH(int, column);
     QFETCH(QString, typed);
     QFETCH(QString, shown);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1),
-                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
-    const QStringList books = storedFigures(host.database());
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({header(QStringLiteral("0"), 10, 1),
+                                  line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
+    const QStringList books = storedFigures(fixture.host.database());
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     press(Qt::Key_F7);
     itemGrid->setFocus();
     tabToColumn(*itemGrid, column);
@@ -649,7 +628,7 @@ void TestItemLines::numbersTheBooksCannotKeepRefused()
     type(typed);
     press(Qt::Key_Tab);
 
-    QCOMPARE(log.take(), QStringList{shown});
+    QCOMPARE(fixture.log.take(), QStringList{shown});
     QCOMPARE(lineFigures(form), QStringLiteral("1/10/10/1/11"));
     QCOMPARE(headerTotals(form), QStringLiteral("10/1/11"));
     QVERIFY(itemGrid->cellEditor());
@@ -658,15 +637,15 @@ void TestItemLines::numbersTheBooksCannotKeepRefused()
 
     // The save takes the cell's text once more, and refuses it the same way.
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{shown});
-    QCOMPARE(storedFigures(host.database()), books);
+    QCOMPARE(fixture.log.take(), QStringList{shown});
+    QCOMPARE(storedFigures(fixture.host.database()), books);
 
     // Dropped, the line saves as it was.
     press(Qt::Key_Escape);
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(storedFigures(host.database()),
+    QCOMPARE(storedFigures(fixture.host.database()),
              QStringList({QStringLiteral("10|1|11|壹拾壹"), QStringLiteral("甲|1|10|10|1|11")}));
 }
 
@@ -696,13 +675,11 @@ void TestItemLines::itemNameKeptToItsWidth()
     QFETCH(bool, paste);
     QFETCH(QString, input);
     QFETCH(QString, shown);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("0"), 10, 1),
-                          line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
-    MessageLog log;
-    InvoiceWindow form;
+    InvoiceWindowFixture fixture({header(QStringLiteral("0"), 10, 1),
+                                  line(QStringLiteral("A1"), QStringLiteral("甲"), 10, 1)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto *itemGrid = child<DBGrid>(form, "DBGrid2");
-    QVERIFY(showActive(form));
     press(Qt::Key_F7);
     itemGrid->setFocus();
     tabToColumn(*itemGrid, 1);
@@ -720,10 +697,10 @@ void TestItemLines::itemNameKeptToItsWidth()
     QCOMPARE(itemGrid->cellEditor()->text(), shown);
     press(Qt::Key_F8);
 
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
     QCOMPARE(value(form.itemLines(), "ITEM_NAME"), shown);
-    QCOMPARE(host.database().rows(QStringLiteral("select ITEM_NAME from OUTVOICE_ITEMSUB")),
+    QCOMPARE(fixture.host.database().rows(QStringLiteral("select ITEM_NAME from OUTVOICE_ITEMSUB")),
              QStringList{shown});
 }
 

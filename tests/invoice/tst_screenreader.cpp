@@ -4,6 +4,7 @@
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBGrid.h"
 #include "widgets/DBRadioGroup.h"
@@ -33,12 +34,10 @@ QStringList longInvoice(int lines)
     for (int i = 0; i < lines; ++i)
         rows << line(Long, ThreePart, QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')));
     for (int i = 0; i < lines / 10; ++i)
-        rows
-            << QStringLiteral(
-                   "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID, FLAG) values ('%1', '%2', "
-                   "'S%3', '銷貨')")
-                   .arg(Long, ThreePart)
-                   .arg(i, 6, 10, QLatin1Char('0'));
+        rows << TestBooks::link(
+            Long, ThreePart,
+            {{"MASTERBILLID", QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0'))},
+             {"FLAG", QStringLiteral("銷貨")}});
     return rows;
 }
 

@@ -11,6 +11,7 @@
 #include "invoice/window/InvoiceWindow.h"
 #include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 #include "widgets/MessageBoxes.h"
@@ -289,27 +290,19 @@ void TestWindowSetup::detailsFollowHeadersBillFlag()
     HostFolderFixture host;
     const TestDatabase &db = host.database();
     // One invoice number under two voucher kinds, and a later invoice with a document only.
+    const QString three = QStringLiteral("3,三聯式"), two = QStringLiteral("2,二聯式");
+    const QString first = QStringLiteral("AB12345678"), later = QStringLiteral("AB12345679");
     db.exec({
-        QStringLiteral(
-            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '3,三聯式', 'AB12345678')"),
-        QStringLiteral(
-            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
-        QStringLiteral(
-            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/02', '3,三聯式', 'AB12345679')"),
-        QStringLiteral(
-            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-1')"),
-        QStringLiteral(
-            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '3,三聯式', 'S3-2')"),
-        QStringLiteral(
-            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S2-1')"),
-        QStringLiteral(
-            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345679', '3,三聯式', 'SX-1')"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '3,三聯式', 'I3-1')"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-1')"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I2-2')"),
+        TestBooks::header(first, three, {{"INVOICE_DATE", "2024/03/01"}}),
+        TestBooks::header(first, two, {{"INVOICE_DATE", "2024/03/01"}}),
+        TestBooks::header(later, three, {{"INVOICE_DATE", "2024/03/02"}}),
+        TestBooks::link(first, three, {{"MASTERBILLID", "S3-1"}}),
+        TestBooks::link(first, three, {{"MASTERBILLID", "S3-2"}}),
+        TestBooks::link(first, two, {{"MASTERBILLID", "S2-1"}}),
+        TestBooks::link(later, three, {{"MASTERBILLID", "SX-1"}}),
+        TestBooks::line(first, three, {{"ITEM_ID", "I3-1"}}),
+        TestBooks::line(first, two, {{"ITEM_ID", "I2-1"}}),
+        TestBooks::line(first, two, {{"ITEM_ID", "I2-2"}}),
     });
     // Both headers of the first invoice share date and number, so their order is the database's.
     const QMap<QString, QString> expected = {
@@ -345,12 +338,9 @@ void TestWindowSetup::detailsFollowHeadersBillFlag()
 void TestWindowSetup::unreadDetailsAreEmptyUntilReadAgain()
 {
     TestDatabase db;
-    db.exec({
-        QStringLiteral(
-            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB00000002', '3,三聯式', 'S2')"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB00000002', '3,三聯式', 'I2')"),
-    });
+    const QString number = QStringLiteral("AB00000002"), three = QStringLiteral("3,三聯式");
+    db.exec({TestBooks::link(number, three, {{"MASTERBILLID", "S2"}}),
+             TestBooks::line(number, three, {{"ITEM_ID", "I2"}})});
     Connection connection;
     ConnectionSettings gone = db.settings();
     gone.database += QStringLiteral(".gone");
@@ -407,19 +397,18 @@ void TestWindowSetup::headerWithUnreadDetailsIsNotEdited()
     FirebirdServer server;
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     HostFolderFixture host;
+    const QString three = QStringLiteral("3,三聯式");
     host.database().exec({
-        QStringLiteral(
-            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
-            "values ('2024/03/01', '3,三聯式', 'AB00000001', '0', 700)"),
-        QStringLiteral(
-            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID, TAX_KIND, INVOICE_AMT) "
-            "values ('2024/03/02', '3,三聯式', 'AB00000002', '0', 30)"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
-            "values ('AB00000001', '3,三聯式', 'I1', 1, 700, 700)"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE, ITEM_AMT) "
-            "values ('AB00000002', '3,三聯式', 'I2', 1, 30, 30)"),
+        TestBooks::header(
+            QStringLiteral("AB00000001"), three,
+            {{"INVOICE_DATE", "2024/03/01"}, {"TAX_KIND", "0"}, {"INVOICE_AMT", 700}}),
+        TestBooks::header(QStringLiteral("AB00000002"), three,
+                          {{"INVOICE_DATE", "2024/03/02"}, {"TAX_KIND", "0"}, {"INVOICE_AMT", 30}}),
+        TestBooks::line(
+            QStringLiteral("AB00000001"), three,
+            {{"ITEM_ID", "I1"}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 700}, {"ITEM_AMT", 700}}),
+        TestBooks::line(QStringLiteral("AB00000002"), three,
+                        {{"ITEM_ID", "I2"}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 30}, {"ITEM_AMT", 30}}),
     });
     host.database().reachThrough(server);
     host.writeConnection(server.address(host.database().path()));
@@ -460,13 +449,11 @@ void TestWindowSetup::headerWithUnreadDetailsIsNotEdited()
 void TestWindowSetup::newHeaderDefaults()
 {
     HostFolderFixture host;
+    const QString number = QStringLiteral("AB12345678"), two = QStringLiteral("2,二聯式");
     host.database().exec({
-        QStringLiteral(
-            "insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) values ('2024/03/01', '2,二聯式', 'AB12345678')"),
-        QStringLiteral(
-            "insert into OUTVOICE_SUB (INVOICE_ID, BILL_FLAG, MASTERBILLID) values ('AB12345678', '2,二聯式', 'S1')"),
-        QStringLiteral(
-            "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID) values ('AB12345678', '2,二聯式', 'I1')"),
+        TestBooks::header(number, two, {{"INVOICE_DATE", "2024/03/01"}}),
+        TestBooks::link(number, two, {{"MASTERBILLID", "S1"}}),
+        TestBooks::line(number, two, {{"ITEM_ID", "I1"}}),
     });
     MessageLog log;
     InvoiceWindow form;
@@ -526,12 +513,11 @@ void TestWindowSetup::typedInvoiceNumberIsPosted()
     QFETCH(QTestEventList, typing);
     QFETCH(QString, posted);
     HostFolderFixture host;
-    host.database().exec(QStringLiteral(
-        "insert into OUTVOICE_MASTER (INVOICE_DATE, ACC_DATE, BILL_FLAG, INVOICE_ID) "
-        "values ('2024/03/01', '2024/03/01', '3,三聯式', 'AB12345678')"));
-    host.database().exec(QStringLiteral(
-        "insert into OUTVOICE_ITEMSUB (INVOICE_ID, BILL_FLAG, ITEM_ID, ITEM_QTY, ITEM_PRICE) "
-        "values ('AB12345678', '3,三聯式', 'A1', 1, 5)"));
+    const QString number = QStringLiteral("AB12345678"), three = QStringLiteral("3,三聯式");
+    host.database().exec(
+        {TestBooks::header(number, three,
+                           {{"INVOICE_DATE", "2024/03/01"}, {"ACC_DATE", "2024/03/01"}}),
+         TestBooks::line(number, three, {{"ITEM_ID", "A1"}, {"ITEM_QTY", 1}, {"ITEM_PRICE", 5}})});
     MessageLog log;
     InvoiceWindow form;
     auto *numberEdit = child<DBEdit>(form, "bsSkinDBEdit1");
@@ -561,9 +547,8 @@ void TestWindowSetup::pendingHeaderCancelledOnClose()
     QFETCH(int, startKey);
     QFETCH(bool, closeBox);
     HostFolderFixture host;
-    host.database().exec(
-        QStringLiteral("insert into OUTVOICE_MASTER (INVOICE_DATE, BILL_FLAG, INVOICE_ID) "
-                       "values ('2024/03/01', '3,三聯式', 'AB12345678')"));
+    host.database().exec(TestBooks::header(QStringLiteral("AB12345678"), QStringLiteral("3,三聯式"),
+                                           {{"INVOICE_DATE", "2024/03/01"}}));
     MessageLog log;
     InvoiceWindow form;
     QVERIFY(showActive(form));
