@@ -1,7 +1,7 @@
 #include "einvoice/ProofComposer.h"
 
 #include "einvoice/CheckCode.h"
-#include "invoice/model/PlatformLimits.h"
+#include "einvoice/mig/PlatformLimits.h"
 #include "invoice/model/Records.h"
 #include "invoice/model/Validation.h"
 

@@ -173,7 +173,7 @@ void InvoiceWindow::wireItemLines()
 void InvoiceWindow::wireStore()
 {
     m_store = std::make_unique<InvoiceStoreController>(
-        *m_connection, *m_saveConnection, m_state.eNumberLock,
+        *m_connection, *m_saveConnection, m_state,
         InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
         InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit,
                                          m_invoiceDatePicker, m_voucherKindBox},

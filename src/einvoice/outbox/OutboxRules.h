@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What a save or a delete of an electronic invoice does to the messages it owes the tax
@@ -56,23 +57,30 @@ enum class CancelReason
     Deleted
 };
 
-struct Steps
+// One thing the outbox does, in the order of Decision::actions.
+enum class Action
+{
+    WithdrawOld,    // the pending messages under the key the invoice was stored under go
+    WithdrawCancel, // the pending cancel goes
+    RecordIssue,
+    RecordCancel, // for Decision::reason
+};
+
+// What the outbox does for one save or delete: the actions, or why it is refused.
+struct Decision
 {
     Refusal refusal = Refusal::None;
-    bool withdrawOld = false;    // the pending messages under the old key go
-    bool withdrawCancel = false; // the pending cancel goes
-    bool recordIssue = false;
-    bool recordCancel = false;
+    QList<Action> actions;
     CancelReason reason = CancelReason::Voided;
     // The issue is still to be sent as the invoice now stands: the platform's limits apply.
     bool issueToSend = false;
 };
 
 // A save: `before` is absent for a new header (or one whose stored row is gone).
-Steps forSave(const Before *before, const After &after);
+Decision forSave(const Before *before, const After &after);
 
 // A delete of a stored invoice.
-Steps forDelete(const Before &before);
+Decision forDelete(const Before &before);
 
 // The words a cancel message carries for its reason (at most 20 characters).
 QString reasonText(CancelReason reason);
