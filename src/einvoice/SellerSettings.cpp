@@ -36,7 +36,7 @@ const QStringList KeyWords = {QStringLiteral("賣方統一編號"), QStringLiter
 
 LoadedSellerSettings refused(const QString &problem)
 {
-    return {std::nullopt, problem};
+    return {std::nullopt, Refusal{problem}, false};
 }
 
 PlatformIni::SectionPlace placeOf(const QByteArray &file)
@@ -106,7 +106,7 @@ LoadedSellerSettings checked(const PlatformIni::SectionPlace &place, const QByte
         return refused(tooLong(path, Name, s.name, PlatformLimits::NameChars));
     if (!s.uploadFolder.isEmpty() && beyond == PlatformLimits::SellerValue::Address)
         return refused(tooLong(path, Address, s.address, PlatformLimits::AddressChars));
-    return {s, {}};
+    return {s, std::nullopt, false};
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Refusal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,11 +28,11 @@ struct SellerSettings
     QString uploadFolder;
 };
 
-// The settings, or in `problem` a sentence for the clerk that says what is missing or wrong.
+// The settings, or the refusal that says to the clerk what is missing or wrong.
 struct LoadedSellerSettings
 {
     std::optional<SellerSettings> settings;
-    QString problem;
+    std::optional<Refusal> refusal;
     // The file names a non-empty UploadFolder, even when it is refused for something else: the
     // messages for the platform are asked for, and a refusal must stop them, not skip them.
     bool uploadAsked = false;

@@ -78,7 +78,7 @@ int exportMessages(int batch)
 {
     const LoadedSellerSettings loaded = SellerSettingsFile::load();
     if (!loaded.settings)
-        return unusable(QStringLiteral("無法匯出電子發票訊息：") + loaded.problem);
+        return unusable(QStringLiteral("無法匯出電子發票訊息：") + loaded.refusal->text);
     const SellerSettings &seller = *loaded.settings;
     if (seller.uploadFolder.isEmpty())
         return unusable(

@@ -20,14 +20,14 @@ Trail trailOf(const QString &text)
 
 QString said(const Decision &decision)
 {
-    switch (decision.refusal) {
-    case Refusal::IssueSentChanged:
+    switch (decision.conflict) {
+    case Conflict::IssueSentChanged:
         return QStringLiteral("refused: issue sent");
-    case Refusal::CancelSent:
+    case Conflict::CancelSent:
         return QStringLiteral("refused: cancel sent");
-    case Refusal::NumberCancelled:
+    case Conflict::NumberCancelled:
         return QStringLiteral("refused: number cancelled");
-    case Refusal::None:
+    case Conflict::None:
         break;
     }
     QStringList actions;

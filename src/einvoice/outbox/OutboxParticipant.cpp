@@ -10,21 +10,21 @@ namespace {
 
 using OutboxRules::Trail;
 
-QString refusalText(OutboxRules::Refusal refusal, const InvoiceKey &key)
+QString refusalText(OutboxRules::Conflict conflict, const InvoiceKey &key)
 {
-    switch (refusal) {
-    case OutboxRules::Refusal::IssueSentChanged:
+    switch (conflict) {
+    case OutboxRules::Conflict::IssueSentChanged:
         return QStringLiteral("電子發票 %1 已上傳財政部電子發票平台，不可修改號碼、類別、日期、"
                               "買方、稅別、金額或明細；請作廢後另開新發票..!")
             .arg(key.invoiceId);
-    case OutboxRules::Refusal::CancelSent:
+    case OutboxRules::Conflict::CancelSent:
         return QStringLiteral("電子發票 %1 的作廢已上傳財政部電子發票平台，平台沒有取消作廢，"
                               "無法恢復；請另開新發票..!")
             .arg(key.invoiceId);
-    case OutboxRules::Refusal::NumberCancelled:
+    case OutboxRules::Conflict::NumberCancelled:
         return QStringLiteral("電子發票號碼 %1 曾開立並已上傳，其後已刪除作廢，不可再使用..!")
             .arg(key.invoiceId);
-    case OutboxRules::Refusal::None:
+    case OutboxRules::Conflict::None:
         break;
     }
     return {};
@@ -37,16 +37,16 @@ Refusal refused(const Refusal &refusal)
     return refusal;
 }
 
-const char *refusalName(OutboxRules::Refusal refusal)
+const char *conflictName(OutboxRules::Conflict conflict)
 {
-    switch (refusal) {
-    case OutboxRules::Refusal::IssueSentChanged:
+    switch (conflict) {
+    case OutboxRules::Conflict::IssueSentChanged:
         return "its issue was sent and what it says would change";
-    case OutboxRules::Refusal::CancelSent:
+    case OutboxRules::Conflict::CancelSent:
         return "its cancel was sent";
-    case OutboxRules::Refusal::NumberCancelled:
+    case OutboxRules::Conflict::NumberCancelled:
         return "its number was sent and cancelled before";
-    case OutboxRules::Refusal::None:
+    case OutboxRules::Conflict::None:
         break;
     }
     return "";
@@ -145,10 +145,10 @@ std::optional<Refusal> OutboxParticipant::finish(const StoredInvoice &written)
                                    !m_before || samePlatformContent(*m_before, written)};
     const OutboxRules::Decision decision =
         OutboxRules::forSave(m_stored ? &before : nullptr, state);
-    if (decision.refusal != OutboxRules::Refusal::None) {
+    if (decision.conflict != OutboxRules::Conflict::None) {
         qCDebug(lcOutbox, "save of %s refused: %s", qUtf8Printable(m_key.invoiceId),
-                refusalName(decision.refusal));
-        return refused(Refusal{refusalText(decision.refusal, m_key)});
+                conflictName(decision.conflict));
+        return refused(Refusal{refusalText(decision.conflict, m_key)});
     }
     if (decision.issueToSend) {
         if (std::optional<Refusal> beyond = PlatformLimits::firstViolation(written)) {

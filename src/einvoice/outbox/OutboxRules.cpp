@@ -4,10 +4,10 @@ namespace OutboxRules {
 
 namespace {
 
-Decision refused(Refusal refusal)
+Decision refused(Conflict conflict)
 {
     Decision decision;
-    decision.refusal = refusal;
+    decision.conflict = conflict;
     return decision;
 }
 
@@ -20,13 +20,13 @@ Decision inPlace(const Before &before, const After &after)
     if (!before.electronic || trail.issue == State::None)
         return decision;
     if (trail.issue == State::Sent && !after.samePlatform)
-        return refused(Refusal::IssueSentChanged);
+        return refused(Conflict::IssueSentChanged);
     if (after.voided) {
         if (trail.cancel == State::None)
             decision.actions << Action::RecordCancel;
     } else {
         if (trail.cancel == State::Sent)
-            return refused(Refusal::CancelSent);
+            return refused(Conflict::CancelSent);
         if (trail.cancel == State::Pending)
             decision.actions << Action::WithdrawCancel;
     }
@@ -45,7 +45,7 @@ Decision forSave(const Before *before, const After &after)
     // sent, the platform holds the old number.
     if (before && before->electronic && before->trail.issue != State::None) {
         if (before->trail.issue == State::Sent)
-            return refused(Refusal::IssueSentChanged);
+            return refused(Conflict::IssueSentChanged);
         decision.actions << Action::WithdrawOld;
     }
     if (!after.electronic)
@@ -53,7 +53,7 @@ Decision forSave(const Before *before, const After &after)
     // Messages under a key nobody stores: a predecessor was deleted after its issue was sent,
     // and the platform holds the number as cancelled.
     if (after.trailAtNewKey.any())
-        return refused(Refusal::NumberCancelled);
+        return refused(Conflict::NumberCancelled);
     decision.actions << Action::RecordIssue;
     if (after.voided)
         decision.actions << Action::RecordCancel;

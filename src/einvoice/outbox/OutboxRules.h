@@ -43,7 +43,8 @@ struct After
     bool samePlatform = true; // says the same to the platform as before (see StoredInvoice.h)
 };
 
-enum class Refusal
+// What a change would contradict at the platform.
+enum class Conflict
 {
     None,
     IssueSentChanged, // what the platform holds would change: cancel and issue anew
@@ -66,10 +67,10 @@ enum class Action
     RecordCancel, // for Decision::reason
 };
 
-// What the outbox does for one save or delete: the actions, or why it is refused.
+// What the outbox does for one save or delete: the actions, or the conflict that refuses it.
 struct Decision
 {
-    Refusal refusal = Refusal::None;
+    Conflict conflict = Conflict::None;
     QList<Action> actions;
     CancelReason reason = CancelReason::Voided;
     // The issue is still to be sent as the invoice now stands: the platform's limits apply.

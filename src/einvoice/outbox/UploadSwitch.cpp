@@ -8,7 +8,7 @@ State from(const LoadedSellerSettings &seller, double taxRate)
         return EInvoiceOutbox::Terms{taxRate};
     if (!seller.settings && seller.uploadAsked)
         return Refusal{QStringLiteral("賣方設定檔有誤，電子發票要上傳的訊息無法記錄，不能存檔：%1")
-                           .arg(seller.problem)};
+                           .arg(seller.refusal->text)};
     return Off{};
 }
 
