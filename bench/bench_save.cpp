@@ -138,8 +138,8 @@ void saveInvoice(benchmark::State &state)
     Connection connection;
     connection.setSettings(BenchData::embedded(books.path));
     Invoice invoice;
-    const InvoiceSave::Request request{QStringLiteral("2024/03/05"), InvoiceKey{Key, Kind},
-                                       std::nullopt, std::nullopt};
+    const InvoiceSave::Request request{
+        QStringLiteral("2024/03/05"), InvoiceKey{Key, Kind}, std::nullopt, {}};
     BenchData::QtConnection raw(books.path);
     // Both sides write once untimed: the first statement of each pays its prepare.
     InvoiceSave::save(connection, invoice.header, invoice.links, invoice.lines, request);
@@ -151,8 +151,8 @@ void saveInvoice(benchmark::State &state)
         rawSave(raw.db());
         rawTotal += rawWatch.elapsed();
         const BenchTiming::Stopwatch watch;
-        if (InvoiceSave::save(connection, invoice.header, invoice.links, invoice.lines, request) !=
-            InvoiceSave::Outcome::Saved)
+        if (InvoiceSave::save(connection, invoice.header, invoice.links, invoice.lines, request)
+                .outcome != InvoiceSave::Outcome::Saved)
             state.SkipWithError("the save wrote nothing");
         BenchTiming::endIteration(state, watch, total);
     }

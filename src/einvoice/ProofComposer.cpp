@@ -1,7 +1,7 @@
 #include "einvoice/ProofComposer.h"
 
 #include "einvoice/CheckCode.h"
-#include "invoice/model/PlatformLimits.h"
+#include "einvoice/mig/PlatformLimits.h"
 #include "invoice/model/Records.h"
 #include "invoice/model/Validation.h"
 
@@ -159,14 +159,14 @@ ProofSlip compose(const PrintedInvoice &invoice, const StampLookup &stamp,
                        QStringLiteral("發票 %1 的買方統一編號 %2 不正確，無法列印電子發票證明聯")
                            .arg(invoice.number, buyerId));
     if (!stamp.stamp)
-        return refused(seller, stamp.problem);
+        return refused(seller, stamp.refusal->text);
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
     if (!fourDigits.match(stamp.stamp->randomCode).hasMatch() || !stamp.stamp->issuedAt.isValid())
         return refused(seller,
                        QStringLiteral("發票 %1 的隨機碼或開立時間有誤，無法列印電子發票證明聯")
                            .arg(invoice.number));
     if (!seller.settings)
-        return refused(seller, seller.problem);
+        return refused(seller, seller.refusal->text);
     const SellerSettings &s = *seller.settings;
     const QString &randomCode = stamp.stamp->randomCode;
     const QString checkCode = CheckCode::of(invoice.number + randomCode, s.qrSeedKey);

@@ -4,9 +4,9 @@
 #include "data/HostFolder.h"
 #include "data/PlatformIni.h"
 #include "data/SecretFile.h"
-#include "invoice/model/PlatformLimits.h"
-#include "invoice/model/Validation.h"
+#include "einvoice/mig/PlatformLimits.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -36,7 +36,7 @@ const QStringList KeyWords = {QStringLiteral("賣方統一編號"), QStringLiter
 
 LoadedSellerSettings refused(const QString &problem)
 {
-    return {std::nullopt, problem};
+    return {std::nullopt, Refusal{problem}, false};
 }
 
 PlatformIni::SectionPlace placeOf(const QByteArray &file)
@@ -58,15 +58,12 @@ bool namesUploadFolder(const PlatformIni::SectionPlace &place, const QByteArray 
     return place.header >= 0 && !valueOf(place, file, UploadFolder).isEmpty();
 }
 
-// The platform's messages hold no more of the seller's name and address than this.
+// The platform's messages hold no more of the seller's name and address than `limit`.
 QString tooLong(const QString &path, Key key, const QString &value, qsizetype limit)
 {
-    const qsizetype count = PlatformLimits::characters(value);
-    if (count <= limit)
-        return {};
     return QStringLiteral("%1 %2 的%3 (%4) 有 %5 字，電子發票上傳格式最多 %6 字")
         .arg(FileWords, path, KeyWords[key], Keys[key])
-        .arg(count)
+        .arg(PlatformLimits::characters(value))
         .arg(limit);
 }
 
@@ -94,7 +91,8 @@ LoadedSellerSettings checked(const PlatformIni::SectionPlace &place, const QByte
     for (Key required : {BusinessNumber, Name, QrSeedKey})
         if (value(required).isEmpty())
             return refused(missing(path, required));
-    if (!IsValidBusinessNum(s.businessNumber))
+    const std::optional<PlatformLimits::SellerValue> beyond = PlatformLimits::sellerBeyond(s);
+    if (beyond == PlatformLimits::SellerValue::BusinessNumber)
         return refused(QStringLiteral("%1 %2 的賣方統一編號 %3 不正確 (BusinessNumber)")
                            .arg(FileWords, path, s.businessNumber));
     // The key itself is never repeated in a message.
@@ -103,14 +101,12 @@ LoadedSellerSettings checked(const PlatformIni::SectionPlace &place, const QByte
         return refused(QStringLiteral("%1 %2 的 QR 種子密碼 (QrSeedKey) 必須是 32 位十六進位數字")
                            .arg(FileWords, path));
     s.qrSeedKey = QByteArray::fromHex(seedKey.toLatin1());
-    if (!s.uploadFolder.isEmpty()) {
-        QString refusal = tooLong(path, Name, s.name, PlatformLimits::NameChars);
-        if (refusal.isEmpty())
-            refusal = tooLong(path, Address, s.address, PlatformLimits::AddressChars);
-        if (!refusal.isEmpty())
-            return refused(refusal);
-    }
-    return {s, {}};
+    // With an upload folder the name and the address go to the platform too.
+    if (!s.uploadFolder.isEmpty() && beyond == PlatformLimits::SellerValue::Name)
+        return refused(tooLong(path, Name, s.name, PlatformLimits::NameChars));
+    if (!s.uploadFolder.isEmpty() && beyond == PlatformLimits::SellerValue::Address)
+        return refused(tooLong(path, Address, s.address, PlatformLimits::AddressChars));
+    return {s, std::nullopt, false};
 }
 
 } // namespace
@@ -146,10 +142,19 @@ LoadedSellerSettings loadFrom(const QString &path)
     return read(bytes, path);
 }
 
+QString uploadFolderOf(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    return QFileInfo(path).absoluteDir().absoluteFilePath(folder);
+}
+
 LoadedSellerSettings read(const QByteArray &file, const QString &path)
 {
     const PlatformIni::SectionPlace place = placeOf(file);
     LoadedSellerSettings loaded = checked(place, file, path);
+    if (loaded.settings)
+        loaded.settings->uploadFolder = uploadFolderOf(path, loaded.settings->uploadFolder);
     loaded.uploadAsked = namesUploadFolder(place, file);
     return loaded;
 }

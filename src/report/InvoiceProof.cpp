@@ -2,7 +2,7 @@
 
 #include "einvoice/ProofComposer.h"
 #include "einvoice/SellerSettings.h"
-#include "invoice/model/PlatformLimits.h"
+#include "einvoice/mig/PlatformLimits.h"
 #include "invoice/store/IssueStamps.h"
 #include "report/InvoiceReport.h"
 

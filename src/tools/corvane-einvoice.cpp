@@ -26,8 +26,6 @@
 #include "einvoice/export/OutboxExport.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -76,28 +74,18 @@ void open(Connection &connection)
     connection.open();
 }
 
-// UploadFolder as Seller.ini names it; a relative one lies beside Seller.ini.
-QString uploadFolderOf(const SellerSettings &seller)
-{
-    return QFileInfo(SellerSettingsFile::filePath())
-        .absoluteDir()
-        .absoluteFilePath(seller.uploadFolder);
-}
-
 int exportMessages(int batch)
 {
     const LoadedSellerSettings loaded = SellerSettingsFile::load();
     if (!loaded.settings)
-        return unusable(QStringLiteral("無法匯出電子發票訊息：") + loaded.problem);
-    SellerSettings seller = *loaded.settings;
+        return unusable(QStringLiteral("無法匯出電子發票訊息：") + loaded.refusal->text);
+    const SellerSettings &seller = *loaded.settings;
     if (seller.uploadFolder.isEmpty())
         return unusable(
             QStringLiteral("賣方設定檔 %1 沒有設定上傳資料夾 (UploadFolder)，不匯出電子發票訊息")
                 .arg(SellerSettingsFile::filePath()));
-    seller.uploadFolder = uploadFolderOf(seller);
-    if (const QString problem = OutboxExport::folderProblem(seller.uploadFolder);
-        !problem.isEmpty())
-        return unusable(problem + QStringLiteral("，不匯出電子發票訊息"));
+    if (const std::optional<Refusal> problem = OutboxExport::folderProblem(seller.uploadFolder))
+        return unusable(problem->text + QStringLiteral("，不匯出電子發票訊息"));
 
     Connection connection;
     open(connection);

@@ -52,7 +52,7 @@ void TestIssueStamps::firstSaveStampsAndLaterSavesKeep()
     const QDateTime after = QDateTime::currentDateTime().addSecs(1);
 
     const StampLookup lookup = IssueStamps::stampOf(*connection, First);
-    QVERIFY2(lookup.stamp, qPrintable(lookup.problem));
+    QVERIFY2(lookup.stamp, qPrintable(lookup.refusal.value_or(Refusal{}).text));
     QVERIFY2(
         QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(lookup.stamp->randomCode).hasMatch(),
         qPrintable(lookup.stamp->randomCode));
@@ -127,8 +127,9 @@ void TestIssueStamps::booksWithoutTheTableSaveAsBefore()
     QCOMPARE(db.rows(QStringLiteral("select count(*) from OUTVOICE_MASTER")), QStringList{"1"});
     const StampLookup lookup = IssueStamps::stampOf(*connection, First);
     QVERIFY(!lookup.stamp);
-    QVERIFY2(lookup.problem.contains(QStringLiteral("沒有 EINVOICE_ISSUE 資料表")),
-             qPrintable(lookup.problem));
+    QVERIFY(lookup.refusal);
+    QVERIFY2(lookup.refusal->text.contains(QStringLiteral("沒有 EINVOICE_ISSUE 資料表")),
+             qPrintable(lookup.refusal->text));
 
     // The catalogue is read once per connection: a table made meanwhile counts from the next one.
     db.exec(QStringLiteral("create table EINVOICE_ISSUE (INVOICE_ID varchar(10) not null, "

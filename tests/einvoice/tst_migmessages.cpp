@@ -1,6 +1,6 @@
 #include "einvoice/mig/MigMessages.h"
+#include "einvoice/mig/PlatformLimits.h"
 #include "invoice/model/Amounts.h"
-#include "invoice/model/PlatformLimits.h"
 
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -277,7 +277,9 @@ void TestMigMessages::issue()
 
     const EInvoiceOutbox::Message message = issueMessage(invoice);
     const QString problem =
-        MigMessages::issueProblem(invoice, stamp(), seller(sellerAddress), message);
+        MigMessages::issueProblem(invoice, stamp(), seller(sellerAddress), message)
+            .value_or(Refusal{})
+            .text;
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QByteArray xml = MigMessages::issue(invoice, stamp(), seller(sellerAddress), message);
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
@@ -308,7 +310,7 @@ void TestMigMessages::cancel()
     QFETCH(QString, writtenReason);
 
     const EInvoiceOutbox::Message message = cancelMessage(buyerId, reason);
-    const QString problem = MigMessages::cancelProblem(message, seller());
+    const QString problem = MigMessages::cancelProblem(message, seller()).value_or(Refusal{}).text;
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     const QByteArray xml = MigMessages::cancel(message, seller());
     QVERIFY(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
@@ -352,11 +354,13 @@ void TestMigMessages::refusedToWrite()
     };
     for (const auto &c : issues) {
         const EInvoiceOutbox::Message message = issueMessage(c.invoice);
-        const QString problem = MigMessages::issueProblem(c.invoice, c.stamp, c.seller, message);
+        const QString problem = MigMessages::issueProblem(c.invoice, c.stamp, c.seller, message)
+                                    .value_or(Refusal{})
+                                    .text;
         QVERIFY2(problem.contains(c.problem), qPrintable(said(c.name, problem)));
         QVERIFY2(MigMessages::issue(c.invoice, c.stamp, c.seller, message).isEmpty(), c.name);
     }
-    QVERIFY(PlatformLimits::firstViolation(pricedBeyond).isEmpty()); // the save lets it by
+    QVERIFY(!PlatformLimits::firstViolation(pricedBeyond)); // the save lets it by
 
     const struct
     {
@@ -379,11 +383,12 @@ void TestMigMessages::refusedToWrite()
          QStringLiteral("沒有作廢時間")},
     };
     for (const auto &c : cancels) {
-        const QString problem = MigMessages::cancelProblem(c.message, seller());
+        const QString problem =
+            MigMessages::cancelProblem(c.message, seller()).value_or(Refusal{}).text;
         QVERIFY2(problem.contains(c.problem), qPrintable(said(c.name, problem)));
         QVERIFY2(MigMessages::cancel(c.message, seller()).isEmpty(), c.name);
     }
-    QVERIFY(PlatformLimits::cancelReasonViolation(QString(20, u'錯')).isEmpty());
+    QVERIFY(!PlatformLimits::cancelReasonViolation(QString(20, u'錯')));
 }
 
 // Each limit the save refuses by, named in the sentence the clerk reads.
@@ -466,7 +471,7 @@ void TestMigMessages::platformLimits()
     for (const auto &c : cases) {
         StoredInvoice invoice = acceptable();
         c.change(invoice);
-        const QString problem = PlatformLimits::firstViolation(invoice);
+        const QString problem = PlatformLimits::firstViolation(invoice).value_or(Refusal{}).text;
         if (c.problem.isEmpty())
             QVERIFY2(problem.isEmpty(), qPrintable(said(c.name, problem)));
         else

@@ -1,5 +1,6 @@
 #include "data/Errors.h"
-#include "invoice/store/EInvoiceOutbox.h"
+#include "einvoice/outbox/EInvoiceOutbox.h"
+#include "einvoice/outbox/OutboxParticipant.h"
 #include "invoice/store/InvoiceDeletion.h"
 #include "invoice/store/ModuleState.h"
 #include "support/InvoiceSets.h"
@@ -74,7 +75,8 @@ struct Clerk
         if (what == QLatin1String("renumber"))
             return change("INVOICE_ID", QStringLiteral("AB00000009"));
         if (what == QLatin1String("delete")) {
-            InvoiceDeletion::remove(*connection, *stored, true);
+            OutboxParticipant outbox(EInvoiceOutbox::Terms{0.05});
+            InvoiceDeletion::remove(*connection, *stored, &outbox);
             stored.reset();
             return InvoiceSave::Outcome::Saved;
         }

@@ -284,7 +284,8 @@ void TestProofSlip::refusals_data()
     badBuyer.buyerId = QStringLiteral("12345678");
     QTest::newRow("buyerNumber") << badBuyer << stamp() << seller()
                                  << "買方統一編號 12345678 不正確";
-    QTest::newRow("noStamp") << invoice() << StampLookup{std::nullopt, QStringLiteral("沒有隨機碼")}
+    QTest::newRow("noStamp") << invoice()
+                             << StampLookup{std::nullopt, Refusal{QStringLiteral("沒有隨機碼")}}
                              << seller() << "沒有隨機碼";
     StampLookup badCode = stamp();
     badCode.stamp->randomCode = QStringLiteral("999");
@@ -292,7 +293,7 @@ void TestProofSlip::refusals_data()
         << invoice() << badCode << seller() << "隨機碼或開立時間有誤";
     QTest::newRow("settings") << invoice() << stamp()
                               << LoadedSellerSettings{std::nullopt,
-                                                      QStringLiteral("找不到賣方設定檔")}
+                                                      Refusal{QStringLiteral("找不到賣方設定檔")}}
                               << "找不到賣方設定檔";
     LoadedSellerSettings shortKey = seller();
     shortKey.settings->qrSeedKey.chop(1);

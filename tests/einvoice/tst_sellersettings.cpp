@@ -103,7 +103,7 @@ void TestSellerSettings::readsTheFile()
     const QString path = writeSeller(dir, file, OwnerOnly);
 
     const LoadedSellerSettings loaded = SellerSettingsFile::loadFrom(path);
-    QCOMPARE(loaded.problem, QString());
+    QVERIFY2(!loaded.refusal, qPrintable(loaded.refusal.value_or(Refusal{}).text));
     QVERIFY(loaded.settings);
     QCOMPARE(loaded.settings->businessNumber, QStringLiteral("12345675"));
     QCOMPARE(loaded.settings->name, name);
@@ -168,11 +168,13 @@ void TestSellerSettings::problems()
 
     const LoadedSellerSettings loaded = SellerSettingsFile::loadFrom(path);
     QVERIFY(!loaded.settings);
-    QVERIFY2(loaded.problem.contains(problem), qPrintable(loaded.problem));
-    QVERIFY2(loaded.problem.contains(path), qPrintable(loaded.problem));
+    QVERIFY(loaded.refusal);
+    const QString said = loaded.refusal->text;
+    QVERIFY2(said.contains(problem), qPrintable(said));
+    QVERIFY2(said.contains(path), qPrintable(said));
     QCOMPARE(loaded.uploadAsked, uploadAsked);
     // The key is a secret: no message repeats it, in any case.
-    QVERIFY(!loaded.problem.contains(QString::fromLatin1(Key.left(16)), Qt::CaseInsensitive));
+    QVERIFY(!said.contains(QString::fromLatin1(Key.left(16)), Qt::CaseInsensitive));
 }
 
 void TestSellerSettings::fileBesideTheHost()
@@ -181,7 +183,7 @@ void TestSellerSettings::fileBesideTheHost()
     QCOMPARE(SellerSettingsFile::filePath(), host.filePath(QStringLiteral("Seller.ini")));
     host.writeFile(QStringLiteral("Seller.ini"), sellerFile());
     const LoadedSellerSettings loaded = SellerSettingsFile::load();
-    QVERIFY2(loaded.settings, qPrintable(loaded.problem));
+    QVERIFY2(loaded.settings, qPrintable(loaded.refusal.value_or(Refusal{}).text));
     QCOMPARE(loaded.settings->name, QStringLiteral("柯文商行"));
 }
 

@@ -1,6 +1,7 @@
 #include "support/InvoiceSets.h"
 
 #include "data/Field.h"
+#include "einvoice/outbox/OutboxParticipant.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/ModuleState.h"
 
@@ -55,9 +56,18 @@ InvoiceSave::Outcome InvoiceSets::save(Connection &connection, std::optional<Inv
                                        const QString &dateBox,
                                        InvoiceSave::InvoicedDocument *invoiced)
 {
-    return InvoiceSave::save(connection, header, links, lines,
-                             {dateBox, storedKey,
-                              ModuleState::shared().eNumberLock.pendingRelease(headerKey(header)),
-                              outbox},
-                             invoiced, &platformRefusal);
+    InvoiceSave::Request request{
+        dateBox,
+        storedKey,
+        ModuleState::shared().eNumberLock.pendingRelease(headerKey(header)),
+        {}};
+    std::optional<OutboxParticipant> participant;
+    if (outbox)
+        request.participants << &participant.emplace(*outbox);
+    const InvoiceSave::Result result = InvoiceSave::save(connection, header, links, lines, request);
+    if (invoiced && result.invoiced)
+        *invoiced = *result.invoiced;
+    if (result.refusal)
+        platformRefusal = result.refusal->text;
+    return result.outcome;
 }

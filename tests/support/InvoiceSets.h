@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/RecordSet.h"
+#include "einvoice/outbox/EInvoiceOutbox.h"
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceSave.h"
 

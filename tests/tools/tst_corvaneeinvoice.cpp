@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "data/Statement.h"
+#include "einvoice/outbox/OutboxParticipant.h"
 #include "invoice/store/InvoiceDeletion.h"
 #include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
@@ -429,7 +430,8 @@ void TestCorvaneEInvoice::clerksInvoicesReachTheFolder()
         std::optional<InvoiceKey> stored;
         for (const QString &step : steps) {
             if (step == QLatin1String("delete")) {
-                InvoiceDeletion::remove(*connection, *stored, true);
+                OutboxParticipant outbox(EInvoiceOutbox::Terms{0.05});
+                InvoiceDeletion::remove(*connection, *stored, &outbox);
                 continue;
             }
             if (stored) {
@@ -484,7 +486,8 @@ void TestCorvaneEInvoice::clerksInvoicesReachTheFolder()
 
     // Deleted once sent: the platform gets its cancel.
     connection->open();
-    InvoiceDeletion::remove(*connection, {QStringLiteral("AB00000011"), Electronic}, true);
+    OutboxParticipant outbox(EInvoiceOutbox::Terms{0.05});
+    InvoiceDeletion::remove(*connection, {QStringLiteral("AB00000011"), Electronic}, &outbox);
     connection->close();
     const Run after = exportRun();
     QCOMPARE(after.files(), QStringList{fileName("F0501", "AB00000011", 7)});

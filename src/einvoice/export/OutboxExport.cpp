@@ -1,9 +1,8 @@
 #include "einvoice/export/OutboxExport.h"
 
-#include "data/Catalogue.h"
 #include "data/Connection.h"
 #include "data/Errors.h"
-#include "data/Statement.h"
+#include "data/LogCategories.h"
 #include "einvoice/ProofComposer.h"
 #include "einvoice/mig/MigMessages.h"
 #include "invoice/store/IssueStamps.h"
@@ -40,29 +39,9 @@ constexpr int StaleAfterSeconds = 60;
 const QString TemporaryPrefix = QStringLiteral(".");
 const QString TemporarySuffix = QStringLiteral(".tmp");
 
-const QString MessageColumns =
-    QStringLiteral("select MESSAGE_ID, MESSAGE_KIND, INVOICE_ID, BILL_FLAG, INVOICE_DATE, "
-                   "BUYER_ID, TAX_RATE, CANCEL_REASON, RECORDED_AT, SENT_AT from EINVOICE_OUTBOX");
-
-Message messageOf(const Statement &query)
-{
-    Message m;
-    m.id = query.value(0).toLongLong();
-    m.kind = query.value(1).toString().trimmed();
-    m.key = {query.value(2).toString(), query.value(3).toString()};
-    m.invoiceDate = query.value(4).toString();
-    m.buyerId = query.value(5).toString().trimmed();
-    m.taxRate = query.value(6).toDouble();
-    m.cancelReason = query.value(7).toString();
-    m.recordedAt = query.value(8).toDateTime();
-    if (!query.isNull(9))
-        m.sentAt = query.value(9).toDateTime();
-    return m;
-}
-
 void requireTable(Connection &connection)
 {
-    if (!hasTable(connection, EInvoiceOutbox::Table))
+    if (!EInvoiceOutbox::exists(connection))
         throw DataError(QStringLiteral("帳冊沒有 EINVOICE_OUTBOX 資料表，沒有要上傳的電子發票訊息"
                                        "（建立資料表的 SQL 見 README）"));
 }
@@ -109,9 +88,8 @@ struct Composed
 Composed compose(Connection &connection, const Message &message, const SellerSettings &seller)
 {
     if (message.kind == EInvoiceOutbox::CancelKind) {
-        const QString problem = MigMessages::cancelProblem(message, seller);
-        if (!problem.isEmpty())
-            return {{}, problem};
+        if (const std::optional<Refusal> problem = MigMessages::cancelProblem(message, seller))
+            return {{}, problem->text};
         return {MigMessages::cancel(message, seller), {}};
     }
     if (message.kind != EInvoiceOutbox::IssueKind)
@@ -128,9 +106,9 @@ Composed compose(Connection &connection, const Message &message, const SellerSet
             {},
             QStringLiteral("發票 %1 沒有開立時的隨機碼與時間 (EINVOICE_ISSUE)，無法寫出開立訊息")
                 .arg(message.key.invoiceId)};
-    const QString problem = MigMessages::issueProblem(*invoice, *stamp.stamp, seller, message);
-    if (!problem.isEmpty())
-        return {{}, problem};
+    if (const std::optional<Refusal> problem =
+            MigMessages::issueProblem(*invoice, *stamp.stamp, seller, message))
+        return {{}, problem->text};
     return {MigMessages::issue(*invoice, *stamp.stamp, seller, message), {}};
 }
 
@@ -145,7 +123,7 @@ class Run
 public:
     Run(Connection &connection, const SellerSettings &seller, int batch)
         : m_connection(connection), m_seller(seller), m_batch(qMax(1, batch)),
-          m_folder(QDir(seller.uploadFolder).absolutePath())
+          m_folder(QDir::cleanPath(seller.uploadFolder))
     {
     }
 
@@ -165,6 +143,8 @@ public:
                 m_outcome.busy = true;
                 break;
             }
+            qCDebug(lcExport, "claimed %lld pending messages after #%lld", qint64(claimed->size()),
+                    m_after.value_or(0));
             if (claimed->isEmpty())
                 break;
             m_after = claimed->last().id;
@@ -186,28 +166,17 @@ private:
     {
         for (int attempt = 1;; ++attempt) {
             try {
-                // The first batch is found through the index of the pending ones; with a lower
-                // bound the engine walks the primary key instead, from the last message taken
-                // on, where a walk from the start would pass every message ever sent.
-                Statement query(m_connection);
-                query.add(MessageColumns);
-                query.add(QStringLiteral("where SENT_AT is null"));
-                if (m_after >= 0) {
-                    query.add(QStringLiteral("and MESSAGE_ID > :AFTER"));
-                    query.setParam(QStringLiteral("AFTER"), m_after);
-                }
-                query.add(QStringLiteral("order by MESSAGE_ID rows %1 with lock").arg(m_batch));
-                QList<Message> messages;
-                for (query.open(); query.next();)
-                    messages << messageOf(query);
-                return messages;
+                return EInvoiceOutbox::claim(m_connection, m_after, m_batch);
             } catch (const DataError &error) {
                 // A failed fetch gives back the locks of the rows it had read, so the claim
                 // starts over.
                 if (!LockRetries::isLockConflict(error))
                     throw;
-                if (attempt == ClaimAttempts)
+                if (attempt == ClaimAttempts) {
+                    qCDebug(lcExport, "the pending messages stay locked by another: %s",
+                            error.what());
                     return std::nullopt;
+                }
                 QThread::msleep(ClaimPauseMs);
             }
         }
@@ -262,14 +231,9 @@ private:
             m_stopped = true;
             return {};
         }
-        Statement mark(m_connection);
-        mark.setSql(QStringLiteral(
-            "update EINVOICE_OUTBOX set SENT_AT = :SENT_AT where MESSAGE_ID = :MESSAGE_ID"));
-        mark.setParam(QStringLiteral("SENT_AT"), QDateTime::currentDateTime());
-        for (qint64 id : written) {
-            mark.setParam(QStringLiteral("MESSAGE_ID"), id);
-            mark.execute();
-        }
+        EInvoiceOutbox::markSent(m_connection, written, QDateTime::currentDateTime());
+        qCDebug(lcExport, "marked %lld messages sent, #%lld to #%lld", qint64(written.size()),
+                written.first(), written.last());
         return files;
     }
 
@@ -283,6 +247,7 @@ private:
             const QString target = m_folder + u'/' + file;
             if (::rename(QFile::encodeName(temporaryPath(file)).constData(),
                          QFile::encodeName(target).constData()) == 0) {
+                qCDebug(lcExport, "placed %s", qUtf8Printable(file));
                 placed << file;
                 continue;
             }
@@ -310,6 +275,8 @@ private:
 
     void fail(const Message &message, const QString &problem)
     {
+        qCDebug(lcExport, "message #%lld of %s left pending: %s", message.id,
+                qUtf8Printable(message.key.invoiceId), qUtf8Printable(problem));
         m_heldBack.insert(keyText(message.key));
         m_outcome.failures.append({message.id, message.key.invoiceId, problem});
     }
@@ -323,23 +290,21 @@ private:
         const QStringList temporaries = QDir(m_folder).entryList(
             {TemporaryPrefix + u'*' + TemporarySuffix}, QDir::Files | QDir::Hidden);
         QStringList sent;
-        Statement query(m_connection);
-        query.setSql(QStringLiteral("select SENT_AT from EINVOICE_OUTBOX where MESSAGE_ID = :ID"));
         const QDateTime young = QDateTime::currentDateTime().addSecs(-StaleAfterSeconds);
         for (const QString &name : temporaries) {
             const QString file = name.mid(TemporaryPrefix.size()).chopped(TemporarySuffix.size());
             const std::optional<qint64> id = MigMessages::messageIdOf(file);
             if (!id || QFileInfo(m_folder + u'/' + name).lastModified() >= young)
                 continue;
-            query.setParam(QStringLiteral("ID"), *id);
-            query.open();
-            const bool found = query.next();
-            const bool marked = found && !query.isNull(0);
-            query.close();
-            if (marked)
-                sent << file;
-            else if (!found)
+            const std::optional<bool> marked = EInvoiceOutbox::isSent(m_connection, *id);
+            if (!marked) {
+                qCDebug(lcExport, "%s removed: its message was withdrawn", qUtf8Printable(name));
                 QFile::remove(m_folder + u'/' + name);
+            } else if (*marked) {
+                qCDebug(lcExport, "%s was marked sent by a run that died: put in place",
+                        qUtf8Printable(name));
+                sent << file;
+            }
         }
         return place(sent);
     }
@@ -348,8 +313,8 @@ private:
     const SellerSettings &m_seller;
     const int m_batch;
     const QString m_folder;
-    qint64 m_after = -1;
-    QSet<QString> m_heldBack; // invoices with a message left pending in this run
+    std::optional<qint64> m_after; // the last message claimed
+    QSet<QString> m_heldBack;      // invoices with a message left pending in this run
     bool m_stopped = false;
     Outcome m_outcome;
 };
@@ -361,16 +326,16 @@ QString temporaryName(const QString &fileName)
     return TemporaryPrefix + fileName + TemporarySuffix;
 }
 
-QString folderProblem(const QString &folder)
+std::optional<Refusal> folderProblem(const QString &folder)
 {
     const QFileInfo info(folder);
     if (!info.exists())
-        return QStringLiteral("上傳資料夾 %1 不存在").arg(folder);
+        return Refusal{QStringLiteral("上傳資料夾 %1 不存在").arg(folder)};
     if (!info.isDir())
-        return QStringLiteral("上傳資料夾 %1 不是資料夾").arg(folder);
+        return Refusal{QStringLiteral("上傳資料夾 %1 不是資料夾").arg(folder)};
     if (!info.isWritable())
-        return QStringLiteral("上傳資料夾 %1 無法寫入").arg(folder);
-    return QString();
+        return Refusal{QStringLiteral("上傳資料夾 %1 無法寫入").arg(folder)};
+    return std::nullopt;
 }
 
 Outcome exportPending(Connection &connection, const SellerSettings &seller, int batch,
@@ -393,32 +358,21 @@ Status status(Connection &connection, const QDateTime &now)
     requireTable(connection);
     ReadSnapshot snapshot(connection);
     QMap<QString, PeriodCounts> periods;
-    Statement counts(connection);
-    counts.setSql(QStringLiteral(
-        "select substring(INVOICE_DATE from 1 for 7), MESSAGE_KIND, "
-        "case when SENT_AT is null then 1 else 0 end, count(*) from EINVOICE_OUTBOX group by 1, 2, 3"));
-    for (counts.open(snapshot); counts.next();) {
+    for (const EInvoiceOutbox::Count &count : EInvoiceOutbox::counts(snapshot)) {
         // "YYYY/MM" counts in the period of its month.
-        QString period =
-            ProofComposer::periodCode(counts.value(0).toString() + QStringLiteral("/01"));
+        QString period = ProofComposer::periodCode(count.month + QStringLiteral("/01"));
         if (period.isEmpty())
-            period = counts.value(0).toString();
+            period = count.month;
         PeriodCounts &c = periods[period];
         c.period = period;
-        const int n = counts.value(3).toInt();
-        (counts.value(1).toString() == EInvoiceOutbox::CancelKind ? c.cancels : c.issues) += n;
-        (counts.value(2).toInt() == 1 ? c.pending : c.sent) += n;
+        (count.kind == EInvoiceOutbox::CancelKind ? c.cancels : c.issues) += count.messages;
+        (count.pending ? c.pending : c.sent) += count.messages;
     }
     Status result;
     result.periods = periods.values();
 
-    Statement pending(connection);
-    pending.add(MessageColumns);
-    pending.add(QStringLiteral("where SENT_AT is null order by MESSAGE_ID"));
-    for (pending.open(snapshot); pending.next();) {
-        const Message message = messageOf(pending);
+    for (const Message &message : EInvoiceOutbox::pending(snapshot))
         (deadlineOf(message) < now ? result.overdue : result.pending) << message;
-    }
     // The most pressing first.
     const auto byDeadline = [](const Message &a, const Message &b) {
         return deadlineOf(a) < deadlineOf(b);

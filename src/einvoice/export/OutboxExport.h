@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/Refusal.h"
 #include "einvoice/SellerSettings.h"
-#include "invoice/store/EInvoiceOutbox.h"
+#include "einvoice/outbox/EInvoiceOutbox.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,10 +35,11 @@ struct Outcome
     bool busy = false;
 };
 
-// Whether the upload folder can take files; empty when it can, else why not.
-QString folderProblem(const QString &folder);
+// Why the upload folder cannot take files; none when it can.
+std::optional<Refusal> folderProblem(const QString &folder);
 
-// Writes every pending message, in MESSAGE_ID order, into seller.uploadFolder, `batch` messages
+// Writes every pending message, in MESSAGE_ID order, into seller.uploadFolder (absolute, as
+// SellerSettingsFile places it), `batch` messages
 // to a transaction: the batch's rows are locked as they are read, each message is written to
 // a hidden temporary name and flushed to the disk, the folder is flushed, the rows are marked
 // sent and the transaction committed, and only then is each file renamed to

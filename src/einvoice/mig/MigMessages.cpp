@@ -1,7 +1,7 @@
 #include "einvoice/mig/MigMessages.h"
 
 #include "einvoice/ProofComposer.h"
-#include "invoice/model/PlatformLimits.h"
+#include "einvoice/mig/PlatformLimits.h"
 #include "invoice/model/Validation.h"
 
 #include <QDate>
@@ -59,19 +59,23 @@ QString migTime(const QDateTime &at)
     return at.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString sellerProblem(const SellerSettings &seller)
+std::optional<Refusal> sellerProblem(const SellerSettings &seller)
 {
-    if (!IsValidBusinessNum(seller.businessNumber))
-        return QStringLiteral("賣方統一編號 %1 不正確 (Seller Identifier)")
-            .arg(seller.businessNumber);
-    if (seller.name.trimmed().isEmpty() ||
-        PlatformLimits::characters(seller.name) > PlatformLimits::NameChars)
-        return QStringLiteral("賣方名稱須為 1 至 %1 字 (Seller Name)")
-            .arg(PlatformLimits::NameChars);
-    if (PlatformLimits::characters(seller.address) > PlatformLimits::AddressChars)
-        return QStringLiteral("賣方地址最多 %1 字 (Seller Address)")
-            .arg(PlatformLimits::AddressChars);
-    return {};
+    const std::optional<PlatformLimits::SellerValue> beyond = PlatformLimits::sellerBeyond(seller);
+    if (!beyond)
+        return std::nullopt;
+    switch (*beyond) {
+    case PlatformLimits::SellerValue::BusinessNumber:
+        return Refusal{QStringLiteral("賣方統一編號 %1 不正確 (Seller Identifier)")
+                           .arg(seller.businessNumber)};
+    case PlatformLimits::SellerValue::Name:
+        return Refusal{
+            QStringLiteral("賣方名稱須為 1 至 %1 字 (Seller Name)").arg(PlatformLimits::NameChars)};
+    case PlatformLimits::SellerValue::Address:
+        return Refusal{QStringLiteral("賣方地址最多 %1 字 (Seller Address)")
+                           .arg(PlatformLimits::AddressChars)};
+    }
+    return std::nullopt;
 }
 
 void writeSeller(Document &m, const SellerSettings &seller)
@@ -91,28 +95,27 @@ QString namespaceOf(const QString &code)
     return QStringLiteral("urn:GEINV:eInvoiceMessage:%1:4.1").arg(code);
 }
 
-QString issueProblem(const StoredInvoice &invoice, const IssueStamp &stamp,
-                     const SellerSettings &seller, const EInvoiceOutbox::Message &message)
+std::optional<Refusal> issueProblem(const StoredInvoice &invoice, const IssueStamp &stamp,
+                                    const SellerSettings &seller,
+                                    const EInvoiceOutbox::Message &message)
 {
-    const QString limit = PlatformLimits::firstViolation(invoice);
-    if (!limit.isEmpty())
+    if (std::optional<Refusal> limit = PlatformLimits::firstViolation(invoice))
         return limit;
     // Unit prices converted to the buyer's basis are checked once more at the message's rate.
-    const QString figures =
-        PlatformLimits::figuresViolation(*PlatformLimits::issueFigures(invoice, message.taxRate));
-    if (!figures.isEmpty())
+    if (std::optional<Refusal> figures = PlatformLimits::figuresViolation(
+            *PlatformLimits::issueFigures(invoice, message.taxRate)))
         return figures;
     static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
     if (!fourDigits.match(stamp.randomCode).hasMatch() || !stamp.issuedAt.isValid())
-        return QStringLiteral("發票 %1 的隨機碼或開立時間有誤 (RandomNumber, InvoiceTime)")
-            .arg(invoice.invoiceId);
+        return Refusal{QStringLiteral("發票 %1 的隨機碼或開立時間有誤 (RandomNumber, InvoiceTime)")
+                           .arg(invoice.invoiceId)};
     return sellerProblem(seller);
 }
 
 QByteArray issue(const StoredInvoice &invoice, const IssueStamp &stamp,
                  const SellerSettings &seller, const EInvoiceOutbox::Message &message)
 {
-    if (!issueProblem(invoice, stamp, seller, message).isEmpty())
+    if (issueProblem(invoice, stamp, seller, message))
         return {};
     const PlatformLimits::IssueFigures figures =
         *PlatformLimits::issueFigures(invoice, message.taxRate);
@@ -159,32 +162,35 @@ QByteArray issue(const StoredInvoice &invoice, const IssueStamp &stamp,
     return m.finished();
 }
 
-QString cancelProblem(const EInvoiceOutbox::Message &message, const SellerSettings &seller)
+std::optional<Refusal> cancelProblem(const EInvoiceOutbox::Message &message,
+                                     const SellerSettings &seller)
 {
     const QString &number = message.key.invoiceId;
     if (!PlatformLimits::isInvoiceNumber(number))
-        return QStringLiteral("作廢的發票號碼 %1 不是兩個大寫英文字母加八位數字 "
-                              "(CancelInvoiceNumber)")
-            .arg(number);
+        return Refusal{QStringLiteral("作廢的發票號碼 %1 不是兩個大寫英文字母加八位數字 "
+                                      "(CancelInvoiceNumber)")
+                           .arg(number)};
     if (!IsValidDate(message.invoiceDate))
-        return QStringLiteral("作廢的發票 %1 日期 %2 不正確 (InvoiceDate)")
-            .arg(number, message.invoiceDate);
+        return Refusal{QStringLiteral("作廢的發票 %1 日期 %2 不正確 (InvoiceDate)")
+                           .arg(number, message.invoiceDate)};
     if (!PlatformLimits::isConsumer(message.buyerId) && !IsValidBusinessNum(message.buyerId))
-        return QStringLiteral("作廢的發票 %1 買方統一編號 %2 不正確 (BuyerId)")
-            .arg(number, message.buyerId);
+        return Refusal{QStringLiteral("作廢的發票 %1 買方統一編號 %2 不正確 (BuyerId)")
+                           .arg(number, message.buyerId)};
     if (!message.recordedAt.isValid())
-        return QStringLiteral("作廢的發票 %1 沒有作廢時間 (CancelDate, CancelTime)").arg(number);
-    const QString reason = PlatformLimits::cancelReasonViolation(message.cancelReason);
-    if (!reason.isEmpty())
-        return QStringLiteral("發票 %1 的").arg(number) + reason;
-    if (!IsValidBusinessNum(seller.businessNumber))
-        return QStringLiteral("賣方統一編號 %1 不正確 (SellerId)").arg(seller.businessNumber);
-    return {};
+        return Refusal{
+            QStringLiteral("作廢的發票 %1 沒有作廢時間 (CancelDate, CancelTime)").arg(number)};
+    if (std::optional<Refusal> reason = PlatformLimits::cancelReasonViolation(message.cancelReason))
+        return Refusal{QStringLiteral("發票 %1 的").arg(number) + reason->text};
+    // A cancel names the seller by its business number alone.
+    if (PlatformLimits::sellerBeyond(seller) == PlatformLimits::SellerValue::BusinessNumber)
+        return Refusal{
+            QStringLiteral("賣方統一編號 %1 不正確 (SellerId)").arg(seller.businessNumber)};
+    return std::nullopt;
 }
 
 QByteArray cancel(const EInvoiceOutbox::Message &message, const SellerSettings &seller)
 {
-    if (!cancelProblem(message, seller).isEmpty())
+    if (cancelProblem(message, seller))
         return {};
     // The guideline puts the cancel's elements directly under its root.
     Document m(EInvoiceOutbox::CancelKind, QStringLiteral("CancelInvoice"));

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/Refusal.h"
 #include "einvoice/SellerSettings.h"
+#include "einvoice/outbox/EInvoiceOutbox.h"
 #include "invoice/model/StoredInvoice.h"
-#include "invoice/store/EInvoiceOutbox.h"
 #include "invoice/store/IssueStamps.h"
 
 #include <QByteArray>
@@ -33,9 +34,10 @@ QString namespaceOf(const QString &code); // "F0401" -> "urn:GEINV:eInvoiceMessa
 
 // Why the issue message of `invoice` cannot be written, in words for whoever runs the export:
 // a limit of the guideline (PlatformLimits), a stamp without a four-digit code or a time, a
-// seller without a name or a valid business number. Empty when it can.
-QString issueProblem(const StoredInvoice &invoice, const IssueStamp &stamp,
-                     const SellerSettings &seller, const EInvoiceOutbox::Message &message);
+// seller without a name or a valid business number. None when it can.
+std::optional<Refusal> issueProblem(const StoredInvoice &invoice, const IssueStamp &stamp,
+                                    const SellerSettings &seller,
+                                    const EInvoiceOutbox::Message &message);
 
 // F0401 (root Invoice: Main, Details, Amount) for an issue message of `invoice`; empty when
 // issueProblem() says it cannot be written.
@@ -44,8 +46,9 @@ QByteArray issue(const StoredInvoice &invoice, const IssueStamp &stamp,
 
 // Why the cancel message cannot be written (a number or date not of the guideline's form, a
 // reason blank or over 20 characters, no time, a seller without a valid business number);
-// empty when it can.
-QString cancelProblem(const EInvoiceOutbox::Message &message, const SellerSettings &seller);
+// none when it can.
+std::optional<Refusal> cancelProblem(const EInvoiceOutbox::Message &message,
+                                     const SellerSettings &seller);
 
 // F0501 (root CancelInvoice) for a cancel message; it needs nothing but the row and the seller.
 // Empty when cancelProblem() says it cannot be written.

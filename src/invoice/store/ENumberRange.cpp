@@ -111,11 +111,14 @@ std::variant<Taken, Held> take(Connection &connection, const QString &date)
         } catch (const DataError &error) {
             if (!isUpdateConflict(error))
                 throw;
-            qCWarning(lcInvoice, "another workstation took range %s first: %s",
+            qCWarning(lcNumbers, "another workstation took range %s first: %s",
                       qUtf8Printable(row->key.eword), error.what());
         }
-        if (taken > 0)
+        if (taken > 0) {
+            qCDebug(lcNumbers, "range %s %s taken (STATE E) at %s", qUtf8Printable(row->key.eword),
+                    qUtf8Printable(row->key.iniDate), qUtf8Printable(row->currNumer));
             return Taken{row->key, row->prefix(), numberOf(row->currNumer)};
+        }
     }
     return Held{lastSeen};
 }
@@ -135,7 +138,16 @@ bool freeRange(Connection &connection, const Key &key, const std::optional<QStri
     if (nextNumber)
         update.setParam(QStringLiteral("CURR_NUMER"), *nextNumber);
     bindKey(update, key);
-    return update.execute() > 0;
+    const bool freed = update.execute() > 0;
+    const QByteArray range = QString(key.eword + u' ' + key.iniDate).toUtf8();
+    if (!freed)
+        qCDebug(lcNumbers, "range %s was not held: nothing freed", range.constData());
+    else if (nextNumber)
+        qCDebug(lcNumbers, "range %s released (STATE B), next number %s", range.constData(),
+                qUtf8Printable(*nextNumber));
+    else
+        qCDebug(lcNumbers, "range %s given back unused (STATE B)", range.constData());
+    return freed;
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "data/RecordSet.h"
 #include "data/Statement.h"
 #include "invoice/model/Records.h"
-#include "invoice/store/EInvoiceOutbox.h"
+#include "invoice/store/SaveParticipant.h"
 
 InvoiceKey headerKey(const RecordSet &header)
 {
@@ -15,11 +15,11 @@ InvoiceKey headerKey(const RecordSet &header)
 
 namespace InvoiceDeletion {
 
-void remove(Connection &connection, const InvoiceKey &key, bool keepOutbox)
+void remove(Connection &connection, const InvoiceKey &key, SaveParticipant *participant)
 {
     Transaction transaction(connection);
-    if (keepOutbox)
-        EInvoiceOutbox::recordDelete(connection, key, QDateTime::currentDateTime());
+    if (participant)
+        participant->prepareDelete(connection, key, QDateTime::currentDateTime());
     deleteRows(connection, key);
     transaction.commit();
 }

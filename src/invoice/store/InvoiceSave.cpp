@@ -9,7 +9,6 @@
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/HeaderChecks.h"
 #include "invoice/model/Records.h"
-#include "invoice/store/EInvoiceOutbox.h"
 #include "invoice/store/InvoiceDeletion.h"
 #include "invoice/store/IssueStamps.h"
 #include "invoice/store/LockRetries.h"
@@ -263,7 +262,7 @@ std::optional<InvoicedDocument> invoicedElsewhere(Connection &connection,
     return std::nullopt;
 }
 
-// The invoice as the inserts store it, for the outbox: what the books will read back.
+// The invoice as the inserts store it, for the participants: what the books will read back.
 StoredInvoice writtenHeader(const RecordSet &header, const QString &date)
 {
     const auto text = [&](const QString &column) { return header.fieldByName(column).asString(); };
@@ -299,17 +298,16 @@ StoredInvoice::Line writtenLine(const RecordSet &line)
 
 } // namespace
 
-Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
-             RecordSet &itemLines, const Request &request, InvoicedDocument *invoiced,
-             QString *platformRefusal)
+Result save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
+            RecordSet &itemLines, const Request &request)
 {
     // Someone else's transaction is not ours to commit or roll back.
     if (connection.inTransaction())
-        return Outcome::ConnectionBusy;
+        return {Outcome::ConnectionBusy, {}, {}};
     const std::optional<RangeRelease> &release = request.release;
     if (release && release->used &&
         (!release->key || release->nextNumber == ENumberRange::eightDigits(1)))
-        return Outcome::NumberAnomaly;
+        return {Outcome::NumberAnomaly, {}, {}};
     const QString date = DateEntry::formatDate(DateEntry::requireEntryDate(request.dateBoxText));
     const InvoiceKey key = headerKey(header);
 
@@ -317,29 +315,25 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
     // A new header, or one moved to another number or kind, must not overwrite a stored invoice.
     if (request.storedKey != key &&
         HeaderChecks::isRegistered(connection, key.invoiceId, key.billFlag))
-        return Outcome::AlreadyStored;
+        return {Outcome::AlreadyStored, {}, {}};
     // One sales document is invoiced once. A voided invoice is left out, so that of two
     // invoices linking the same document one can still be voided.
     if (header.fieldByName(Column::delFlag).asString() != Records::voided) {
         const std::vector<LinkedDocument> documents = linkedDocumentsOf(linkedDocuments);
         lockDocuments(connection, documents);
         if (const std::optional<InvoicedDocument> elsewhere =
-                invoicedElsewhere(connection, documents, request.storedKey)) {
-            if (invoiced)
-                *invoiced = *elsewhere;
-            return Outcome::DocumentInvoiced;
-        }
+                invoicedElsewhere(connection, documents, request.storedKey))
+            return {Outcome::DocumentInvoiced, elsewhere, {}};
     }
     const QDateTime now = QDateTime::currentDateTime();
-    std::optional<EInvoiceOutbox::SaveRecord> outbox;
-    if (request.outbox)
-        outbox.emplace(connection, *request.outbox, request.storedKey, key, now);
+    for (SaveParticipant *participant : request.participants)
+        participant->prepare(connection, request.storedKey, key, now);
     // The rows under the pair the header was loaded with go, so a changed key moves the invoice.
     if (request.storedKey)
         InvoiceDeletion::deleteRows(connection, *request.storedKey);
     if (release && release->used &&
         !ENumberRange::release(connection, *release->key, release->nextNumber))
-        return Outcome::RangeNotHeld;
+        return {Outcome::RangeNotHeld, {}, {}};
     // A range whose number the invoice does not carry goes back as it was, with the invoice.
     if (release && !release->used && release->key)
         ENumberRange::giveBack(connection, *release->key);
@@ -361,16 +355,11 @@ Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocumen
             written.lines.append(writtenLine(itemLines));
         }
     });
-    if (outbox) {
-        const QString refusal = outbox->finish(written);
-        if (!refusal.isEmpty()) {
-            if (platformRefusal)
-                *platformRefusal = refusal;
-            return Outcome::PlatformRefused;
-        }
-    }
+    for (SaveParticipant *participant : request.participants)
+        if (std::optional<Refusal> refusal = participant->finish(written))
+            return {Outcome::PlatformRefused, std::nullopt, std::move(refusal)};
     transaction.commit();
-    return Outcome::Saved;
+    return {Outcome::Saved, {}, {}};
 }
 
 } // namespace InvoiceSave

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "invoice/store/EInvoiceOutbox.h"
+#include "data/Refusal.h"
 #include "invoice/store/ENumberRange.h"
 #include "invoice/store/InvoiceKey.h"
+#include "invoice/store/SaveParticipant.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -30,9 +32,9 @@ struct Request
     QString dateBoxText;                 // "YYYY/MM/DD": the invoice date of header and links
     std::optional<InvoiceKey> storedKey; // the pair a stored header was loaded with
     std::optional<RangeRelease> release;
-    // Present when electronic invoices are uploaded: the messages they owe the tax platform
-    // are kept with the save, or the save is refused.
-    std::optional<EInvoiceOutbox::Terms> outbox;
+    // What keeps books of its own beside the invoice, each given its part in the save's
+    // transaction, in this order.
+    QList<SaveParticipant *> participants;
 };
 
 enum class Outcome
@@ -43,7 +45,7 @@ enum class Outcome
     RangeNotHeld,     // the range taken for the number is no longer held: nothing written
     ConnectionBusy,   // the save connection is inside someone else's transaction: nothing written
     DocumentInvoiced, // a linked document is linked to another invoice in force: nothing written
-    PlatformRefused,  // the tax platform's messages forbid it, or cannot be kept: nothing written
+    PlatformRefused,  // a participant refuses it (Result::refusal says why): nothing written
 };
 
 // The linked document that another invoice in force links already, and that invoice's number.
@@ -53,14 +55,20 @@ struct InvoicedDocument
     QString invoiceId;
 };
 
+// Which outcome, and why where the clerk is told more than the outcome.
+struct Result
+{
+    Outcome outcome = Outcome::Saved;
+    std::optional<InvoicedDocument> invoiced; // DocumentInvoiced: the document, and where
+    std::optional<Refusal> refusal;           // PlatformRefused: the participant's words
+};
+
 // The header is the current row of `header` (its edit buffer while it is being posted). A
 // linked document without a document number and a line whose amount is 0 are left out. A
 // pending edit of a detail set is posted first. Database errors are thrown after the
 // rollback. A header in force is refused when one of its linked documents is linked to
-// another invoice in force; `invoiced`, when given, then says which. A save the outbox refuses
-// gives the reason, for the clerk, in `platformRefusal`.
-Outcome save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
-             RecordSet &itemLines, const Request &request, InvoicedDocument *invoiced = nullptr,
-             QString *platformRefusal = nullptr);
+// another invoice in force.
+Result save(Connection &connection, RecordSet &header, RecordSet &linkedDocuments,
+            RecordSet &itemLines, const Request &request);
 
 } // namespace InvoiceSave

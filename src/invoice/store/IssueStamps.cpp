@@ -59,9 +59,9 @@ StampLookup stampOf(Connection &connection, const InvoiceKey &key)
 {
     if (!haveTable(connection))
         return {std::nullopt,
-                QStringLiteral(
+                Refusal{QStringLiteral(
                     "帳冊沒有 EINVOICE_ISSUE 資料表，沒有電子發票的隨機碼，無法列印電子發票證明聯"
-                    "（建立資料表的 SQL 見 README）")};
+                    "（建立資料表的 SQL 見 README）")}};
     Statement query(connection);
     query.add(QStringLiteral("select RANDOM_CODE, ISSUED_AT from EINVOICE_ISSUE"));
     query.add(QStringLiteral("where INVOICE_ID = :INVOICE_ID and BILL_FLAG = :BILL_FLAG"));
@@ -69,14 +69,14 @@ StampLookup stampOf(Connection &connection, const InvoiceKey &key)
     query.setParam(QStringLiteral("BILL_FLAG"), key.billFlag);
     query.open();
     if (!query.next())
-        return {
-            std::nullopt,
-            QStringLiteral("發票 %1 沒有開立時的隨機碼（在 EINVOICE_ISSUE 資料表建立之前存檔），"
-                           "無法列印電子發票證明聯")
-                .arg(key.invoiceId)};
+        return {std::nullopt,
+                Refusal{QStringLiteral(
+                            "發票 %1 沒有開立時的隨機碼（在 EINVOICE_ISSUE 資料表建立之前存檔），"
+                            "無法列印電子發票證明聯")
+                            .arg(key.invoiceId)}};
     IssueStamp stamp{query.value(0).toString(), query.value(1).toDateTime()};
     query.close();
-    return {stamp, {}};
+    return {stamp, std::nullopt};
 }
 
 } // namespace IssueStamps

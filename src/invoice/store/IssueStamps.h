@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Refusal.h"
 #include "invoice/store/InvoiceKey.h"
 
 #include <QDateTime>
@@ -24,11 +25,11 @@ struct IssueStamp
     QDateTime issuedAt;
 };
 
-// A stamp, or in `problem` why the invoice has none, in words for the clerk.
+// A stamp, or the refusal that says to the clerk why the invoice has none.
 struct StampLookup
 {
     std::optional<IssueStamp> stamp;
-    QString problem;
+    std::optional<Refusal> refusal;
 };
 
 namespace IssueStamps {

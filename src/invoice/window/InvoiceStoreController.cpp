@@ -8,7 +8,8 @@
 #include "data/Field.h"
 #include "data/LogCategories.h"
 #include "data/RecordSet.h"
-#include "einvoice/UploadSwitch.h"
+#include "einvoice/outbox/OutboxParticipant.h"
+#include "einvoice/outbox/UploadSwitch.h"
 #include "frame/Rights.h"
 #include "invoice/model/DateEntry.h"
 #include "invoice/model/Records.h"
@@ -49,10 +50,11 @@ public:
 } // namespace
 
 InvoiceStoreController::InvoiceStoreController(Connection &connection, Connection &saveConnection,
-                                               ENumberLock &numberLock, Sets sets,
-                                               Controls controls, Window window)
-    : m_connection(connection), m_saveConnection(saveConnection), m_numberLock(numberLock),
-      m_sets(sets), m_controls(controls), m_window(std::move(window))
+                                               ModuleState &state, Sets sets, Controls controls,
+                                               Window window)
+    : m_connection(connection), m_saveConnection(saveConnection), m_state(state),
+      m_numberLock(state.eNumberLock), m_sets(sets), m_controls(controls),
+      m_window(std::move(window))
 {
     QWidget *const parent = m_controls.window;
     connectGuarded(m_controls.takeNumberButton, &QToolButton::clicked, parent,
@@ -85,17 +87,19 @@ void InvoiceStoreController::saveInvoice()
     // The database must not learn of a header the record set is about to refuse.
     m_sets.headers.checkRequiredFields();
     const InvoiceKey key = headerKey(m_sets.headers);
-    const InvoiceSave::Request request{m_window.dateBoxText(), storedKey(),
-                                       m_numberLock.pendingRelease(key),
-                                       uploadTerms({storedKey(), key})};
+    InvoiceSave::Request request{
+        m_window.dateBoxText(), storedKey(), m_numberLock.pendingRelease(key), {}};
+    std::optional<OutboxParticipant> outbox;
+    if (const std::optional<EInvoiceOutbox::Terms> terms = uploadTerms({storedKey(), key}))
+        request.participants << &outbox.emplace(*terms);
     std::optional<InvoiceSave::Outcome> outcome;
-    InvoiceSave::InvoicedDocument invoiced;
-    QString platformRefusal;
+    InvoiceSave::Result result;
     {
         const BusyCursor busy;
         try {
-            outcome = InvoiceSave::save(m_saveConnection, m_sets.headers, m_sets.linkedDocuments,
-                                        m_sets.itemLines, request, &invoiced, &platformRefusal);
+            result = InvoiceSave::save(m_saveConnection, m_sets.headers, m_sets.linkedDocuments,
+                                       m_sets.itemLines, request);
+            outcome = result.outcome;
         } catch (const DataError &error) {
             // Rolled back: the books hold the invoice as they did; the header stays in edit.
             qCWarning(lcInvoice, "the invoice could not be saved: %s", error.what());
@@ -107,12 +111,12 @@ void InvoiceStoreController::saveInvoice()
         return;
     }
     if (outcome == InvoiceSave::Outcome::PlatformRefused)
-        throw DataError(platformRefusal);
+        throw DataError(result.refusal->text);
     if (outcome == InvoiceSave::Outcome::AlreadyStored)
         throw DataError(QStringLiteral("發票已登錄..!"));
     if (outcome == InvoiceSave::Outcome::DocumentInvoiced)
         throw DataError(QStringLiteral("交易單據 %1 已開立發票 %2..!")
-                            .arg(invoiced.documentId, invoiced.invoiceId));
+                            .arg(result.invoiced->documentId, result.invoiced->invoiceId));
     if (outcome == InvoiceSave::Outcome::RangeNotHeld) {
         m_numberLock.released();
         MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, ENumberLock::rangeLostText,
@@ -133,7 +137,10 @@ void InvoiceStoreController::deleteInvoice()
                               m_controls.window) != MessageBoxes::Answer::Yes)
         throw EAbort();
     const InvoiceKey key = storedKey().value_or(headerKey(m_sets.headers));
-    InvoiceDeletion::remove(m_connection, key, uploadTerms({key}).has_value());
+    std::optional<OutboxParticipant> outbox;
+    if (const std::optional<EInvoiceOutbox::Terms> terms = uploadTerms({key}))
+        outbox.emplace(*terms);
+    InvoiceDeletion::remove(m_connection, key, outbox ? &*outbox : nullptr);
 }
 
 std::optional<EInvoiceOutbox::Terms>
@@ -145,11 +152,12 @@ InvoiceStoreController::uploadTerms(std::initializer_list<std::optional<InvoiceK
             return key && Records::isElectronicKind(key->billFlag);
         }))
         return std::nullopt;
-    const UploadSwitch upload =
-        UploadSwitch::from(SellerSettingsFile::load(), ModuleState::shared().taxRate);
-    if (!upload.problem.isEmpty())
-        throw DataError(upload.problem);
-    return upload.terms;
+    const UploadSwitch::State upload = UploadSwitch::read(m_state.taxRate);
+    if (const auto *refusal = std::get_if<Refusal>(&upload))
+        throw DataError(refusal->text);
+    if (const auto *terms = std::get_if<EInvoiceOutbox::Terms>(&upload))
+        return *terms;
+    return std::nullopt;
 }
 
 void InvoiceStoreController::toggleVoid()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "invoice/store/EInvoiceOutbox.h"
+#include "einvoice/outbox/EInvoiceOutbox.h"
 #include "invoice/store/InvoiceKey.h"
 
 #include <QString>
@@ -11,6 +11,7 @@ class Connection;
 class DBComboBox;
 class DBEdit;
 class ENumberLock;
+struct ModuleState;
 class QDateTimeEdit;
 class QLabel;
 class QToolButton;
@@ -46,9 +47,10 @@ public:
     };
 
     // `connection` for the look-ups and the number lock, `saveConnection` only for the save.
-    // `numberLock` is the module's hold on an electronic range, which outlives the window.
-    InvoiceStoreController(Connection &connection, Connection &saveConnection,
-                           ENumberLock &numberLock, Sets sets, Controls controls, Window window);
+    // `state` is the window's module state: the tax rate and the hold on an electronic range,
+    // which outlives the window.
+    InvoiceStoreController(Connection &connection, Connection &saveConnection, ModuleState &state,
+                           Sets sets, Controls controls, Window window);
     InvoiceStoreController(const InvoiceStoreController &) = delete;
     InvoiceStoreController &operator=(const InvoiceStoreController &) = delete;
 
@@ -74,7 +76,8 @@ private:
 
     Connection &m_connection;
     Connection &m_saveConnection;
-    ENumberLock &m_numberLock;
+    ModuleState &m_state;
+    ENumberLock &m_numberLock; // the state's
     Sets m_sets;
     Controls m_controls;
     Window m_window;

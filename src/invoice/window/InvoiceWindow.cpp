@@ -130,7 +130,7 @@ void InvoiceWindow::buildControllers()
         ItemLinesController::Controls{this, m_invoiceNumberEdit, m_itemLineGrid, m_itemMasterButton,
                                       m_itemLineMenu});
     m_store = std::make_unique<InvoiceStoreController>(
-        *m_connection, *m_saveConnection, m_state.eNumberLock,
+        *m_connection, *m_saveConnection, m_state,
         InvoiceStoreController::Sets{*m_headers, *m_linkedDocuments, *m_itemLines},
         InvoiceStoreController::Controls{this, m_takeNumberButton, m_voidLabel, m_voidFlagEdit,
                                          m_invoiceDatePicker, m_voucherKindBox},

@@ -1,4 +1,4 @@
-#include "invoice/model/PlatformLimits.h"
+#include "einvoice/mig/PlatformLimits.h"
 
 #include "invoice/model/Amounts.h"
 #include "invoice/model/Validation.h"
@@ -30,28 +30,30 @@ bool xmlCarries(QStringView text)
     return true;
 }
 
-QString textViolation(const QString &what, const QString &element, const QString &text,
-                      qsizetype minimum, qsizetype maximum)
+std::optional<Refusal> textViolation(const QString &what, const QString &element,
+                                     const QString &text, qsizetype minimum, qsizetype maximum)
 {
     const qsizetype count = characters(text);
     const QString limit = minimum > 0 ? QStringLiteral("需 %1 至 %2 字").arg(minimum).arg(maximum)
                                       : QStringLiteral("最多 %1 字").arg(maximum);
     if (count < minimum)
-        return QStringLiteral("%1為空白，電子發票上傳格式 (%2) %3").arg(what, element, limit);
+        return Refusal{
+            QStringLiteral("%1為空白，電子發票上傳格式 (%2) %3").arg(what, element, limit)};
     if (count > maximum)
-        return QStringLiteral("%1有 %2 字，電子發票上傳格式 (%3) %4")
-            .arg(what)
-            .arg(count)
-            .arg(element, limit);
+        return Refusal{QStringLiteral("%1有 %2 字，電子發票上傳格式 (%3) %4")
+                           .arg(what)
+                           .arg(count)
+                           .arg(element, limit)};
     if (!xmlCarries(text))
-        return QStringLiteral("%1含有控制字元，電子發票上傳格式 (%2) 無法記載").arg(what, element);
-    return {};
+        return Refusal{
+            QStringLiteral("%1含有控制字元，電子發票上傳格式 (%2) 無法記載").arg(what, element)};
+    return std::nullopt;
 }
 
-QString beyondBound(const QString &what, const QString &element, double value)
+Refusal beyondBound(const QString &what, const QString &element, double value)
 {
-    return QStringLiteral("%1 %2 超出電子發票上傳格式 (%3) 能記載的範圍：整數最多 13 位")
-        .arg(what, shown(value), element);
+    return {QStringLiteral("%1 %2 超出電子發票上傳格式 (%3) 能記載的範圍：整數最多 13 位")
+                .arg(what, shown(value), element)};
 }
 
 bool withinBound(double value)
@@ -138,7 +140,7 @@ std::optional<IssueFigures> issueFigures(const StoredInvoice &invoice, double ta
     return f;
 }
 
-QString figuresViolation(const IssueFigures &figures)
+std::optional<Refusal> figuresViolation(const IssueFigures &figures)
 {
     for (qsizetype i = 0; i < figures.items.size(); ++i) {
         const IssueItem &item = figures.items[i];
@@ -165,49 +167,61 @@ QString figuresViolation(const IssueFigures &figures)
         if (!withinBound(value))
             return beyondBound(QStringLiteral("發票的") + name[0], name[1], value);
         if (value < 0)
-            return QStringLiteral("發票的%1 %2 為負數，電子發票上傳格式 (%3) 不可小於 0")
-                .arg(name[0], shown(value), name[1]);
+            return Refusal{QStringLiteral("發票的%1 %2 為負數，電子發票上傳格式 (%3) 不可小於 0")
+                               .arg(name[0], shown(value), name[1])};
     }
-    return {};
+    return std::nullopt;
 }
 
-QString firstViolation(const StoredInvoice &invoice)
+std::optional<Refusal> firstViolation(const StoredInvoice &invoice)
 {
     if (!isInvoiceNumber(invoice.invoiceId))
-        return QStringLiteral("發票號碼 %1 不是兩個大寫英文字母加八位數字，電子發票上傳格式 "
-                              "(InvoiceNumber) 需為此格式")
-            .arg(invoice.invoiceId);
+        return Refusal{
+            QStringLiteral("發票號碼 %1 不是兩個大寫英文字母加八位數字，電子發票上傳格式 "
+                           "(InvoiceNumber) 需為此格式")
+                .arg(invoice.invoiceId)};
     if (!IsValidDate(invoice.invoiceDate))
-        return QStringLiteral("發票日期 %1 不正確，電子發票上傳格式 (InvoiceDate) 需為日期")
-            .arg(invoice.invoiceDate);
+        return Refusal{QStringLiteral("發票日期 %1 不正確，電子發票上傳格式 (InvoiceDate) 需為日期")
+                           .arg(invoice.invoiceDate)};
     if (!isConsumer(invoice.businessNum) && !IsValidBusinessNum(invoice.businessNum))
-        return QStringLiteral("買方統一編號 %1 不正確，電子發票上傳格式 (Buyer Identifier) "
-                              "需為正確的統一編號")
-            .arg(invoice.businessNum);
-    const QString name = textViolation(QStringLiteral("買方名稱"), QStringLiteral("Buyer Name"),
-                                       buyerName(invoice), 1, NameChars);
-    if (!name.isEmpty())
+        return Refusal{QStringLiteral("買方統一編號 %1 不正確，電子發票上傳格式 (Buyer Identifier) "
+                                      "需為正確的統一編號")
+                           .arg(invoice.businessNum)};
+    if (std::optional<Refusal> name =
+            textViolation(QStringLiteral("買方名稱"), QStringLiteral("Buyer Name"),
+                          buyerName(invoice), 1, NameChars))
         return name;
     // The rate only converts unit prices: the prices as stored are checked here, and the
     // converted ones again when the message is written.
     const std::optional<IssueFigures> figures = issueFigures(invoice, 0.0);
     if (!figures)
-        return QStringLiteral("發票沒有選定稅別，電子發票上傳格式 (TaxType) 需為應稅或免稅");
+        return Refusal{
+            QStringLiteral("發票沒有選定稅別，電子發票上傳格式 (TaxType) 需為應稅或免稅")};
     if (invoice.lines.isEmpty() || invoice.lines.size() > MaxItems)
-        return QStringLiteral("發票有 %1 筆品項，電子發票上傳格式 (ProductItem) 需 1 至 %2 筆")
-            .arg(invoice.lines.size())
-            .arg(MaxItems);
-    for (qsizetype i = 0; i < figures->items.size(); ++i) {
-        const QString description =
-            textViolation(QStringLiteral("品名第 %1 筆").arg(i + 1), QStringLiteral("Description"),
-                          figures->items[i].description, 1, DescriptionChars);
-        if (!description.isEmpty())
+        return Refusal{
+            QStringLiteral("發票有 %1 筆品項，電子發票上傳格式 (ProductItem) 需 1 至 %2 筆")
+                .arg(invoice.lines.size())
+                .arg(MaxItems)};
+    for (qsizetype i = 0; i < figures->items.size(); ++i)
+        if (std::optional<Refusal> description = textViolation(
+                QStringLiteral("品名第 %1 筆").arg(i + 1), QStringLiteral("Description"),
+                figures->items[i].description, 1, DescriptionChars))
             return description;
-    }
     return figuresViolation(*figures);
 }
 
-QString cancelReasonViolation(const QString &reason)
+std::optional<SellerValue> sellerBeyond(const SellerSettings &seller)
+{
+    if (!IsValidBusinessNum(seller.businessNumber))
+        return SellerValue::BusinessNumber;
+    if (seller.name.trimmed().isEmpty() || characters(seller.name) > NameChars)
+        return SellerValue::Name;
+    if (characters(seller.address) > AddressChars)
+        return SellerValue::Address;
+    return std::nullopt;
+}
+
+std::optional<Refusal> cancelReasonViolation(const QString &reason)
 {
     return textViolation(QStringLiteral("作廢原因"), QStringLiteral("CancelReason"),
                          reason.trimmed(), 1, CancelReasonChars);

@@ -1,79 +1,82 @@
-#include "invoice/model/OutboxRules.h"
+#include "einvoice/outbox/OutboxRules.h"
 
 namespace OutboxRules {
 
 namespace {
 
-Steps refused(Refusal refusal)
+Decision refused(Conflict conflict)
 {
-    Steps steps;
-    steps.refusal = refusal;
-    return steps;
+    Decision decision;
+    decision.conflict = conflict;
+    return decision;
 }
 
 // Stored again under its own key: voided, it owes a cancel; in force, a pending cancel goes and
 // a sent one cannot be taken back. Once the issue is sent its content is the platform's.
-Steps inPlace(const Before &before, const After &after)
+Decision inPlace(const Before &before, const After &after)
 {
-    Steps steps;
+    Decision decision;
     const Trail &trail = before.trail;
     if (!before.electronic || trail.issue == State::None)
-        return steps;
+        return decision;
     if (trail.issue == State::Sent && !after.samePlatform)
-        return refused(Refusal::IssueSentChanged);
+        return refused(Conflict::IssueSentChanged);
     if (after.voided) {
-        steps.recordCancel = trail.cancel == State::None;
+        if (trail.cancel == State::None)
+            decision.actions << Action::RecordCancel;
     } else {
         if (trail.cancel == State::Sent)
-            return refused(Refusal::CancelSent);
-        steps.withdrawCancel = trail.cancel == State::Pending;
+            return refused(Conflict::CancelSent);
+        if (trail.cancel == State::Pending)
+            decision.actions << Action::WithdrawCancel;
     }
-    steps.issueToSend = trail.issue == State::Pending;
-    return steps;
+    decision.issueToSend = trail.issue == State::Pending;
+    return decision;
 }
 
 } // namespace
 
-Steps forSave(const Before *before, const After &after)
+Decision forSave(const Before *before, const After &after)
 {
     if (before && after.sameKey)
         return inPlace(*before, after);
-    Steps steps;
+    Decision decision;
     // Moved to another number or kind: the old number's issue goes with it while pending; once
     // sent, the platform holds the old number.
     if (before && before->electronic && before->trail.issue != State::None) {
         if (before->trail.issue == State::Sent)
-            return refused(Refusal::IssueSentChanged);
-        steps.withdrawOld = true;
+            return refused(Conflict::IssueSentChanged);
+        decision.actions << Action::WithdrawOld;
     }
     if (!after.electronic)
-        return steps;
+        return decision;
     // Messages under a key nobody stores: a predecessor was deleted after its issue was sent,
     // and the platform holds the number as cancelled.
     if (after.trailAtNewKey.any())
-        return refused(Refusal::NumberCancelled);
-    steps.recordIssue = true;
-    steps.issueToSend = true;
-    steps.recordCancel = after.voided;
-    return steps;
+        return refused(Conflict::NumberCancelled);
+    decision.actions << Action::RecordIssue;
+    if (after.voided)
+        decision.actions << Action::RecordCancel;
+    decision.issueToSend = true;
+    return decision;
 }
 
-Steps forDelete(const Before &before)
+Decision forDelete(const Before &before)
 {
-    Steps steps;
+    Decision decision;
     const Trail &trail = before.trail;
     if (!before.electronic || trail.issue == State::None)
-        return steps;
+        return decision;
     // Nothing reached the platform: nothing is owed.
     if (trail.issue == State::Pending) {
-        steps.withdrawOld = true;
-        return steps;
+        decision.actions << Action::WithdrawOld;
+        return decision;
     }
     if (trail.cancel == State::None) {
-        steps.recordCancel = true;
-        steps.reason = CancelReason::Deleted;
+        decision.actions << Action::RecordCancel;
+        decision.reason = CancelReason::Deleted;
     }
-    return steps;
+    return decision;
 }
 
 QString reasonText(CancelReason reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What a save or a delete of an electronic invoice does to the messages it owes the tax
@@ -42,7 +43,8 @@ struct After
     bool samePlatform = true; // says the same to the platform as before (see StoredInvoice.h)
 };
 
-enum class Refusal
+// What a change would contradict at the platform.
+enum class Conflict
 {
     None,
     IssueSentChanged, // what the platform holds would change: cancel and issue anew
@@ -56,23 +58,30 @@ enum class CancelReason
     Deleted
 };
 
-struct Steps
+// One thing the outbox does, in the order of Decision::actions.
+enum class Action
 {
-    Refusal refusal = Refusal::None;
-    bool withdrawOld = false;    // the pending messages under the old key go
-    bool withdrawCancel = false; // the pending cancel goes
-    bool recordIssue = false;
-    bool recordCancel = false;
+    WithdrawOld,    // the pending messages under the key the invoice was stored under go
+    WithdrawCancel, // the pending cancel goes
+    RecordIssue,
+    RecordCancel, // for Decision::reason
+};
+
+// What the outbox does for one save or delete: the actions, or the conflict that refuses it.
+struct Decision
+{
+    Conflict conflict = Conflict::None;
+    QList<Action> actions;
     CancelReason reason = CancelReason::Voided;
     // The issue is still to be sent as the invoice now stands: the platform's limits apply.
     bool issueToSend = false;
 };
 
 // A save: `before` is absent for a new header (or one whose stored row is gone).
-Steps forSave(const Before *before, const After &after);
+Decision forSave(const Before *before, const After &after);
 
 // A delete of a stored invoice.
-Steps forDelete(const Before &before);
+Decision forDelete(const Before &before);
 
 // The words a cancel message carries for its reason (at most 20 characters).
 QString reasonText(CancelReason reason);

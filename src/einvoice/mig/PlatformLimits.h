@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Refusal.h"
+#include "einvoice/SellerSettings.h"
 #include "invoice/model/StoredInvoice.h"
 
 #include <QList>
@@ -27,12 +29,24 @@ qsizetype characters(QStringView text);
 // Two capital letters and eight digits, as every message writes an invoice's number.
 bool isInvoiceNumber(const QString &number);
 
-// Empty when the platform can take the invoice as it stands; otherwise a sentence for the
+// None when the platform can take the invoice as it stands; otherwise a sentence for the
 // clerk that names the field and its limit.
-QString firstViolation(const StoredInvoice &invoice);
+std::optional<Refusal> firstViolation(const StoredInvoice &invoice);
 
-// A cancel's reason as the platform takes it (1 to 20 characters), or the sentence that refuses it.
-QString cancelReasonViolation(const QString &reason);
+// None when the platform takes a cancel's reason (1 to 20 characters), else the sentence that
+// refuses it.
+std::optional<Refusal> cancelReasonViolation(const QString &reason);
+
+// The first of the seller's values the messages cannot carry as they stand: a business number
+// that is not valid, a name not of 1 to NameChars characters, an address over AddressChars.
+// Seller.ini and the messages say it each in their own words.
+enum class SellerValue
+{
+    BusinessNumber,
+    Name,
+    Address
+};
+std::optional<SellerValue> sellerBeyond(const SellerSettings &seller);
 
 // The buyer as the issue message names it. A consumer is an invoice without a business number;
 // eight zeros count as none, as the proof's codes write a consumer.
@@ -78,7 +92,7 @@ struct IssueFigures
 std::optional<IssueFigures> issueFigures(const StoredInvoice &invoice, double taxRate);
 
 // The first figure beyond decimal(20,7), or a negative amount of the invoice, in a sentence
-// that names it; empty when every figure fits.
-QString figuresViolation(const IssueFigures &figures);
+// that names it; none when every figure fits.
+std::optional<Refusal> figuresViolation(const IssueFigures &figures);
 
 } // namespace PlatformLimits
