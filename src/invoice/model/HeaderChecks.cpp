@@ -58,23 +58,23 @@ bool acceptableBusinessNum(const QString &value)
     return value.trimmed().isEmpty() || IsValidBusinessNum(value);
 }
 
-std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
+std::optional<Refusal> prepareForPost(RecordSet &header, RecordSet &lines,
                                       const PostContext &context)
 {
     auto field = [&](const char *name) -> Field & {
         return header.fieldByName(QString::fromLatin1(name));
     };
     if (lines.isEmpty())
-        return QStringLiteral("項目沒有資料..!");
+        return Refusal{QStringLiteral("項目沒有資料..!")};
     // The account date follows the invoice date as it is typed; one the clerk typed stays
     // when it is a date at all.
     if (!IsValidDate(field("ACC_DATE").asString()))
         field("ACC_DATE").setAsString(field("INVOICE_DATE").asString());
     if (!IsValidDate(field("INVOICE_DATE").asString()))
-        return QStringLiteral("發票日期格式錯誤..!");
+        return Refusal{QStringLiteral("發票日期格式錯誤..!")};
     // Settled above, the account date fails only with the invoice date; kept as the last guard.
     if (!IsValidDate(field("ACC_DATE").asString()))
-        return QStringLiteral("帳款日期格式錯誤..!");
+        return Refusal{QStringLiteral("帳款日期格式錯誤..!")};
     field("CHG_DATE").setAsString(context.today);
     {
         // The grid catches up once, on the last line or on the one that refused its post.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Refusal.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -31,15 +33,15 @@ struct PostContext
     QString today; // "YYYY/MM/DD"
     // Why the header's number may not be posted (an electronic number not drawn in this
     // edit, its range no longer held, an issued number changed), or none.
-    std::function<std::optional<QString>()> numberRefusal;
+    std::function<std::optional<Refusal>()> numberRefusal;
 };
 
 // The steps before a header is posted, in order: lines present, the account date settled,
 // both dates valid, the change date, every line posted again (which brings the totals up to
 // date), the amount in capital numerals, and last the claim of its number.
-// Returns the message of the first refusal; what the earlier steps set stays. A line that
+// Returns the first refusal; what the earlier steps set stays. A line that
 // cannot be posted throws its record set's error.
-std::optional<QString> prepareForPost(RecordSet &header, RecordSet &lines,
+std::optional<Refusal> prepareForPost(RecordSet &header, RecordSet &lines,
                                       const PostContext &context);
 
 } // namespace HeaderChecks

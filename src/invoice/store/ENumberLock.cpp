@@ -4,12 +4,12 @@
 #include "invoice/model/Records.h"
 #include "invoice/store/InvoiceNumbers.h"
 
-std::optional<QString> ENumberLock::rangeRefusal(Connection &connection, const QString &date)
+std::optional<Refusal> ENumberLock::rangeRefusal(Connection &connection, const QString &date)
 {
     // No range row matched the date at G: nothing is held, whatever the module's state says.
     if (!m_takenRange) {
         qCDebug(lcNumbers, "no range row was held for %s", qUtf8Printable(m_drawnNumber));
-        return QStringLiteral("鎖定已被解除,請確認網路無他人登錄....!");
+        return Refusal{QStringLiteral("鎖定已被解除,請確認網路無他人登錄....!")};
     }
     const std::optional<ENumberRange::Row> row = ENumberRange::readRow(connection, *m_takenRange);
     if (!row || row->state != Records::rangeHeld) {
@@ -18,11 +18,12 @@ std::optional<QString> ENumberLock::rangeRefusal(Connection &connection, const Q
         // Not ours any more: neither the next G nor F9 may free it again, for it may be
         // another workstation's by now.
         released();
-        return rangeLostText;
+        return Refusal{rangeLostText};
     }
     if (!row->encloses(date))
-        return QStringLiteral("發票日期不在取號字軌的期間(%1~%2)內,請改回日期或再按G重新取號..!")
-            .arg(row->key.iniDate, row->endDate);
+        return Refusal{
+            QStringLiteral("發票日期不在取號字軌的期間(%1~%2)內,請改回日期或再按G重新取號..!")
+                .arg(row->key.iniDate, row->endDate)};
     return std::nullopt;
 }
 
@@ -76,24 +77,24 @@ bool ENumberLock::isIssued(const std::optional<InvoiceKey> &storedKey)
     return storedKey && Records::isElectronicKind(storedKey->billFlag);
 }
 
-std::optional<QString> ENumberLock::refusalBeforePost(Connection &connection,
+std::optional<Refusal> ENumberLock::refusalBeforePost(Connection &connection,
                                                       const PostedHeader &header)
 {
     if (isIssued(header.storedKey)) {
         if (header.key != *header.storedKey)
-            return QStringLiteral("已開立的電子發票不可變更發票號碼或類別..!");
+            return Refusal{QStringLiteral("已開立的電子發票不可變更發票號碼或類別..!")};
         return std::nullopt; // its number was issued long ago: no range is needed to post it
     }
     const bool drawnNumber = holding() && header.key.invoiceId == m_drawnNumber;
     if (!Records::isElectronicKind(header.key.billFlag)) {
         if (drawnNumber)
-            return QStringLiteral("G取得的電子發票號碼只能用於電子發票..!");
+            return Refusal{QStringLiteral("G取得的電子發票號碼只能用於電子發票..!")};
         return std::nullopt;
     }
     if (!holding())
-        return QStringLiteral("電子發票號碼須按G取號..!");
+        return Refusal{QStringLiteral("電子發票號碼須按G取號..!")};
     if (!drawnNumber)
-        return QStringLiteral("電子發票號碼須按G取號(本次取得 %1)..!").arg(m_drawnNumber);
+        return Refusal{QStringLiteral("電子發票號碼須按G取號(本次取得 %1)..!").arg(m_drawnNumber)};
     return rangeRefusal(connection, header.date);
 }
 

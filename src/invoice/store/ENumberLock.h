@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Refusal.h"
 #include "invoice/store/ENumberRange.h"
 #include "invoice/store/InvoiceKey.h"
 #include "invoice/store/InvoiceSave.h"
@@ -63,7 +64,7 @@ public:
     // Why the header's number may not be posted as it stands, or none: a new electronic number
     // must be the one drawn in this edit, from a range still held whose period holds the date; an
     // issued one must stay as it is; a drawn number goes on no other kind of invoice.
-    std::optional<QString> refusalBeforePost(Connection &connection, const PostedHeader &header);
+    std::optional<Refusal> refusalBeforePost(Connection &connection, const PostedHeader &header);
 
     bool holding() const;
     // "E" while the range is held, "B" once it went back, empty before the first G.
@@ -86,7 +87,7 @@ public:
 
 private:
     // What the range taken says before a drawn number is posted under `date`.
-    std::optional<QString> rangeRefusal(Connection &connection, const QString &date);
+    std::optional<Refusal> rangeRefusal(Connection &connection, const QString &date);
 
     QString m_lockState;                           // "E" held, "B" given back
     QString m_nextNumberText;                      // the number after the drawn one

@@ -107,9 +107,9 @@ void InvoiceWindow::checkHeaderBeforePost()
         return m_state.eNumberLock.refusalBeforePost(
             *m_connection, {headerKey(*m_headers), m_store->storedKey(), date});
     };
-    if (const std::optional<QString> refusal =
+    if (const std::optional<Refusal> refusal =
             HeaderChecks::prepareForPost(*m_headers, *m_itemLines, context)) {
-        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, *refusal, this);
+        MessageBoxes::standardDialog(MessageBoxes::Kind::Warning, refusal->text, this);
         throw EAbort();
     }
 }
