@@ -106,6 +106,8 @@ void InvoiceStoreController::saveInvoice()
         }
     }
     if (outcome == InvoiceSave::Outcome::Saved) {
+        qCDebug(lcInvoice, "saved %s (%s)%s", qUtf8Printable(key.invoiceId),
+                qUtf8Printable(key.billFlag), request.storedKey ? "" : ", new");
         if (request.release)
             m_numberLock.released();
         return;
@@ -141,6 +143,8 @@ void InvoiceStoreController::deleteInvoice()
     if (const std::optional<EInvoiceOutbox::Terms> terms = uploadTerms({key}))
         outbox.emplace(*terms);
     InvoiceDeletion::remove(m_connection, key, outbox ? &*outbox : nullptr);
+    qCDebug(lcInvoice, "deleted %s (%s)", qUtf8Printable(key.invoiceId),
+            qUtf8Printable(key.billFlag));
 }
 
 std::optional<EInvoiceOutbox::Terms>
