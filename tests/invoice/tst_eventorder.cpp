@@ -1,9 +1,10 @@
 #include "data/RecordSet.h"
 #include "invoice/store/ModuleState.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
+#include "support/TestBooks.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
 
@@ -45,24 +46,23 @@ void TestEventOrder::refusedHeaderNeverReachesTheBooks()
     QFETCH(QString, kindKey);
     QFETCH(bool, withLine);
     QFETCH(QString, refusal);
-    HostFolderFixture host;
-    host.database().exec(
-        QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')"));
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({TestBooks::insert(
+        QStringLiteral("INVOICE_ITEM"), {{QStringLiteral("PROD_ID"), QStringLiteral("A1")},
+                                         {QStringLiteral("PROD_NAME"), QStringLiteral("筆")}})});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     startInvoice(form, kindKey);
     focusOn(child<DBEdit>(form, "bsSkinDBEdit1"));
     type(QStringLiteral("AB00000001"));
     press(Qt::Key_Tab);
     if (withLine)
         enterLine(form);
-    log.take();
+    fixture.log.take();
 
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{refusal});
+    QCOMPARE(fixture.log.take(), QStringList{refusal});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
-    QCOMPARE(books(host.database()), QStringList());
+    QCOMPARE(books(fixture.host.database()), QStringList());
 }
 
 QTEST_MAIN(TestEventOrder)
