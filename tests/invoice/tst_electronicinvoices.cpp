@@ -5,6 +5,7 @@
 #include "support/FirebirdServer.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
@@ -78,26 +79,26 @@ void TestElectronicInvoices::init()
 
 void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
 {
-    HostFolderFixture host;
     const QString issued = QStringLiteral("AB00000999");
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(issued, Electronic), line(issued, Electronic), range(QStringLiteral("00001000"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
 
     // Voided and restored with the range free: no range is needed, nothing is renumbered.
     QTest::mouseClick(child<QLabel>(form, "Label4"), Qt::LeftButton);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
-    QCOMPARE(storedRows(host.database()), QStringLiteral("AB00000999|6,電子式|Y"));
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
+    QCOMPARE(storedRows(fixture.host.database()), QStringLiteral("AB00000999|6,電子式|Y"));
     QTest::mouseClick(child<QLabel>(form, "Label4"), Qt::LeftButton);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定取消作廢該筆資料.  Exit now?")});
-    QCOMPARE(storedRows(host.database()), QStringLiteral("AB00000999|6,電子式|N"));
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("dialog: 確定取消作廢該筆資料.  Exit now?")});
+    QCOMPARE(storedRows(fixture.host.database()), QStringLiteral("AB00000999|6,電子式|N"));
 
     // G draws no new number for it, and neither a new number nor another kind is posted.
     press(Qt::Key_F7);
     clickG(form);
-    QCOMPARE(log.take(),
+    QCOMPARE(fixture.log.take(),
              QStringList{QStringLiteral("dialog: 已開立的電子發票號碼不可重新取號..!")});
     QCOMPARE(value(form.headers(), "INVOICE_ID"), issued);
     for (const auto &change : {std::pair{QStringLiteral("number"), QStringLiteral("AB00000998")},
@@ -107,14 +108,14 @@ void TestElectronicInvoices::issuedInvoiceKeepsItsNumber()
         else
             setKind(form, change.second);
         press(Qt::Key_F8);
-        QCOMPARE(log.take(),
+        QCOMPARE(fixture.log.take(),
                  QStringList{QStringLiteral("dialog: 已開立的電子發票不可變更發票號碼或類別..!")});
         QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
         press(Qt::Key_F9);
         press(Qt::Key_F7);
     }
-    QCOMPARE(storedRows(host.database()), QStringLiteral("AB00000999|6,電子式|N"));
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
+    QCOMPARE(storedRows(fixture.host.database()), QStringLiteral("AB00000999|6,電子式|N"));
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("B|00001000"));
 }
 
 void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack_data()
@@ -166,12 +167,11 @@ void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack()
     QFETCH(QString, stored);
     QFETCH(QString, state);
     QFETCH(QString, range);
-    HostFolderFixture host;
-    host.database().exec({header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
-                          InvoiceEntry::range(QStringLiteral("00001000"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({header(QStringLiteral("AB00000001")),
+                                  line(QStringLiteral("AB00000001")),
+                                  InvoiceEntry::range(QStringLiteral("00001000"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     if (start == QLatin1String("stored")) {
         press(Qt::Key_F7);
         setKind(form, QStringLiteral("6"));
@@ -179,7 +179,7 @@ void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack()
     } else {
         enterInvoice(form, QStringLiteral("6"), QString());
     }
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("E|00001000"));
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("E|00001000"));
 
     const QStringList words = end.split(u' ', Qt::SkipEmptyParts);
     focusOn(child<QLineEdit>(form, "MaskEdit1"));
@@ -192,96 +192,93 @@ void TestElectronicInvoices::everyEndOfAnEditGivesTheRangeBack()
             setNumber(form, words.at(1));
         press(Qt::Key_F8);
     }
-    QCOMPARE(log.take(), shown);
-    QCOMPARE(storedRows(host.database()), stored);
+    QCOMPARE(fixture.log.take(), shown);
+    QCOMPARE(storedRows(fixture.host.database()), stored);
     QCOMPARE(stateName(form.headers()), state);
-    QCOMPARE(rangeRow(host.database()), range);
+    QCOMPARE(rangeRow(fixture.host.database()), range);
     if (state != QLatin1String("browse"))
         press(Qt::Key_F9);
     focusOn(child<QLineEdit>(form, "MaskEdit1"));
     // However it ended, the next invoice draws at once, with the next unused number.
     enterInvoice(form, QStringLiteral("6"), QString());
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB") + range.mid(2));
 }
 
 void TestElectronicInvoices::rangeTakenIsTheRangeChecked()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {range(QStringLiteral("00001000")),
          QStringLiteral(
              "insert into EINVOICE_WORD (MCH_NO, EWORD, CURR_NUMER, STATE, INI_DATE, END_DATE) values "
              "('ZZZZ', 'CD', '00000500', 'E', '2024/05/01', '2024/06/30')")});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, QStringLiteral("6"), QString());
 
     // Moved into May, whose range another workstation holds: March's number stays out of May.
     setDate(form, QStringLiteral("20240502"));
     press(Qt::Key_F8);
     QCOMPARE(
-        log.take(),
+        fixture.log.take(),
         QStringList{QStringLiteral(
             "dialog: 發票日期不在取號字軌的期間(2024/03/01~2024/04/30)內,請改回日期或再按G重新取號..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
 
     // Freed by the supervisor meanwhile: the clerk is told what happened and what to do.
     setDate(form, QStringLiteral("20240305"));
-    host.database().exec(QStringLiteral("update EINVOICE_WORD set STATE = 'B' where EWORD = 'AB'"));
+    fixture.host.database().exec(
+        QStringLiteral("update EINVOICE_WORD set STATE = 'B' where EWORD = 'AB'"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{QStringLiteral(
-                             "dialog: 字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!")});
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral(
+                 "dialog: 字軌鎖定已被他人解除(號碼可能已重發),請再按G重新取號..!")});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
 
     // As told: G again, in the same edit.
     clickG(form);
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList());
-    QCOMPARE(storedRows(host.database()), QStringLiteral("AB00001000|6,電子式|N"));
-    QCOMPARE(host.database().rows(
+    QCOMPARE(fixture.log.take(), QStringList());
+    QCOMPARE(storedRows(fixture.host.database()), QStringLiteral("AB00001000|6,電子式|N"));
+    QCOMPARE(fixture.host.database().rows(
                  QStringLiteral("select EWORD, STATE, CURR_NUMER from EINVOICE_WORD order by 1")),
              (QStringList{QStringLiteral("AB|B|00001001"), QStringLiteral("CD|E|00000500")}));
 }
 
 void TestElectronicInvoices::newElectronicNumberComesFromG()
 {
-    HostFolderFixture host;
-    host.database().exec({range(QStringLiteral("00001000")),
-                          header(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式")),
-                          line(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({range(QStringLiteral("00001000")),
+                                  header(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式")),
+                                  line(QStringLiteral("AB00001000"), QStringLiteral("2,二聯式"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     // Typed by hand, a number of any range could be stored twice.
     enterInvoice(form, QStringLiteral("6"), QStringLiteral("AB00001001"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{MustDraw});
+    QCOMPARE(fixture.log.take(), QStringList{MustDraw});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
     // The range's next number is stored already: G says so and holds nothing.
     clickG(form);
-    QCOMPARE(log.take(),
+    QCOMPARE(fixture.log.take(),
              QStringList{QStringLiteral(
                  "dialog: 字軌的下一個號碼 AB00001000 已登錄,無法取號,請主管調整字軌目前號碼..!")});
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
-    QCOMPARE(storedRows(host.database()), QStringLiteral("AB00001000|2,二聯式|N"));
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("B|00001000"));
+    QCOMPARE(storedRows(fixture.host.database()), QStringLiteral("AB00001000|2,二聯式|N"));
 }
 
 void TestElectronicInvoices::refusedDateStopsThePost()
 {
-    HostFolderFixture host;
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture;
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000001"));
     setDate(form, QStringLiteral("20240230"));
     const QStringList refused{QStringLiteral("error: '2024/02/30' is not a valid date.")};
-    QCOMPARE(log.take(), refused);
+    QCOMPARE(fixture.log.take(), refused);
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), refused);
+    QCOMPARE(fixture.log.take(), refused);
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
-    QCOMPARE(storedRows(host.database()), QString());
+    QCOMPARE(storedRows(fixture.host.database()), QString());
 }
 
 // The server stops under an edit that holds a range: F8 cannot save, but F9 and closing still

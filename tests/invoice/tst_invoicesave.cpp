@@ -4,6 +4,7 @@
 #include "invoice/window/InvoiceWindow.h"
 #include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBComboBox.h"
@@ -14,7 +15,6 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -66,14 +66,12 @@ void TestInvoiceSave::init()
 
 void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '筆')")});
-    MessageLog log;
+    QVERIFY(fixture.isOpen());
     {
-        InvoiceWindow form;
-        QVERIFY(showActive(form));
+        InvoiceWindow &form = fixture.form();
         enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000002"));
         // A sales document linked to the invoice, as the pick leaves it; one without a number
         // and a line without an amount are not kept.
@@ -86,12 +84,12 @@ void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
             links.post();
         }
         press(Qt::Key_F8);
-        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(fixture.log.take(), QStringList());
         QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
         // Nothing is left pending: the list can be read again at once.
         QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
         settle();
-        QCOMPARE(log.take(), QStringList());
+        QCOMPARE(fixture.log.take(), QStringList());
         QCOMPARE(form.headers().recordCount(), 2);
         QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
         settle();
@@ -100,44 +98,43 @@ void TestInvoiceSave::enteredInvoiceIsThereAfterReopening()
         QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; "),
         QStringLiteral("AB00000002 3,三聯式 N: 100/5/105; A1|2|50|100|0; S0001|2024/03/05|") +
             today()};
-    QCOMPARE(books(host.database()), stored);
+    QCOMPARE(books(fixture.host.database()), stored);
 
     // Reopened, edited and saved again: replaced, not doubled.
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.reopen());
+    InvoiceWindow &form = fixture.form();
     QVERIFY(form.headers().locate(QStringLiteral("INVOICE_ID"), {QStringLiteral("AB00000002")}));
     QCOMPARE(form.itemLines().recordCount(), 1);
     QCOMPARE(form.linkedDocuments().recordCount(), 1);
     press(Qt::Key_F7);
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList());
-    QCOMPARE(books(host.database()), stored);
+    QCOMPARE(fixture.log.take(), QStringList());
+    QCOMPARE(books(fixture.host.database()), stored);
 }
 
 void TestInvoiceSave::failedSaveKeepsTheEditForAnotherF8()
 {
-    HostFolderFixture host;
     // The books refuse lines of item A1 while the item master list holds "REFUSE".
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {QStringLiteral("create exception REFUSED 'refused'"),
          QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('REFUSE', '')"),
          QStringLiteral("create trigger REFUSE_LINES for OUTVOICE_ITEMSUB before insert as begin "
                         "if (exists (select 1 from INVOICE_ITEM where PROD_ID = 'REFUSE')) then "
                         "exception REFUSED; end")});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000009"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList{SaveFailed});
+    QCOMPARE(fixture.log.take(), QStringList{SaveFailed});
     QCOMPARE(stateName(form.headers()), QStringLiteral("insert"));
-    QCOMPARE(books(host.database()), QStringList()); // not even the header
+    QCOMPARE(books(fixture.host.database()), QStringList()); // not even the header
 
-    host.database().exec(QStringLiteral("delete from INVOICE_ITEM where PROD_ID = 'REFUSE'"));
+    fixture.host.database().exec(
+        QStringLiteral("delete from INVOICE_ITEM where PROD_ID = 'REFUSE'"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
-    QCOMPARE(books(host.database()),
+    QCOMPARE(books(fixture.host.database()),
              QStringList{QStringLiteral("AB00000009 3,三聯式 N: 100/5/105; A1|2|50|100|0; ")});
 }
 
@@ -209,28 +206,26 @@ void TestInvoiceSave::textTheBooksCannotHoldSaidOnce()
 
 void TestInvoiceSave::refreshShowsTheLinesOfTheHeaderItLandsOn()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("2024/03/01")),
          line(QStringLiteral("AB00000001"), ThreePart, QStringLiteral("K"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, QStringLiteral("3"), QStringLiteral("AB00000002"));
     press(Qt::Key_F8);
     // The new invoice went in before the other one; read again in date order, the window stays
     // on it, found by its key.
     QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
     settle();
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00000002"));
     QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("A1"));
     // Removed by another workstation, it leaves its place to the other one.
-    host.database().exec(
+    fixture.host.database().exec(
         QStringLiteral("delete from OUTVOICE_MASTER where INVOICE_ID = 'AB00000002'"));
     QTest::mouseClick(child<QToolButton>(form, "dbSBtnRefresh"), Qt::LeftButton);
     settle();
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00000001"));
     QCOMPARE(value(form.itemLines(), "ITEM_ID"), QStringLiteral("K"));
     QCOMPARE(form.itemLines().recordCount(), 1);
@@ -257,21 +252,19 @@ void TestInvoiceSave::changedNumberMovesTheInvoice()
     QFETCH(QString, number);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, after);
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
          header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
          line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("K"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     press(Qt::Key_F7);
     focusOn(child<DBEdit>(form, "bsSkinDBEdit1"));
     retype(number);
     press(Qt::Key_Tab);
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), shown);
-    QCOMPARE(books(host.database()), after);
+    QCOMPARE(fixture.log.take(), shown);
+    QCOMPARE(books(fixture.host.database()), after);
 }
 
 void TestInvoiceSave::storedPairIsNotOverwritten_data()
@@ -292,17 +285,15 @@ void TestInvoiceSave::storedPairIsNotOverwritten()
     QFETCH(QStringList, shown);
     QFETCH(QString, state);
     QFETCH(int, invoices);
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, kindKey, QStringLiteral("AB00000001"));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), shown);
+    QCOMPARE(fixture.log.take(), shown);
     QCOMPARE(stateName(form.headers()), state);
-    const QStringList stored = books(host.database());
+    const QStringList stored = books(fixture.host.database());
     QCOMPARE(stored.size(), invoices);
     QVERIFY(stored.contains(QStringLiteral("AB00000001 3,三聯式 N: 10/1/11; A1|1|10|10|; ")));
 }
@@ -327,27 +318,26 @@ void TestInvoiceSave::deleteAsks()
     QFETCH(int, answer);
     QFETCH(QStringList, left);
     QFETCH(QString, current);
-    HostFolderFixture host;
-    host.database().exec(
-        {header(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"),
-                QStringLiteral("2024/03/01")),
-         header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
-         line(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"), QStringLiteral("K")),
-         header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
-         line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("N")),
-         range(QStringLiteral("00000007"))});
     QStringList asked;
-    MessageBoxes::setResponder([&](const MessageBoxes::Request &request) {
-        asked << request.text;
-        return MessageBoxes::Answer(answer);
-    });
-    const auto quiet = qScopeGuard([] { MessageBoxes::setResponder({}); });
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        {.books = {header(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"),
+                          QStringLiteral("2024/03/01")),
+                   header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001")),
+                   line(QStringLiteral("AB00000001"), QStringLiteral("2,二聯式"),
+                        QStringLiteral("K")),
+                   header(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("2024/03/09")),
+                   line(QStringLiteral("AB00000002"), ThreePart, QStringLiteral("N")),
+                   range(QStringLiteral("00000007"))},
+         .answer = [&](const MessageBoxes::Request &request) {
+             asked << request.text;
+             return MessageBoxes::Answer(answer);
+         }});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     form.headers().next(); // AB00000001 of the three-part kind
     press(Qt::Key_F6);
     QCOMPARE(asked, QStringList{QStringLiteral("確定刪除該筆資料.  Exit now?")});
-    QCOMPARE(host.database().rows(
+    QCOMPARE(fixture.host.database().rows(
                  QStringLiteral("select INVOICE_ID, BILL_FLAG from OUTVOICE_MASTER order by 1, 2")),
              left);
     QCOMPARE(value(form.headers(), "INVOICE_ID") + u' ' + value(form.headers(), "BILL_FLAG"),
@@ -356,43 +346,43 @@ void TestInvoiceSave::deleteAsks()
              current.startsWith(QLatin1String("AB00000002")) ? "N" : "A1");
     QCOMPARE(form.headers().changeCount(), 0);
     const int lines = answer == int(MessageBoxes::Answer::Yes) ? 2 : 3;
-    QCOMPARE(host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")),
+    QCOMPARE(fixture.host.database().rows(QStringLiteral("select count(*) from OUTVOICE_ITEMSUB")),
              QStringList{QString::number(lines)});
-    QCOMPARE(rangeRow(host.database()),
+    QCOMPARE(rangeRow(fixture.host.database()),
              QStringLiteral("B|00000007")); // a deletion gives no number back
 }
 
 void TestInvoiceSave::voidAndRestore()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {header(QStringLiteral("AB00000001")), line(QStringLiteral("AB00000001"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     auto storedFlags = [&] {
-        return host.database()
+        return fixture.host.database()
             .rows(QStringLiteral("select DEL_FLAG, DEL_DATE from OUTVOICE_MASTER"))
             .join(u',');
     };
 
     QTest::mouseClick(child<QLabel>(form, "Label4"), Qt::LeftButton);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
     QCOMPARE(storedFlags(), QStringLiteral("Y|") + today());
     QCOMPARE(child<DBEdit>(form, "DBEdit7")->text(), QStringLiteral("Y"));
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
 
     QTest::mouseDClick(child<DBEdit>(form, "DBEdit7"), Qt::LeftButton);
     settle();
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定取消作廢該筆資料.  Exit now?")});
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("dialog: 確定取消作廢該筆資料.  Exit now?")});
     QCOMPARE(storedFlags(), QStringLiteral("N|"));
 
     // Without the post right nothing is asked.
-    host.writeRights({{QStringLiteral("S_POST"), 0}});
-    InvoiceWindow limited;
-    QVERIFY(showActive(limited));
+    fixture.host.writeRights({{QStringLiteral("S_POST"), 0}});
+    QVERIFY(fixture.reopen());
+    InvoiceWindow &limited = fixture.form();
     QTest::mouseClick(child<QLabel>(limited, "Label4"), Qt::LeftButton);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
+    QCOMPARE(fixture.log.take(), QStringList{QStringLiteral("plain: 權限不足...!")});
     QCOMPARE(storedFlags(), QStringLiteral("N|"));
 }
 
@@ -414,34 +404,30 @@ void TestInvoiceSave::gButtonOfTheMonth()
 {
     QFETCH(QStringList, stored);
     QFETCH(QString, proposed);
-    HostFolderFixture host;
-    host.database().exec(stored);
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(stored);
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, QStringLiteral("2"), QString());
     QCOMPARE(value(form.headers(), "INVOICE_ID"), proposed);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceSave::electronicNumberDrawnAndSaved()
 {
-    HostFolderFixture host;
-    host.database().exec(range(QStringLiteral("00001000")));
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({range(QStringLiteral("00001000"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     enterInvoice(form, QStringLiteral("6"), QString());
     QCOMPARE(value(form.headers(), "INVOICE_ID"), QStringLiteral("AB00001000"));
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("E|00001000"));
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("E|00001000"));
     // A second press finds the range held, by this workstation too.
     clickG(form);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 00001000資料讀取鎖定中..!")});
+    QCOMPARE(fixture.log.take(), QStringList{QStringLiteral("dialog: 00001000資料讀取鎖定中..!")});
 
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList());
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001001"));
-    QCOMPARE(books(host.database()),
+    QCOMPARE(fixture.log.take(), QStringList());
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("B|00001001"));
+    QCOMPARE(books(fixture.host.database()),
              QStringList{QStringLiteral("AB00001000 6,電子式 N: 100/5/105; A1|2|50|100|0; ")});
     QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
 }
@@ -459,44 +445,38 @@ void TestInvoiceSave::electronicNumberGivenBack()
 {
     QFETCH(bool, closeInstead);
     QFETCH(bool, kindChanged);
-    HostFolderFixture host;
-    host.database().exec(range(QStringLiteral("00001000")));
-    MessageLog log;
-    {
-        InvoiceWindow form;
-        QVERIFY(showActive(form));
-        enterInvoice(form, QStringLiteral("6"), QString());
-        QCOMPARE(rangeRow(host.database()), QStringLiteral("E|00001000"));
-        if (kindChanged) {
-            focusOn(child<DBComboBox>(form, "DBComboBox1"));
-            retype(QStringLiteral("3"));
-            press(Qt::Key_Tab);
-        }
-        if (closeInstead)
-            QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
-        else
-            press(Qt::Key_F9);
-        settle();
+    InvoiceWindowFixture fixture({range(QStringLiteral("00001000"))});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
+    enterInvoice(form, QStringLiteral("6"), QString());
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("E|00001000"));
+    if (kindChanged) {
+        focusOn(child<DBComboBox>(form, "DBComboBox1"));
+        retype(QStringLiteral("3"));
+        press(Qt::Key_Tab);
     }
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
+    if (closeInstead)
+        QTest::mouseClick(child<QToolButton>(form, "SpeedButtonN"), Qt::LeftButton);
+    else
+        press(Qt::Key_F9);
+    settle();
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("B|00001000"));
     QCOMPARE(ModuleState::shared().eNumberLock.lockState(), QStringLiteral("B"));
-    QCOMPARE(books(host.database()), QStringList());
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(books(fixture.host.database()), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
 }
 
 void TestInvoiceSave::electronicDateCheck()
 {
-    HostFolderFixture host;
-    host.database().exec(
+    InvoiceWindowFixture fixture(
         {range(QStringLiteral("00001000")),
          header(QStringLiteral("AB00000999"), Electronic, QStringLiteral("2024/03/06"))});
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
     startInvoice(form, QStringLiteral("6"));
     clickG(form);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("plain: 日期異常..!")});
-    QCOMPARE(rangeRow(host.database()), QStringLiteral("B|00001000"));
+    QCOMPARE(fixture.log.take(), QStringList{QStringLiteral("plain: 日期異常..!")});
+    QCOMPARE(rangeRow(fixture.host.database()), QStringLiteral("B|00001000"));
     QCOMPARE(value(form.headers(), "INVOICE_ID"), QString());
 }
 

@@ -1,7 +1,7 @@
 #include "invoice/store/ModuleState.h"
 #include "invoice/window/InvoiceWindow.h"
-#include "support/HostFolderFixture.h"
 #include "support/InvoiceEntry.h"
+#include "support/InvoiceWindowFixture.h"
 #include "support/RecordSetText.h"
 #include "support/WindowTesting.h"
 #include "widgets/DBEdit.h"
@@ -42,11 +42,25 @@ QStringList outbox(const TestDatabase &db)
         "from EINVOICE_OUTBOX order by MESSAGE_ID"));
 }
 
-// A new electronic invoice numbered by G, saved with F8.
 // The item every line here names: the platform's message needs its name.
 const QString itemA1 =
     QStringLiteral("insert into INVOICE_ITEM (PROD_ID, PROD_NAME) values ('A1', '茶葉')");
 
+// The folder of the host where Seller.ini asks the platform's messages to be put.
+QByteArray uploadFolder(const HostFolderFixture &host)
+{
+    return QFile::encodeName(host.filePath(QStringLiteral("out")));
+}
+
+// Writes Seller.ini with this key and the upload folder, for the window to find when it opens.
+std::function<void(HostFolderFixture &)> sellerFile(const QByteArray &key)
+{
+    return [key](HostFolderFixture &host) {
+        host.writeFile(QStringLiteral("Seller.ini"), sellerIni(key, uploadFolder(host)));
+    };
+}
+
+// A new electronic invoice numbered by G, saved with F8.
 void saveNewElectronic(InvoiceWindow &form)
 {
     enterInvoice(form, QStringLiteral("6"), QString());
@@ -80,22 +94,19 @@ void TestOutboxWindow::init()
 
 void TestOutboxWindow::cancelSentCannotBeRestored()
 {
-    HostFolderFixture host;
-    TestDatabase &db = host.database();
-    db.exec(range(QStringLiteral("00001000")));
-    db.exec(itemA1);
-    host.writeFile(QStringLiteral("Seller.ini"),
-                   sellerIni(GoodKey, QFile::encodeName(host.filePath(QStringLiteral("out")))));
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        {.books = {range(QStringLiteral("00001000")), itemA1}, .prepare = sellerFile(GoodKey)});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
+    TestDatabase &db = fixture.host.database();
 
     saveNewElectronic(form);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(outbox(db), QStringList{QStringLiteral("F0401|AB00001000|pending|")});
 
     clickVoid(form);
-    QCOMPARE(log.take(), QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
+    QCOMPARE(fixture.log.take(),
+             QStringList{QStringLiteral("dialog: 確定作廢該筆資料.  Exit now?")});
     QCOMPARE(outbox(db), (QStringList{QStringLiteral("F0401|AB00001000|pending|"),
                                       QStringLiteral("F0501|AB00001000|pending|發票作廢")}));
 
@@ -106,7 +117,7 @@ void TestOutboxWindow::cancelSentCannotBeRestored()
     // The platform keeps the cancel: the clerk is told so, and the invoice stays voided in the
     // books and on the window.
     clickVoid(form);
-    const QStringList shown = log.take();
+    const QStringList shown = fixture.log.take();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0), QStringLiteral("dialog: 確定取消作廢該筆資料.  Exit now?"));
     QVERIFY2(shown.at(1).startsWith(QLatin1String("error: ")) &&
@@ -120,7 +131,7 @@ void TestOutboxWindow::cancelSentCannotBeRestored()
     // The same in an edit the clerk opened: the edit stays, the flag shows voided again.
     press(Qt::Key_F7);
     clickVoid(form);
-    QCOMPARE(log.take().size(), 2);
+    QCOMPARE(fixture.log.take().size(), 2);
     QCOMPARE(stateName(form.headers()), QStringLiteral("edit"));
     QCOMPARE(child<DBEdit>(form, "DBEdit7")->text(), QStringLiteral("Y"));
     press(Qt::Key_F9);
@@ -132,18 +143,14 @@ void TestOutboxWindow::cancelSentCannotBeRestored()
 // without its message, and once the file is put right the same edit saves with it.
 void TestOutboxWindow::refusedSellerFileStopsTheSave()
 {
-    HostFolderFixture host;
-    TestDatabase &db = host.database();
-    db.exec(range(QStringLiteral("00001000")));
-    db.exec(itemA1);
-    const QByteArray folder = QFile::encodeName(host.filePath(QStringLiteral("out")));
-    host.writeFile(QStringLiteral("Seller.ini"), sellerIni("not-a-key", folder));
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture(
+        {.books = {range(QStringLiteral("00001000")), itemA1}, .prepare = sellerFile("not-a-key")});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
+    TestDatabase &db = fixture.host.database();
 
     saveNewElectronic(form);
-    const QStringList shown = log.take();
+    const QStringList shown = fixture.log.take();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.at(0).startsWith(QStringLiteral("error: 賣方設定檔有誤")),
              qPrintable(shown.at(0)));
@@ -152,9 +159,10 @@ void TestOutboxWindow::refusedSellerFileStopsTheSave()
     QCOMPARE(db.rows(QStringLiteral("select count(*) from EINVOICE_ISSUE")), QStringList{"0"});
     QCOMPARE(outbox(db), QStringList());
 
-    host.writeFile(QStringLiteral("Seller.ini"), sellerIni(GoodKey, folder));
+    fixture.host.writeFile(QStringLiteral("Seller.ini"),
+                           sellerIni(GoodKey, uploadFolder(fixture.host)));
     press(Qt::Key_F8);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(storedRows(db), QStringLiteral("AB00001000|6,電子式|N"));
     QCOMPARE(outbox(db), QStringList{QStringLiteral("F0401|AB00001000|pending|")});
 }
@@ -171,18 +179,17 @@ void TestOutboxWindow::withoutUploadFolderNothingIsKept_data()
 void TestOutboxWindow::withoutUploadFolderNothingIsKept()
 {
     QFETCH(QByteArray, seller);
-    HostFolderFixture host;
-    TestDatabase &db = host.database();
-    db.exec(range(QStringLiteral("00001000")));
-    db.exec(itemA1);
-    if (!seller.isNull())
-        host.writeFile(QStringLiteral("Seller.ini"), seller);
-    MessageLog log;
-    InvoiceWindow form;
-    QVERIFY(showActive(form));
+    InvoiceWindowFixture fixture({.books = {range(QStringLiteral("00001000")), itemA1},
+                                  .prepare = [&](HostFolderFixture &host) {
+                                      if (!seller.isNull())
+                                          host.writeFile(QStringLiteral("Seller.ini"), seller);
+                                  }});
+    QVERIFY(fixture.isOpen());
+    InvoiceWindow &form = fixture.form();
+    TestDatabase &db = fixture.host.database();
 
     saveNewElectronic(form);
-    QCOMPARE(log.take(), QStringList());
+    QCOMPARE(fixture.log.take(), QStringList());
     QCOMPARE(stateName(form.headers()), QStringLiteral("browse"));
     QCOMPARE(storedRows(db), QStringLiteral("AB00001000|6,電子式|N"));
     QCOMPARE(outbox(db), QStringList());

@@ -3,7 +3,7 @@
 #include "invoice/window/InvoiceWindow.h"
 
 InvoiceWindowFixture::InvoiceWindowFixture(const QStringList &books)
-    : InvoiceWindowFixture(Options{books, {}, {}})
+    : InvoiceWindowFixture(Options{books, {}, {}, {}})
 {
 }
 
@@ -13,6 +13,8 @@ InvoiceWindowFixture::InvoiceWindowFixture(const Options &options)
         host.writeRights(options.rights);
     if (!options.books.isEmpty())
         host.database().exec(options.books);
+    if (options.prepare)
+        options.prepare(host);
     if (options.answer)
         MessageBoxes::setResponder(options.answer);
     reopen();

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class InvoiceWindow;
@@ -21,6 +22,9 @@ public:
         QStringList books = {};              // the rows the books start with
         QMap<QString, QVariant> rights = {}; // rights of FormCorvane other than 1
         MessageBoxes::Responder answer = {}; // answers the boxes in place of the log
+        // Writes into the host folder what the window finds there when it opens (Seller.ini, a
+        // tax rate), after the rights and the books.
+        std::function<void(HostFolderFixture &)> prepare = {};
     };
 
     explicit InvoiceWindowFixture(const QStringList &books = {});
