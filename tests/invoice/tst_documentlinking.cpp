@@ -73,6 +73,15 @@ QString storedLink(const QString &invoiceId, const QString &documentId, const QS
                            {{"MASTERBILLID", documentId}, {"FLAG", flag}});
 }
 
+// Invoices AB00000001 and AB00000002 in force, and one sale S1 that neither links yet.
+QStringList twoInvoicesAndOneSale()
+{
+    return invoice(QStringLiteral("AB00000001")) +
+           invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
+                   QStringLiteral("20240305000000002")) +
+           QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)};
+}
+
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -314,11 +323,7 @@ void TestDocumentLinking::attachTicked()
 
 void TestDocumentLinking::headerChangedBeforeAttach()
 {
-    InvoiceWindowFixture fixture(
-        invoice(QStringLiteral("AB00000001")) +
-        invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
-                QStringLiteral("20240305000000002")) +
-        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    InvoiceWindowFixture fixture(twoInvoicesAndOneSale());
     QVERIFY(fixture.isOpen());
     InvoiceWindow &form = fixture.form();
 
@@ -454,11 +459,7 @@ void TestDocumentLinking::keysTickTheCurrentRow()
 
 void TestDocumentLinking::documentInvoicedMeanwhileIsRefused()
 {
-    InvoiceWindowFixture fixture(
-        invoice(QStringLiteral("AB00000001")) +
-        invoice(QStringLiteral("AB00000002"), QStringLiteral("N"),
-                QStringLiteral("20240305000000002")) +
-        QStringList{document(Sale, QStringLiteral("S1"), QStringLiteral("2024/03/01"), 100)});
+    InvoiceWindowFixture fixture(twoInvoicesAndOneSale());
     QVERIFY(fixture.isOpen());
     InvoiceWindow &form = fixture.form();
     const TestDatabase &db = fixture.host.database();

@@ -37,21 +37,6 @@ Refusal refused(const Refusal &refusal)
     return refusal;
 }
 
-const char *conflictName(OutboxRules::Conflict conflict)
-{
-    switch (conflict) {
-    case OutboxRules::Conflict::IssueSentChanged:
-        return "its issue was sent and what it says would change";
-    case OutboxRules::Conflict::CancelSent:
-        return "its cancel was sent";
-    case OutboxRules::Conflict::NumberCancelled:
-        return "its number was sent and cancelled before";
-    case OutboxRules::Conflict::None:
-        break;
-    }
-    return "";
-}
-
 const char *actionName(OutboxRules::Action action)
 {
     switch (action) {
@@ -146,8 +131,9 @@ std::optional<Refusal> OutboxParticipant::finish(const StoredInvoice &written)
     const OutboxRules::Decision decision =
         OutboxRules::forSave(m_stored ? &before : nullptr, state);
     if (decision.conflict != OutboxRules::Conflict::None) {
-        qCDebug(lcOutbox, "save of %s refused: %s", qUtf8Printable(m_key.invoiceId),
-                conflictName(decision.conflict));
+        // The clerk's words, logged as they are returned, say which conflict it is.
+        qCDebug(lcOutbox, "save of %s refused by the outbox's rules",
+                qUtf8Printable(m_key.invoiceId));
         return refused(Refusal{refusalText(decision.conflict, m_key)});
     }
     if (decision.issueToSend) {
